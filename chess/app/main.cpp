@@ -1,0 +1,5 @@
+// Velmora: program entry.
+int main()
+{
+    return 0;
+}
