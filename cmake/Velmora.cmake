@@ -16,17 +16,30 @@ function(velmora_library name)
   endif()
 
   if(VELMORA_TESTS)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-    if(tests)
-      add_executable(${name}_tests ${tests})
-      target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main)
-      target_compile_definitions(${name}_tests PRIVATE
-        VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-        VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
-      gtest_discover_tests(${name}_tests
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
-    endif()
+    velmora_tests(${name} ${name} ${ARG_TEST_DEPS})
   endif()
+endfunction()
+
+# velmora_tests(<prefix> <libs>...)
+# Every tests/<stem>.cpp of the current folder becomes its own GoogleTest program
+# <prefix>_<stem>, so one broken test file never blocks the others.
+function(velmora_tests prefix)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(src ${tests})
+    get_filename_component(stem ${src} NAME_WE)
+    set(exe ${prefix}_${stem})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${exe} PRIVATE
+      VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+      VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    if(TARGET velmora)
+      target_compile_definitions(${exe} PRIVATE VELMORA_EXE="$<TARGET_FILE:velmora>")
+      add_dependencies(${exe} velmora)
+    endif()
+    gtest_discover_tests(${exe}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT 300)
+  endforeach()
 endfunction()
