@@ -1,0 +1,52 @@
+#include "chess/engines/tt.h"
+
+#include <bit>
+
+#include "torvbase/platform/memory.h"
+
+namespace trvChess {
+
+namespace {
+// Slots are addressed by a signed 32-bit index.
+constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 31;
+}  // namespace
+
+clsEngineShare::~clsEngineShare() { torvbase::platform::FreeZeroed(table); }
+
+std::uint64_t clsEngineShare::MaxTableRequest() {
+  // A request of N bytes uses N/2 of them (see ResizeTT), so this keeps the
+  // table within a quarter of the memory the process may use.
+  const std::uint64_t physical = torvbase::platform::PhysicalMemoryBytes();
+  if (physical == 0) return std::uint64_t{1} << 30;
+  return physical / 2;
+}
+
+void clsEngineShare::ResizeTT(int megabytes) {
+  torvbase::platform::FreeZeroed(table);
+  table = nullptr;
+  entries = 0;
+  size = 0;
+  if (megabytes <= 0) return;
+  size = static_cast<std::uint64_t>(megabytes) << 20;
+
+  std::uint64_t request = size;
+  const std::uint64_t cap = MaxTableRequest();
+  if (request > cap) request = cap;
+  // P is the largest power of two of 32-byte entries within the request;
+  // half of them are used.
+  std::uint64_t p = std::bit_floor(request / sizeof(clsTT));
+  std::uint64_t use = p / 2;
+  if (use > kMaxEntries) use = kMaxEntries;
+  while (use != 0 && table == nullptr) {
+    void* block = torvbase::platform::AllocateZeroed(use * sizeof(clsTT));
+    if (block) {
+      // Zero bytes are exactly constructed entries (flags 0, key 0).
+      table = static_cast<clsTT*>(block);
+      entries = use;
+    } else {
+      use /= 2;
+    }
+  }
+}
+
+}  // namespace trvChess

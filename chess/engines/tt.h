@@ -1,0 +1,100 @@
+#pragma once
+// Transposition table of the own engine and the share that lends it to engines.
+#include <cstdint>
+
+namespace trvChess {
+
+// One table entry (32 bytes).
+struct clsTT {
+  std::uint64_t key;
+  std::uint64_t move;   // always 0: no move is stored
+  std::int32_t depth;   // remaining depth; -1 just taken over; 1000 game history
+  std::int32_t score;   // from the view of the side to move; -15000 none
+  std::uint32_t flags;  // TT_BOUND, TT_IN_PATH, TT_HISTORY
+  std::uint32_t spare;
+  clsTT() : key(0), move(0), depth(0), score(0), flags(0), spare(0) {}
+};
+static_assert(sizeof(clsTT) == 32, "table entries are 32 bytes");
+
+inline constexpr std::uint32_t TT_BOUND = 0x4;
+inline constexpr std::uint32_t TT_IN_PATH = 0x10;
+inline constexpr std::uint32_t TT_HISTORY = 0x28;
+inline constexpr std::int32_t TT_NO_SCORE = -15000;
+inline constexpr std::int32_t TT_HISTORY_DEPTH = 1000;
+inline constexpr std::int32_t TT_HISTORY_SCORE = -52;
+
+// Owner of the table. The application keeps one and lends it to the own
+// engines it creates; they use it without a lock, one search at a time.
+class clsEngineShare {
+ public:
+  std::uint64_t entries = 0;  // entries in use; 0 = no table
+  std::uint64_t size = 0;     // requested size in bytes
+  clsTT* table = nullptr;
+
+  clsEngineShare() = default;
+  clsEngineShare(const clsEngineShare&) = delete;
+  clsEngineShare& operator=(const clsEngineShare&) = delete;
+  virtual ~clsEngineShare();
+
+  // Replaces the table with one of about `megabytes` (0 or less: no table).
+  // The request is capped to a fraction of the machine's memory and halved
+  // until an allocation succeeds.
+  void ResizeTT(int megabytes);
+
+  // Slot of a table key, or null without a table.
+  clsTT* Slot(std::uint64_t key) const {
+    return entries ? table + (key & (entries - 1)) : nullptr;
+  }
+
+  // Largest request in bytes that ResizeTT honours on this machine.
+  static std::uint64_t MaxTableRequest();
+};
+
+// --- the search's operations on a node's slot ------------------------------
+
+// Probe on entering a node. A slot holding the key counts a hit. A usable
+// entry is a lower bound on the node's score, so it decides the node only
+// when it reaches beta (hasBeta false: the parent has no score yet).
+// Returns true and sets score when the node is decided. A slot holding
+// another key is taken over for this one.
+inline bool ProbeTT(clsTT& e, std::uint64_t key, int iterationDepth, bool hasBeta, int beta,
+                    std::uint64_t& hits, int& score) {
+  if (e.key == key) {
+    ++hits;
+    if (hasBeta && e.depth >= iterationDepth && (e.flags & TT_BOUND) && e.score >= beta) {
+      score = e.score;
+      return true;
+    }
+    return false;
+  }
+  e.key = key;
+  e.score = TT_NO_SCORE;
+  e.depth = -1;
+  e.move = 0;
+  return false;
+}
+
+// Store of a node's improved best score with its remaining depth. The key is
+// written too, since a node below may have taken the slot over meanwhile.
+inline void StoreTT(clsTT& e, std::uint64_t key, int score, int remaining) {
+  if (e.flags == 0 || e.depth > remaining) {
+    e.key = key;
+    e.flags = TT_BOUND;
+    e.score = score;
+    e.depth = remaining;
+  }
+}
+
+inline void MarkInPath(clsTT& e) { e.flags |= TT_IN_PATH; }
+inline void ClearInPath(clsTT& e) { e.flags &= ~TT_IN_PATH; }
+
+// A position of the game played so far.
+inline void WriteHistoryTT(clsTT& e, std::uint64_t key) {
+  e.key = key;
+  e.move = 0;
+  e.depth = TT_HISTORY_DEPTH;
+  e.score = TT_HISTORY_SCORE;
+  e.flags = TT_HISTORY;
+}
+
+}  // namespace trvChess
