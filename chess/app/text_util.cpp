@@ -1,0 +1,231 @@
+#include "chess/app/text_util.h"
+
+#include <cctype>
+#include <limits>
+
+namespace trvChess::apptext {
+
+namespace {
+
+char Lower(char c)
+{
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Position of keyword as a whole word (bounded by blanks or the ends),
+// ignoring case, from position `from` on; npos when absent.
+size_t FindWord(std::string_view text, std::string_view keyword, size_t from = 0)
+{
+    if (keyword.empty() || text.size() < keyword.size())
+        return std::string_view::npos;
+    for (size_t i = from; i + keyword.size() <= text.size(); ++i) {
+        if (i > 0 && !IsBlank(text[i - 1]))
+            continue;
+        size_t end = i + keyword.size();
+        if (end < text.size() && !IsBlank(text[end]))
+            continue;
+        if (EqualsNoCase(text.substr(i, keyword.size()), keyword))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string ToLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = Lower(c);
+    return out;
+}
+
+std::string Trim(std::string_view text)
+{
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::pair<std::string, std::string> SplitFirstWord(std::string_view line)
+{
+    size_t blank = line.find(' ');
+    if (blank == std::string_view::npos)
+        return {std::string(line), std::string()};
+    return {std::string(line.substr(0, blank)), std::string(line.substr(blank + 1))};
+}
+
+std::string WordReader::Next()
+{
+    if (m_done)
+        return std::string();
+    size_t blank = m_text.find(' ', m_pos);
+    std::string word;
+    if (blank == std::string::npos) {
+        word = m_text.substr(m_pos);
+        m_pos = m_text.size();
+        m_done = true;
+    } else {
+        word = m_text.substr(m_pos, blank - m_pos);
+        m_pos = blank + 1;
+    }
+    return word;
+}
+
+std::string WordReader::Rest() const
+{
+    return m_done ? std::string() : m_text.substr(m_pos);
+}
+
+std::vector<std::string> SplitBlanks(std::string_view text)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        size_t start = i;
+        while (i < text.size() && !IsBlank(text[i]))
+            ++i;
+        if (i > start)
+            words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+int64_t ReadInt(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    constexpr int64_t limit = std::numeric_limits<int64_t>::max() / 10 - 1;
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value > limit)
+            return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+int ReadInt32(std::string_view text)
+{
+    int64_t v = ReadInt(text);
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+int64_t ClockToSeconds(std::string_view text)
+{
+    size_t colon = text.find(':');
+    int64_t minutes = ReadInt(text.substr(0, colon));
+    if (minutes > 1000000 || minutes < -1000000)
+        minutes = minutes > 0 ? 1000000 : -1000000;
+    int64_t seconds = colon == std::string_view::npos ? 0 : ReadInt(text.substr(colon + 1));
+    if (seconds > 60000000 || seconds < -60000000)
+        seconds = seconds > 0 ? 60000000 : -60000000;
+    return minutes * 60 + seconds;
+}
+
+std::pair<std::string, std::string> SplitAtKeyword(std::string_view text, std::string_view keyword)
+{
+    size_t at = FindWord(text, keyword);
+    if (at == std::string_view::npos)
+        return {Trim(text), std::string()};
+    return {Trim(text.substr(0, at)), Trim(text.substr(at + keyword.size()))};
+}
+
+std::pair<std::string, std::string> OptionNameValue(std::string_view rest)
+{
+    size_t name = FindWord(rest, "name");
+    size_t value = FindWord(rest, "value", name == std::string_view::npos ? 0 : name + 4);
+    std::string n, v;
+    if (name != std::string_view::npos) {
+        size_t end = value == std::string_view::npos ? rest.size() : value;
+        n = Trim(rest.substr(name + 4, end - (name + 4)));
+    }
+    if (value != std::string_view::npos)
+        v = Trim(rest.substr(value + 5));
+    return {n, v};
+}
+
+std::string ProtocolMoveText(std::string_view move)
+{
+    std::string m(move);
+    while (!m.empty() && (m.back() == '?' || IsBlank(m.back())))
+        m.pop_back();
+    if (m.size() >= 5) {
+        std::string out = m.substr(0, 4);
+        std::string_view tail(m);
+        tail.remove_prefix(4);
+        if (!tail.empty() && tail.front() == '=')
+            tail.remove_prefix(1);
+        if (tail.size() == 1 && std::isalpha(static_cast<unsigned char>(tail.front())))
+            return out + Lower(tail.front());
+    }
+    return m;
+}
+
+std::string MoveKey(std::string_view move)
+{
+    return ToLower(ProtocolMoveText(Trim(move)));
+}
+
+bool FenWhiteToMove(std::string_view fen)
+{
+    std::vector<std::string> fields = SplitBlanks(fen);
+    return fields.size() < 2 || Lower(fields[1][0]) != 'b';
+}
+
+std::string Quote(std::string_view text, char quote)
+{
+    std::string out(1, quote);
+    for (char c : text) {
+        out += c;
+        if (c == quote)
+            out += c;
+    }
+    out += quote;
+    return out;
+}
+
+std::string TwoDigits(int64_t value)
+{
+    std::string s = std::to_string(value);
+    if (value >= 0 && value < 10)
+        s = "0" + s;
+    return s;
+}
+
+}  // namespace trvChess::apptext

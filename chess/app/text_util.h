@@ -1,0 +1,77 @@
+// Small text helpers of the front end: splitting command lines into words,
+// reading numbers the way atoi does, clock texts and move text forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace trvChess::apptext {
+
+// Case-insensitive equality of ASCII texts.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+std::string ToLower(std::string_view text);
+
+// Trims blanks (spaces and tabs) from both ends.
+std::string Trim(std::string_view text);
+
+// Splits at the first blank: the word before it and everything after it.
+// "go  depth" gives {"go", " depth"}; a leading blank gives an empty word.
+std::pair<std::string, std::string> SplitFirstWord(std::string_view line);
+
+// Reads words one at a time at single blanks; two blanks in a row give an
+// empty word.  Rest() is the unread text, unchanged.
+class WordReader {
+public:
+    explicit WordReader(std::string_view text) : m_text(text) {}
+    // The next word; empty when the words ran out (see AtEnd).
+    std::string Next();
+    bool AtEnd() const { return m_done; }
+    std::string Rest() const;
+
+private:
+    std::string m_text;
+    size_t m_pos = 0;
+    bool m_done = false;
+};
+
+// Words separated by runs of blanks (empty words dropped).
+std::vector<std::string> SplitBlanks(std::string_view text);
+
+// atoi-like: leading blanks, optional sign, digits up to the first other
+// character; no digits gives 0.  Saturates instead of overflowing.
+int64_t ReadInt(std::string_view text);
+int ReadInt32(std::string_view text);
+
+// Minutes, or minutes and seconds separated by ":" ("5" -> 300, "0:30" -> 30,
+// "2:30" -> 150); no number gives 0.
+int64_t ClockToSeconds(std::string_view text);
+
+// Text before / after a keyword found as a text anywhere, ignoring case
+// ("moves" in a position command).  Missing keyword: whole text / empty.
+std::pair<std::string, std::string> SplitAtKeyword(std::string_view text, std::string_view keyword);
+
+// Name and value of "name <n> value <v>" (setoption); each trimmed.
+std::pair<std::string, std::string> OptionNameValue(std::string_view rest);
+
+// The coordinate form both protocols send: "e7e8=q" and "e7e8Q" become
+// "e7e8q"; a trailing illegality mark is dropped.  Other texts unchanged.
+std::string ProtocolMoveText(std::string_view move);
+
+// From square, to square and promotion of a coordinate move in any of the
+// accepted forms, lower-cased; used to compare two move texts.
+std::string MoveKey(std::string_view move);
+
+// Side to move of a FEN text: true for White (a missing field counts as White).
+bool FenWhiteToMove(std::string_view fen);
+
+// Double quotes around the text, inner double quotes doubled.
+std::string Quote(std::string_view text, char quote = '"');
+
+// Two digits at least (a leading zero below 10).
+std::string TwoDigits(int64_t value);
+
+}  // namespace trvChess::apptext
