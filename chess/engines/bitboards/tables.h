@@ -1,0 +1,62 @@
+#pragma once
+// Global lookup tables of the own engine and the bit primitives that read them.
+// Built once before main (and again on demand by an engine if static
+// initialisation order ran an engine first); read-only afterwards.
+
+#include <bit>
+#include <cstdint>
+
+#include "chess/engines/board.h"
+
+namespace trvChess {
+
+// Rays, indexed [row][square]: 0 all eight rays, 1 N, 2 E, 3 W, 4 S, 5 NE, 6 SE,
+// 7 NW, 8 SW, 9 rook lines, 10 bishop lines. Odd rows run towards higher bit
+// indices, even rows towards lower ones. No ray holds its own square.
+enum : int {
+    RAY_ALL = 0, RAY_N = 1, RAY_E = 2, RAY_W = 3, RAY_S = 4,
+    RAY_NE = 5, RAY_SE = 6, RAY_NW = 7, RAY_SW = 8, RAY_ROOK = 9, RAY_BISHOP = 10,
+};
+
+extern u64 LineTable[11][64];
+extern u64 KingAttacks[64];
+extern u64 KnightAttacks[64];
+extern u64 PawnAttacks[2][64];
+extern u64 KingZone[64];
+extern u64 TopBitTable[256];
+extern u64 GapBelowTopTable[256];
+extern u64 GapAboveBottomTable[256];
+extern const u64 BitTable[64];
+extern const std::uint32_t PopCountTable[256];
+
+extern bool BitboardTablesReady;
+extern bool PopCountEnabled;
+
+// Fills every table but the two constant ones; returns true.
+bool InitBitboardTables();
+// Processor check (see torvbase/platform/cpufeatures.h).
+bool CpuHasPopCount();
+
+int PopCountByTable(const u64& x);
+int PopCountHardware(u64 x);
+
+// Population count through the routine that PopCountEnabled selects.
+inline int PopCount(u64 x) { return PopCountEnabled ? PopCountHardware(x) : PopCountByTable(x); }
+
+// Number of set bits counted up to two.
+inline int PopCountMax2(const u64& x) { return (x != 0) + ((x & (x - 1)) != 0); }
+
+inline u64 LowestBit(u64 x) { return x & (0 - x); }
+// Highest set bit; x must not be 0.
+inline u64 HighestBit(u64 x) { return u64{1} << (63 - std::countl_zero(x)); }
+// Bit index of a square; the square must not be 0.
+inline int SquareIndex(u64 sq) { return std::countr_zero(sq); }
+// Bit index of the lowest square of a set, 0 (h1) for the empty set.
+inline int SquareIndexOr0(u64 set) { return set ? std::countr_zero(set) : 0; }
+
+// A set with at most one square per file folded into one byte (bit 7 - f per file f).
+inline unsigned Collapse(u64 x) { return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56); }
+// A byte copied into all eight bytes.
+inline u64 Spread(unsigned b) { return static_cast<u64>(b & 0xFF) * 0x0101010101010101ULL; }
+
+}  // namespace trvChess

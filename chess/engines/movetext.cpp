@@ -1,0 +1,193 @@
+// Move text: the short (e2e4, e7e8=q) and long (Pe2-e4, Ng1xPf3) forms, and the
+// reader of SAN and coordinate moves.
+//
+// Reading rewrites the input into a pattern that lines up character for character
+// with the long form, "?" standing for what the input leaves out, and takes the
+// first legal root move whose long text fits the pattern.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "chess/engines/velmora_core.h"
+
+namespace trvChess {
+
+namespace {
+
+bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
+bool IsRank(char c) { return c >= '1' && c <= '8'; }
+
+char At(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
+
+void InsertAt(std::string& s, size_t i, const char* what) { s.insert(i < s.size() ? i : s.size(), what); }
+
+std::string Hundredths(int value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", value / 105.0);
+    return buf;
+}
+
+}  // namespace
+
+std::string clsVelmoraCore::SquareName(u64 square) {
+    const int index = SquareIndexOr0(square);
+    std::string s(2, ' ');
+    s[0] = static_cast<char>('a' + (7 - (index & 7)));
+    s[1] = static_cast<char>('1' + (index >> 3));
+    return s;
+}
+
+u64 clsVelmoraCore::SquareFromText(std::string_view text) {
+    if (text.size() < 2) return 0;
+    const unsigned f = static_cast<unsigned char>(text[0]) - 'a';
+    const unsigned r = static_cast<unsigned char>(text[1]) - '1';
+    if (f > 7 || r > 7) return 0;
+    return SquareOf(static_cast<int>(f), static_cast<int>(r));
+}
+
+std::string clsVelmoraCore::MoveToText(const clsMove* move, bool longForm) const {
+    if (!move) return "------";
+    static constexpr char kPromo[8] = {'?', '?', '?', 'n', 'b', 'r', 'q', '?'};
+    std::string out;
+    out.reserve(12);
+    if (longForm) out += PieceLetters[move->Piece() & 7];
+    out += SquareName(move->From);
+    if (longForm) {
+        if (move->Captured()) {
+            out += 'x';
+            out += PieceLetters[move->Captured() & 7];
+        } else {
+            out += '-';
+        }
+    }
+    out += SquareName(move->To);
+    if (move->Promotion()) {
+        out += '=';
+        out += kPromo[move->Promotion() & 7];
+    }
+    return out;
+}
+
+std::string clsVelmoraCore::MoveDebugLine(const clsMove* move) const {
+    if (!move) return "???";
+    std::string line = MoveToText(move, true);
+    line += " a(" + Hundredths(move->Score) + ") v(" + Hundredths(move->Value) + ")";
+    if (move->Flags & MOVE_SKIP) line += " *";
+    if (move->Flags & MOVE_LOSING) line += " ?";
+    if (move->Flags & MOVE_MATE) line += " #";
+    if (move->Flags & MOVE_CUT) line += " \\";
+    return line;
+}
+
+std::vector<std::string> clsVelmoraCore::ListMoves() const {
+    std::vector<std::string> lines;
+    lines.emplace_back(" __moves__");
+    const clsSimpleNode* n = CurrentNode;
+    for (const clsMove* m = n->MoveList; m < ListEnd(n); ++m) lines.push_back(MoveDebugLine(m));
+    lines.emplace_back(" ^^^");
+    return lines;
+}
+
+std::string clsVelmoraCore::RootMovesText() {
+    if (CurrentNode != FirstNode) return {};
+    if (ListEnd(CurrentNode) == CurrentNode->MoveList) GenerateMoves(-1);
+    std::string out;
+    for (const clsMove* m = CurrentNode->MoveList; m < ListEnd(CurrentNode); ++m) {
+        out += MoveToText(m, true);
+        out += ' ';
+    }
+    return out;
+}
+
+std::string clsVelmoraCore::SplitMoveText(std::string_view text) {
+    std::string s;
+    for (char c : text)
+        if (c != '+' && c != '#') s += c;
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    s = s.substr(first, s.find_last_not_of(' ') - first + 1);
+
+    if (s[0] == 'O') {
+        auto equalsNoCase = [&](const char* w) {
+            const std::string_view v(w);
+            if (v.size() != s.size()) return false;
+            for (size_t i = 0; i < v.size(); ++i)
+                if (std::toupper(static_cast<unsigned char>(s[i])) != v[i]) return false;
+            return true;
+        };
+        if (equalsNoCase("O-O")) return "Ke?-g?";
+        if (equalsNoCase("O-O-O")) return "Ke?-c?";
+        return {};
+    }
+
+    const bool promo = s.find('=') != std::string::npos;
+    if (s.size() == 2 || promo)
+        s.insert(0, "P");
+    else if (!std::isupper(static_cast<unsigned char>(s[0])))
+        s.insert(0, "?");
+
+    // Origin square, or what is known of it.
+    if ((s.size() == 3 && At(s, 1) != 'x') || (promo && s.size() <= 5)) {
+        InsertAt(s, 1, "??");
+    } else if (At(s, 1) == 'x') {
+        InsertAt(s, 1, "??");
+    } else {
+        if (!IsFile(At(s, 1))) InsertAt(s, 1, "?");
+        if (At(s, 2) == 'x' || !IsRank(At(s, 2))) InsertAt(s, 2, "?");
+    }
+
+    // Separator and captured man.
+    size_t dest;
+    if (At(s, 3) == 'x') {
+        if (!std::isupper(static_cast<unsigned char>(At(s, 4)))) InsertAt(s, 4, "?");
+        dest = 5;
+    } else {
+        if (At(s, 3) != '-') InsertAt(s, 3, "-");
+        dest = 4;
+    }
+
+    // Destination.
+    if (!IsFile(At(s, dest))) InsertAt(s, dest, "?");
+    if (!IsRank(At(s, dest + 1))) InsertAt(s, dest + 1, "?");
+    return s;
+}
+
+std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
+    if (pattern.empty()) return {};
+    // Only legal moves match: a depth-1 perft leaves the root list with its illegal
+    // moves marked.
+    Perft(1, false);
+    const clsSimpleNode* n = CurrentNode;
+    for (const clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
+        if (m->Flags & MOVE_SKIP) continue;
+        const std::string candidate = MoveToText(m, true);
+        if (candidate.size() < pattern.size()) continue;
+        bool fits = true;
+        for (size_t i = 0; i < pattern.size() && fits; ++i) {
+            const char want = pattern[i];
+            if (want == '?') continue;
+            if (i > 0 && pattern[i - 1] == '=')
+                fits = std::tolower(static_cast<unsigned char>(want)) ==
+                       std::tolower(static_cast<unsigned char>(candidate[i]));
+            else
+                fits = want == candidate[i];
+        }
+        if (!fits) continue;
+        // The squares, then the promotion piece.
+        const size_t eq = candidate.find('=');
+        std::string out;
+        for (size_t i = 0; i < std::min(eq, candidate.size()); ++i)
+            if (IsFile(candidate[i]) || IsRank(candidate[i])) out += candidate[i];
+        if (eq != std::string::npos) out += candidate.substr(eq + 1);
+        return out;
+    }
+    return {};
+}
+
+std::string clsVelmoraCore::ParseMoveText(std::string_view text, bool generate) {
+    if (generate) Perft(1, false);
+    return MatchMoveText(SplitMoveText(text));
+}
+
+}  // namespace trvChess

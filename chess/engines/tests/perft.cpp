@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "chess/engines/velmora_core.h"
+
+using namespace trvChess;
+
+namespace {
+
+// Depths are kept short in unoptimised builds; release builds check the deepest counts.
+#if defined(__OPTIMIZE__)
+constexpr bool kOptimised = true;
+#else
+constexpr bool kOptimised = false;
+#endif
+
+struct PerftCase {
+    const char* fen;
+    std::vector<std::uint64_t> counts;  // depth 1, 2, ...
+};
+
+const PerftCase kCases[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {20, 400, 8902, 197281, 4865609}},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", {48, 2039, 97862, 4085603}},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {14, 191, 2812, 43238, 674624}},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467, 422333}},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379, 2103487}},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {46, 2079, 89890, 3894594}},
+};
+
+class PerftTest : public ::testing::TestWithParam<PerftCase> {};
+
+TEST_P(PerftTest, CountsMatchPublishedValues) {
+    auto core = std::make_unique<clsVelmoraCore>();
+    const PerftCase& c = GetParam();
+    core->SetPositionFen(c.fen);
+    const std::string before = core->GetPositionFen();
+    const size_t maxDepth = kOptimised ? c.counts.size() : std::min<size_t>(c.counts.size(), 3);
+    for (size_t d = 1; d <= maxDepth; ++d) {
+        EXPECT_EQ(core->Perft(static_cast<int>(d), false), c.counts[d - 1]) << c.fen << " depth " << d;
+        EXPECT_EQ(core->GetPositionFen(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardPositions, PerftTest, ::testing::ValuesIn(kCases));
+
+}  // namespace
