@@ -1,0 +1,218 @@
+#include "torvbase/clscstrings.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace torvbase {
+
+namespace {
+
+// Pieces of a text at a separator, as [from, to) ranges. A final separator
+// gives no empty last piece; an empty text gives one empty piece only when
+// emptyGivesPiece is set.
+template <class Fn>
+void ForEachPiece(const clsString& text, char separator, bool emptyGivesPiece, Fn&& fn) {
+    const int length = text.Length();
+    if (length == 0) {
+        if (emptyGivesPiece) fn(0, 0);
+        return;
+    }
+    const char* t = text.GetText();
+    int pos = 0;
+    for (;;) {
+        int end = pos;
+        while (end < length && t[end] != separator) ++end;
+        fn(pos, end);
+        pos = end + 1;
+        if (pos >= length) break;
+    }
+}
+
+clsString Slice(const clsString& text, int from, int to, bool trim) {
+    const char* t = text.GetText();
+    if (trim) {
+        while (from < to && t[from] == ' ') ++from;
+        while (to > from && t[to - 1] == ' ') --to;
+    }
+    clsString out;
+    if (to > from) out.Assign(to - from, t + from, 0);
+    return out;
+}
+
+// The leading decimal integer: optional blanks and sign, then digits, kept in 32 bits.
+int LeadingInt(const char* p, const char* end) {
+    while (p < end && *p == ' ') ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint32_t v = 0;
+    while (p < end && *p >= '0' && *p <= '9') v = v * 10u + static_cast<uint32_t>(*p++ - '0');
+    return static_cast<int>(negative ? 0u - v : v);
+}
+
+// The effective last index of the join range.
+int LastIndex(int count, int last) {
+    if (last < 0) return count;
+    if (last > count) return count - 1;
+    return last;
+}
+
+void AppendQuoted(clsString& out, const char* text, int length, char quote) {
+    out.Append(&quote, 1);
+    for (int i = 0; i < length; ++i) {
+        if (text[i] == quote) out.Append(&quote, 1);
+        out.Append(text + i, 1);
+    }
+    out.Append(&quote, 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// clsCStrings
+
+clsCStrings::clsCStrings(const clsString& text, char separator) {
+    ForEachPiece(text, separator, true, [&](int from, int to) {
+        if (Add(Slice(text, from, to, false), 1) < 0) throw "memory error";
+    });
+}
+
+int clsCStrings::Add(const clsString& text, int count) {
+    if (count < 1) return -1;
+    const int first = Count;
+    for (int i = 0; i < count; ++i) {
+        clsString* copy = new (std::nothrow) clsString(text);
+        if (!copy || clsPCollection<clsString>::Add(copy) < 0) {
+            delete copy;
+            Truncate(first);
+            return -1;
+        }
+    }
+    return first;
+}
+
+clsString clsCStrings::GetAt(int index) const {
+    const clsString* item = clsPCollection<clsString>::GetAt(index);
+    return item ? *item : clsString();
+}
+
+clsString clsCStrings::PopLast() {
+    const clsString* item = clsPCollection<clsString>::GetAt(Count - 1);
+    if (!item) return clsString();
+    clsString out = *item;
+    RemoveAt(Count - 1);
+    return out;
+}
+
+int clsCStrings::SetFromText(const clsString& text, char separator, bool trim) {
+    Clear(true);
+    int result = 0;
+    ForEachPiece(text, separator, false, [&](int from, int to) {
+        if (result >= 0 && Add(Slice(text, from, to, trim), 1) < 0) result = -1;
+    });
+    return result < 0 ? -1 : Count;
+}
+
+clsString clsCStrings::GetAsText(const clsString& separator, char quote, int first, int last) const {
+    const int to = LastIndex(Count, last);
+    long long room = 4;
+    const long long span = to >= first ? static_cast<long long>(to) - first + 1 : 0;
+    room += (separator.Length() + (quote ? 3 : 0)) * span;
+    for (int i = first < 0 ? 0 : first; i <= to && i < Count; ++i)
+        if (Items[i]) room += Items[i]->Length();
+    clsString out;
+    if (room < 0x7FFFFFF0) out.Reserve(static_cast<int>(room), false);
+    for (long long i = first; i <= to; ++i) {
+        if (i < 0 || i >= Count || !Items[i]) continue;
+        if (i > first) out += separator;
+        if (quote)
+            AppendQuoted(out, Items[i]->GetText(), Items[i]->Length(), quote);
+        else
+            out += *Items[i];
+    }
+    return out;
+}
+
+bool clsCStrings::LoadFile(const clsString& path) {
+    Clear(true);
+    return LoadLines(path);
+}
+
+// Lines of any length are kept whole; a CR before the LF is dropped too.
+bool clsCStrings::LoadLines(const clsString& path) {
+    if (path.Length() == 0) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.GetText(), "r"), &std::fclose);
+    if (!file) return false;
+    std::string line;
+    bool pending = false;
+    for (int c; (c = std::getc(file.get())) != EOF;) {
+        if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+            pending = true;
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        clsString item;
+        item.Assign(static_cast<int>(line.size()), line.data(), 0);
+        if (Add(item, 1) < 0) return false;
+        line.clear();
+        pending = false;
+    }
+    if (pending) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        clsString item;
+        item.Assign(static_cast<int>(line.size()), line.data(), 0);
+        if (Add(item, 1) < 0) return false;
+    }
+    return std::ferror(file.get()) == 0;
+}
+
+void clsCStrings::SaveLines(const clsString& path, const clsString& lineEnd) const {
+    if (path.Length() == 0) return;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.GetText(), "w+b"), &std::fclose);
+    if (!file || std::ferror(file.get())) return;
+    for (int i = 0; i < Count; ++i) {
+        if (Items[i] && Items[i]->Length() > 0)
+            std::fwrite(Items[i]->GetText(), 1, static_cast<size_t>(Items[i]->Length()), file.get());
+        if (lineEnd.Length() > 0)
+            std::fwrite(lineEnd.GetText(), 1, static_cast<size_t>(lineEnd.Length()), file.get());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// clsCInts
+
+int clsCInts::Add(int value, int count) { return AddValue(value, count); }
+
+int clsCInts::GetAt(int index) const {
+    const int* item = clsPCollection<int>::GetAt(index);
+    return item ? *item : 0;
+}
+
+int clsCInts::SetFromText(const clsString& text, char separator, bool trim) {
+    Clear(true);
+    int result = 0;
+    ForEachPiece(text, separator, false, [&](int from, int to) {
+        (void)trim;  // blanks around a number never change its value
+        const char* t = text.GetText();
+        if (result >= 0 && Add(LeadingInt(t + from, t + to), 1) < 0) result = -1;
+    });
+    return result < 0 ? -1 : Count;
+}
+
+clsString clsCInts::GetAsText(const clsString& separator, char quote, int first, int last) const {
+    const int to = LastIndex(Count, last);
+    clsString out;
+    for (long long i = first; i <= to; ++i) {
+        if (i < 0 || i >= Count || !Items[i]) continue;
+        if (i > first) out += separator;
+        const clsString number(*Items[i]);
+        if (quote)
+            AppendQuoted(out, number.GetText(), number.Length(), quote);
+        else
+            out += number;
+    }
+    return out;
+}
+
+}  // namespace torvbase
