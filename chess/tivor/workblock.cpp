@@ -1,0 +1,49 @@
+#include "chess/tivor/workblock.h"
+
+#include <cstring>
+
+#include "chess/tivor/fen.h"
+#include "chess/tivor/search.h"
+#include "chess/tivor/tables.h"
+
+namespace trvChess {
+
+std::uint64_t TivorBlockSize() { return sizeof(TivorBlock); }
+
+void TivorSetDefaults(TivorBlock& b) {
+    static constexpr std::int64_t Defaults[23] = {105, 303, 303, 500, 940, 7,  25, 40,
+                                                  0,   0,   15,  20,  0,   0,  10, 0,
+                                                  0,   0,   0,   0,   0,   50, 1};
+    std::memcpy(b.params, Defaults, sizeof Defaults);
+}
+
+void TivorClearCounts(TivorBlock& b) {
+    for (TivorNode& n : b.node) n.plyMoves = 0;
+    std::memset(b.plyCounts, 0, sizeof b.plyCounts);
+}
+
+void TivorEntry(TivorBlock* block) {
+    TivorBlock& b = *block;
+    b.result = 0;
+    TivorInitTables(b);
+    TivorSetDefaults(b);
+    TivorClearCounts(b);
+
+    const std::uint64_t command = TivorLoad(b.command);
+    if (command & TivorCmdGetPosition) {
+        TivorGetFen(b, TivorRootNode);
+        const std::size_t length = std::strlen(b.output);
+        std::memcpy(b.text, b.output, length + 1);
+        return;
+    }
+    if (command & TivorCmdSetPosition) TivorSetFen(b);
+    if (command & TivorCmdSearch) {
+        TivorSearchCommand(b);
+    } else if (command & TivorCmdPerft) {
+        TivorSearch(b, false, b.depth);
+    } else if (command & TivorCmdApplyMove) {
+        TivorApplyMoveText(b);
+    }
+}
+
+}  // namespace trvChess
