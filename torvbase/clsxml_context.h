@@ -1,0 +1,71 @@
+// The state of one XML parse and of the load that it belongs to. Internal to
+// the XML reader, its directives and the JSON and form readers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "torvbase/clsxml.h"
+#include "torvbase/clsxml_tokens.h"
+
+namespace torvbase {
+
+namespace xmldetail {
+
+// Shared by a parse and every parse nested in it through the directives.
+struct LoadState {
+    std::vector<std::string> files;  // files being read, outermost first
+    long nodes = 0;                  // nodes made so far
+    int depth = 0;                   // open elements, all nested parses together
+    bool fatal = false;              // a limit was hit: every level stops
+    std::string error;               // what went wrong, for the error line
+    int errorLine = 0;
+
+    bool Fail(std::string message, int line) {
+        if (error.empty()) {
+            error = std::move(message);
+            errorLine = line;
+        }
+        return false;
+    }
+    // Counts one more node; false (and fatal) past the limit.
+    bool CountNode(int line) {
+        if (++nodes <= clsXML::kMaxNodes) return true;
+        fatal = true;
+        return Fail("too many nodes", line);
+    }
+};
+
+// clsString <-> std::string_view without going through a NUL.
+std::string_view View(const clsString& s);
+clsString Str(std::string_view s);
+
+// The whole file; false when it cannot be opened or read.
+bool ReadFileText(std::string_view path, std::string& out);
+// One diagnostic line on the shared console writer.
+void ConsoleLine(const std::string& line);
+// The folder of a path (cut at its last separator); empty when it has none.
+std::string ExtractFolder(std::string_view path);
+// A directive's file name joined to the base folder with the platform
+// separator; an absolute name stands as it is.
+std::string JoinPath(std::string_view base, std::string_view name);
+// A comparable form of a path, for finding a file that includes itself.
+std::string FileIdentity(std::string_view path);
+
+}  // namespace xmldetail
+
+struct clsXML::ParseContext {
+    std::vector<xmldetail::Token> tokens;
+    clsPCollection<clsXML::clsMergeClass> classes;
+    clsString base;
+    xmldetail::LoadState* load;
+
+    int LineAt(int index) const {
+        if (tokens.empty()) return 0;
+        if (index < 0) index = 0;
+        if (index >= static_cast<int>(tokens.size())) index = static_cast<int>(tokens.size()) - 1;
+        return tokens[static_cast<std::size_t>(index)].Line;
+    }
+};
+
+}  // namespace torvbase

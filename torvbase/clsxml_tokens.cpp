@@ -1,0 +1,312 @@
+#include "torvbase/clsxml_tokens.h"
+
+#include <cctype>
+
+namespace torvbase::xmldetail {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+static char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::string ToLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
+std::string Unquote(std::string_view s, char quote) {
+    if (s.size() < 2 || s.front() != quote || s.back() != quote) return std::string(s);
+    std::string out;
+    std::string_view inner = s.substr(1, s.size() - 2);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        out += inner[i];
+        if (inner[i] == quote && i + 1 < inner.size() && inner[i + 1] == quote) ++i;
+    }
+    return out;
+}
+
+bool AppendUtf8(std::string& out, std::uint32_t cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return true;
+}
+
+// Reads "&...;" at s[0]; on success appends the decoded text and returns the
+// length of the reference, else 0.
+static std::size_t DecodeOne(std::string_view s, std::string& out) {
+    const std::size_t semi = s.find(';', 1);
+    if (semi == std::string_view::npos || semi > 12) return 0;
+    const std::string_view body = s.substr(1, semi - 1);
+    static constexpr struct { std::string_view name; char c; } named[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& n : named)
+        if (body == n.name) {
+            out += n.c;
+            return semi + 1;
+        }
+    if (body.size() < 2 || body[0] != '#') return 0;
+    const bool hex = body[1] == 'x';
+    const std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty()) return 0;
+    std::uint32_t cp = 0;
+    for (char c : digits) {
+        int v;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        else return 0;
+        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+        if (cp > 0x10FFFF) return 0;
+    }
+    if (cp == 0 || !AppendUtf8(out, cp)) return 0;
+    return semi + 1;
+}
+
+std::string DecodeEntities(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '&') {
+            const std::size_t used = DecodeOne(text.substr(i), out);
+            if (used) {
+                i += used;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+std::string XmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&apos;"; break;
+            case '"': out += "&quot;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+bool IsXmlName(std::string_view name) {
+    if (name.empty()) return false;
+    auto start = [](unsigned char c) {
+        return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80;
+    };
+    if (!start(static_cast<unsigned char>(name[0]))) return false;
+    for (unsigned char c : name)
+        if (!start(c) && !std::isdigit(c) && c != '.' && c != '-') return false;
+    return name.find("--") == std::string_view::npos;
+}
+
+namespace {
+
+// Folds white space to single blanks and trims the ends. With quotes, parts
+// between two ' or two " are copied as they are (each white-space character
+// becoming one blank), and blanks next to an "=" outside them are dropped so
+// that a = "v" reads as a="v".
+std::string Flatten(std::string_view s, bool quotes) {
+    std::string out;
+    out.reserve(s.size());
+    char quote = 0;
+    bool pendingBlank = false;
+    for (char c : s) {
+        if (quote) {
+            out += IsBlank(c) ? ' ' : c;
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (IsBlank(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && !out.empty() && !(quotes && (out.back() == '=' || c == '='))) out += ' ';
+        pendingBlank = false;
+        out += c;
+        if (quotes && (c == '"' || c == '\'')) quote = c;
+    }
+    return out;
+}
+
+class Scanner {
+public:
+    explicit Scanner(std::string_view text) : s_(text) {}
+
+    std::vector<Token> Run() {
+        while (pos_ < s_.size()) {
+            if (s_[pos_] == '<') {
+                if (!Markup()) break;
+            } else {
+                TextRun();
+            }
+        }
+        Emit(TokenType::End, {}, line_);
+        return std::move(out_);
+    }
+
+private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    std::vector<Token> out_;
+
+    void Emit(TokenType t, std::string text, int line) { out_.push_back({t, std::move(text), line}); }
+
+    // Moves the position to `to`, counting the line feeds passed.
+    void AdvanceTo(std::size_t to) {
+        for (; pos_ < to && pos_ < s_.size(); ++pos_)
+            if (s_[pos_] == '\n') ++line_;
+    }
+
+    bool At(std::size_t p, std::string_view what) const { return s_.substr(p, what.size()) == what; }
+
+    void TextRun() {
+        const int line = line_;
+        std::size_t end = s_.find('<', pos_);
+        if (end == std::string_view::npos) end = s_.size();
+        std::string flat = Flatten(s_.substr(pos_, end - pos_), false);
+        AdvanceTo(end);
+        if (!flat.empty()) Emit(TokenType::Text, DecodeEntities(flat), line);
+    }
+
+    // An unterminated construct: Open and its text without Close, then stop.
+    bool Unterminated(std::string tag, int line) {
+        Emit(TokenType::Open, "<", line);
+        Emit(TokenType::Tag, std::move(tag), line);
+        AdvanceTo(s_.size());
+        return false;
+    }
+
+    void Whole(std::string tag, int line, std::size_t next) {
+        Emit(TokenType::Open, "<", line);
+        Emit(TokenType::Tag, std::move(tag), line);
+        AdvanceTo(next);
+        Emit(TokenType::Close, ">", line_);
+    }
+
+    // Reads one construct that starts with "<"; false when it never ends.
+    bool Markup() {
+        const int line = line_;
+        if (At(pos_, "<![CDATA[")) {
+            const std::size_t from = pos_ + 9;
+            const std::size_t end = s_.find("]]>", from);
+            if (end == std::string_view::npos) return Unterminated("![CDATA[", line);
+            std::string data(s_.substr(from, end - from));
+            for (char& c : data)
+                if (IsBlank(c)) c = ' ';
+            AdvanceTo(end + 3);
+            Emit(TokenType::Text, std::move(data), line);
+            return true;
+        }
+        if (At(pos_, "<!--")) {
+            const std::size_t end = s_.find("-->", pos_ + 4);
+            if (end == std::string_view::npos) return Unterminated(Flatten(s_.substr(pos_ + 1), false), line);
+            Whole(Flatten(s_.substr(pos_ + 1, end + 2 - pos_ - 1), false), line, end + 3);
+            return true;
+        }
+        if (At(pos_, "<?")) {
+            const std::size_t end = s_.find("?>", pos_ + 2);
+            if (end == std::string_view::npos) return Unterminated(Flatten(s_.substr(pos_ + 1), true), line);
+            Whole(Flatten(s_.substr(pos_ + 1, end + 1 - pos_ - 1), true), line, end + 2);
+            return true;
+        }
+        if (At(pos_, "<!")) return Declaration(line);
+        return Tag(line);
+    }
+
+    // "<!DOCTYPE ... [ ... ]>" and the like: ends at the first ">" outside
+    // quotes, brackets, comments and processing instructions.
+    bool Declaration(int line) {
+        int depth = 0;
+        char quote = 0;
+        for (std::size_t p = pos_ + 2; p < s_.size(); ++p) {
+            const char c = s_[p];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (At(p, "<!--") || At(p, "<?")) {
+                const bool comment = At(p, "<!--");
+                const std::size_t end = s_.find(comment ? "-->" : "?>", p + 2);
+                if (end == std::string_view::npos) break;
+                p = end + (comment ? 2 : 1);
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                if (depth > 0) --depth;
+            } else if (c == '>' && depth == 0) {
+                Whole(Flatten(s_.substr(pos_ + 1, p - pos_ - 1), true), line, p + 1);
+                return true;
+            }
+        }
+        return Unterminated(Flatten(s_.substr(pos_ + 1), true), line);
+    }
+
+    // A start or end tag: up to the first ">" outside quotes. A "<" before it
+    // leaves the tag without its ">", which the reader reports.
+    bool Tag(int line) {
+        char quote = 0;
+        for (std::size_t p = pos_ + 1; p < s_.size(); ++p) {
+            const char c = s_[p];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                Whole(std::string(Trim(Flatten(s_.substr(pos_ + 1, p - pos_ - 1), true))), line, p + 1);
+                return true;
+            } else if (c == '<') {
+                Emit(TokenType::Open, "<", line);
+                Emit(TokenType::Tag, std::string(Trim(Flatten(s_.substr(pos_ + 1, p - pos_ - 1), true))), line);
+                AdvanceTo(p);
+                return true;
+            }
+        }
+        return Unterminated(std::string(Trim(Flatten(s_.substr(pos_ + 1), true))), line);
+    }
+};
+
+}  // namespace
+
+std::vector<Token> ScanXml(std::string_view text) { return Scanner(text).Run(); }
+
+}  // namespace torvbase::xmldetail

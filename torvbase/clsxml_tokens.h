@@ -1,0 +1,54 @@
+// Tokens of the XML reader and the small text helpers shared by the XML
+// and JSON code. Internal to torvbase: callers use clsxml.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvbase::xmldetail {
+
+// A tag reads as Open, Tag, Close; an unterminated tag lacks its Close, which
+// makes the reader stop there. Text tokens are already flattened and have
+// their character references decoded (CDATA text is kept as written).
+enum class TokenType : std::uint8_t { Open, Close, Tag, Text, End };
+
+struct Token {
+    TokenType Type;
+    std::string Text;
+    int Line;  // 1-based line of the token's first character
+};
+
+// Cuts prepared XML text (byte-order mark already removed) into tokens.
+// Comments, processing instructions, CDATA sections and declarations are each
+// read up to their own closing text. The list always ends with an End token.
+std::vector<Token> ScanXml(std::string_view text);
+
+// Decodes the five predefined entities and numeric character references;
+// anything else, an unknown or malformed reference included, stays as written.
+std::string DecodeEntities(std::string_view text);
+
+// "&" first, then "'", '"', "<" and ">".
+std::string XmlEscape(std::string_view text);
+
+// Appends the UTF-8 form of a code point; false (nothing appended) for a
+// surrogate or a value above U+10FFFF.
+bool AppendUtf8(std::string& out, std::uint32_t cp);
+
+// True for a text that can stand as an element name of its own: a letter,
+// "_", ":" or a non-ASCII byte first, then those, digits, "." and "-", and
+// no "--" (the writer would change it).
+bool IsXmlName(std::string_view name);
+
+bool IsBlank(char c);  // blank, TAB, CR or LF
+std::string_view Trim(std::string_view s);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view s, std::string_view prefix);
+std::string ToLower(std::string_view s);
+
+// Takes a quote character off both ends when the text is wrapped in it, and
+// turns each doubled quote inside into one.
+std::string Unquote(std::string_view s, char quote);
+
+}  // namespace torvbase::xmldetail
