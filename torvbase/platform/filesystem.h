@@ -1,0 +1,39 @@
+// File-system listing and paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace torvbase::platform {
+
+// Attribute bits of a listed entry.
+constexpr std::uint32_t AttrReadOnly = 0x01;
+constexpr std::uint32_t AttrFolder = 0x10;
+
+struct DirEntry {
+    std::string name;
+    std::int64_t size = 0;
+    std::uint32_t attributes = 0;
+};
+
+// The entries of folder (without "." and ".."); false when it cannot be read.
+bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out);
+
+// path made absolute against the current folder (unchanged when it is).
+std::string AbsolutePath(const std::string& path);
+
+// The folder part of path, without its last separator; empty when none.
+std::string FolderOf(const std::string& path);
+
+// The program a command names: a name with a "/" is taken against the current
+// folder; a bare name is looked up in the current folder, then in PATH. The
+// result is absolute; empty when nothing executable is found.
+std::string ResolveProgram(const std::string& program);
+
+bool IsExecutableFile(const std::string& path);
+
+// The folder for temporary files.
+std::string TempFolder();
+
+}  // namespace torvbase::platform

@@ -1,0 +1,219 @@
+#include "torvbase/platform/process.h"
+
+#include "torvbase/platform/clock.h"
+#include "torvbase/platform/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace torvbase::platform {
+
+namespace {
+
+// Frees the spawn attribute objects on every path out of Start.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    bool actionsOk = false;
+    bool attrOk = false;
+    SpawnSetup() {
+        actionsOk = posix_spawn_file_actions_init(&actions) == 0;
+        attrOk = posix_spawnattr_init(&attr) == 0;
+    }
+    ~SpawnSetup() {
+        if (actionsOk) posix_spawn_file_actions_destroy(&actions);
+        if (attrOk) posix_spawnattr_destroy(&attr);
+    }
+};
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+    Stop(0, 0);
+    CloseOutput();
+}
+
+int ChildProcess::Pid() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pid_;
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!reaped_ || program.empty()) return false;
+    IgnoreBrokenPipe();
+    CloseFd(input_);
+    CloseFd(output_);
+
+    int toChild[2] = {-1, -1};
+    int fromChild[2] = {-1, -1};
+    if (!CreatePipe(toChild)) return false;
+    if (!CreatePipe(fromChild)) {
+        CloseFd(toChild[0]);
+        CloseFd(toChild[1]);
+        return false;
+    }
+    auto closeAll = [&] {
+        CloseFd(toChild[0]);
+        CloseFd(toChild[1]);
+        CloseFd(fromChild[0]);
+        CloseFd(fromChild[1]);
+    };
+
+    SpawnSetup setup;
+    if (!setup.actionsOk || !setup.attrOk) {
+        closeAll();
+        return false;
+    }
+    posix_spawn_file_actions_adddup2(&setup.actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, fromChild[1], 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, fromChild[1], 2);
+    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, workDir.c_str());
+
+    // Own process group; default signal handling and an empty mask, since
+    // ignored signals (SIGPIPE here) would otherwise survive the exec.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    sigset_t empty;
+    sigemptyset(&empty);
+    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+    posix_spawnattr_setsigmask(&setup.attr, &empty);
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+    if (rc != 0) {
+        closeAll();
+        return false;
+    }
+    CloseFd(toChild[0]);
+    CloseFd(fromChild[1]);
+    pid_ = pid;
+    reaped_ = false;
+    input_ = toChild[1];
+    output_ = fromChild[0];
+    return true;
+}
+
+bool ChildProcess::WriteInput(const char* data, std::size_t size) {
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fd = input_;
+    }
+    // Writers and CloseInput are serialised by the owner's write lock.
+    return fd >= 0 && WriteAll(fd, data, size);
+}
+
+void ChildProcess::CloseInput() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CloseFd(input_);
+}
+
+long ChildProcess::ReadOutput(char* buffer, std::size_t size, int timeoutMs) {
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fd = output_;
+    }
+    if (fd < 0) return -1;
+    switch (WaitReadable(fd, timeoutMs)) {
+        case WaitResult::Timeout: return 0;
+        case WaitResult::Failed: return -1;
+        case WaitResult::Ready: break;
+    }
+    const long n = ReadSome(fd, buffer, size);
+    return n > 0 ? n : -1;
+}
+
+void ChildProcess::CloseOutput() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CloseFd(output_);
+}
+
+bool ChildProcess::ReapLocked(bool wait) {
+    if (reaped_) return true;
+    for (;;) {
+        // Look first without reaping: while the ended child is a zombie its
+        // pid and group id stay reserved, so what it left in its group can
+        // be killed safely before the reap frees the ids.
+        siginfo_t info{};
+        const int r = waitid(P_PID, static_cast<id_t>(pid_), &info,
+                             WEXITED | WNOWAIT | (wait ? 0 : WNOHANG));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == ECHILD) {
+            reaped_ = true;
+            return true;
+        }
+        if (r < 0 || info.si_pid != pid_) return false;
+        kill(-pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+        return true;
+    }
+}
+
+bool ChildProcess::HasExited() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReapLocked(false);
+}
+
+bool ChildProcess::WaitExit(int ms) {
+    const std::int64_t until = ProcessClockMs() + ms;
+    for (;;) {
+        if (HasExited()) return true;
+        if (ProcessClockMs() >= until) return false;
+        SleepMs(5);
+    }
+}
+
+bool ChildProcess::Stop(int graceMs, int termMs) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pid_ < 0) return false;
+        CloseFd(input_);
+    }
+    if (!WaitExit(graceMs)) {
+        {
+            // An unreaped child keeps its pid and group id, so the signal can
+            // never reach a process that reused them.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!reaped_) kill(-pid_, SIGTERM);
+        }
+        if (!WaitExit(termMs)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!reaped_) kill(-pid_, SIGKILL);
+            ReapLocked(true);
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reaped_;
+}
+
+bool ProcessExists(int pid) {
+    if (pid <= 0) return false;
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace torvbase::platform
