@@ -144,11 +144,11 @@ clsString clsVariantDouble::ToSQL() const { return AsString(); }
 int clsVariantString::Compare(const clsVariant& other) const {
     return CompareNoCase(Value, other.AsString());
 }
-bool clsVariantString::operator==(const clsVariant& other) const { return Compare(other) == 0; }
-bool clsVariantString::operator>(const clsVariant& other) const { return Compare(other) > 0; }
-bool clsVariantString::operator<(const clsVariant& other) const { return Compare(other) < 0; }
-bool clsVariantString::operator>=(const clsVariant& other) const { return Compare(other) >= 0; }
-bool clsVariantString::operator<=(const clsVariant& other) const { return Compare(other) <= 0; }
+bool clsVariantString::Equals(const clsVariant& other) const { return Compare(other) == 0; }
+bool clsVariantString::Greater(const clsVariant& other) const { return Compare(other) > 0; }
+bool clsVariantString::Less(const clsVariant& other) const { return Compare(other) < 0; }
+bool clsVariantString::GreaterOrEqual(const clsVariant& other) const { return Compare(other) >= 0; }
+bool clsVariantString::LessOrEqual(const clsVariant& other) const { return Compare(other) <= 0; }
 
 bool clsVariantString::Serialize(clsString& buffer, int& pos) const {
     WriteType(buffer, pos);
@@ -228,13 +228,13 @@ clsString clsVariantCurrency::ToSQL() const { return AsString(); }
 int clsVariantDateTime::Compare(const clsVariant& other) const {
     return Value.Compare(other.AsDateTime());
 }
-bool clsVariantDateTime::operator==(const clsVariant& other) const { return Compare(other) == 0; }
-bool clsVariantDateTime::operator>(const clsVariant& other) const { return Compare(other) > 0; }
-bool clsVariantDateTime::operator<(const clsVariant& other) const { return Compare(other) < 0; }
-bool clsVariantDateTime::operator>=(const clsVariant& other) const {
+bool clsVariantDateTime::Equals(const clsVariant& other) const { return Compare(other) == 0; }
+bool clsVariantDateTime::Greater(const clsVariant& other) const { return Compare(other) > 0; }
+bool clsVariantDateTime::Less(const clsVariant& other) const { return Compare(other) < 0; }
+bool clsVariantDateTime::GreaterOrEqual(const clsVariant& other) const {
     return Value.ToDouble() >= other.AsDateTime().ToDouble();
 }
-bool clsVariantDateTime::operator<=(const clsVariant& other) const {
+bool clsVariantDateTime::LessOrEqual(const clsVariant& other) const {
     return Value.ToDouble() <= other.AsDateTime().ToDouble();
 }
 

@@ -70,12 +70,19 @@ public:
     virtual clsString ToSQL() const = 0;
     virtual void AssignPtr(const clsVariant* other);
 
-    virtual bool operator==(const clsVariant& other) const = 0;
-    virtual bool operator>(const clsVariant& other) const = 0;
-    virtual bool operator<(const clsVariant& other) const = 0;
-    virtual bool operator>=(const clsVariant& other) const = 0;
-    virtual bool operator<=(const clsVariant& other) const = 0;
-    bool operator!=(const clsVariant& other) const { return !(*this == other); }
+    // The operators dispatch to the virtual Equals, Greater, Less,
+    // GreaterOrEqual and LessOrEqual, so that any two classes compare.
+    bool operator==(const clsVariant& other) const { return Equals(other); }
+    bool operator!=(const clsVariant& other) const { return !Equals(other); }
+    bool operator>(const clsVariant& other) const { return Greater(other); }
+    bool operator<(const clsVariant& other) const { return Less(other); }
+    bool operator>=(const clsVariant& other) const { return GreaterOrEqual(other); }
+    bool operator<=(const clsVariant& other) const { return LessOrEqual(other); }
+    virtual bool Equals(const clsVariant& other) const = 0;
+    virtual bool Greater(const clsVariant& other) const = 0;
+    virtual bool Less(const clsVariant& other) const = 0;
+    virtual bool GreaterOrEqual(const clsVariant& other) const = 0;
+    virtual bool LessOrEqual(const clsVariant& other) const = 0;
 
     // Serialises into buffer and writes it to the open file; the byte count,
     // 0 on failure.
@@ -99,11 +106,11 @@ public:
 
     void SetNull() override { Value = T{}; }
     int Compare(const clsVariant& other) const override;
-    bool operator==(const clsVariant& other) const override { return AsDouble() == other.AsDouble(); }
-    bool operator>(const clsVariant& other) const override { return AsDouble() > other.AsDouble(); }
-    bool operator<(const clsVariant& other) const override { return AsDouble() < other.AsDouble(); }
-    bool operator>=(const clsVariant& other) const override { return AsDouble() >= other.AsDouble(); }
-    bool operator<=(const clsVariant& other) const override { return AsDouble() <= other.AsDouble(); }
+    bool Equals(const clsVariant& other) const override { return AsDouble() == other.AsDouble(); }
+    bool Greater(const clsVariant& other) const override { return AsDouble() > other.AsDouble(); }
+    bool Less(const clsVariant& other) const override { return AsDouble() < other.AsDouble(); }
+    bool GreaterOrEqual(const clsVariant& other) const override { return AsDouble() >= other.AsDouble(); }
+    bool LessOrEqual(const clsVariant& other) const override { return AsDouble() <= other.AsDouble(); }
     bool Serialize(clsString& buffer, int& pos) const override;
     bool Deserialize(const clsString& buffer, int& pos) override;
 };
@@ -277,11 +284,11 @@ public:
     bool Serialize(clsString& buffer, int& pos) const override;
     bool Deserialize(const clsString& buffer, int& pos) override;
     clsString ToSQL() const override;
-    bool operator==(const clsVariant& other) const override;
-    bool operator>(const clsVariant& other) const override;
-    bool operator<(const clsVariant& other) const override;
-    bool operator>=(const clsVariant& other) const override;
-    bool operator<=(const clsVariant& other) const override;
+    bool Equals(const clsVariant& other) const override;
+    bool Greater(const clsVariant& other) const override;
+    bool Less(const clsVariant& other) const override;
+    bool GreaterOrEqual(const clsVariant& other) const override;
+    bool LessOrEqual(const clsVariant& other) const override;
 
 protected:
     clsVariant& SetSigned(long long value) override;
@@ -318,11 +325,11 @@ public:
     bool Serialize(clsString& buffer, int& pos) const override;
     bool Deserialize(const clsString& buffer, int& pos) override;
     clsString ToSQL() const override;
-    bool operator==(const clsVariant& other) const override { return AsDouble() == other.AsDouble(); }
-    bool operator>(const clsVariant& other) const override { return AsDouble() > other.AsDouble(); }
-    bool operator<(const clsVariant& other) const override { return AsDouble() < other.AsDouble(); }
-    bool operator>=(const clsVariant& other) const override { return AsDouble() >= other.AsDouble(); }
-    bool operator<=(const clsVariant& other) const override { return AsDouble() <= other.AsDouble(); }
+    bool Equals(const clsVariant& other) const override { return AsDouble() == other.AsDouble(); }
+    bool Greater(const clsVariant& other) const override { return AsDouble() > other.AsDouble(); }
+    bool Less(const clsVariant& other) const override { return AsDouble() < other.AsDouble(); }
+    bool GreaterOrEqual(const clsVariant& other) const override { return AsDouble() >= other.AsDouble(); }
+    bool LessOrEqual(const clsVariant& other) const override { return AsDouble() <= other.AsDouble(); }
 
 protected:
     clsVariant& SetSigned(long long value) override;
@@ -360,11 +367,11 @@ public:
     bool Serialize(clsString& buffer, int& pos) const override;
     bool Deserialize(const clsString& buffer, int& pos) override;
     clsString ToSQL() const override;
-    bool operator==(const clsVariant& other) const override;
-    bool operator>(const clsVariant& other) const override;
-    bool operator<(const clsVariant& other) const override;
-    bool operator>=(const clsVariant& other) const override;
-    bool operator<=(const clsVariant& other) const override;
+    bool Equals(const clsVariant& other) const override;
+    bool Greater(const clsVariant& other) const override;
+    bool Less(const clsVariant& other) const override;
+    bool GreaterOrEqual(const clsVariant& other) const override;
+    bool LessOrEqual(const clsVariant& other) const override;
 
 protected:
     clsVariant& SetSigned(long long value) override;
