@@ -1,6 +1,7 @@
 #include "torvbase/clsthread.h"
 
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/console.h"
 
 #include <system_error>
 
@@ -166,5 +167,11 @@ bool clsThread::SleepUnlessCancelled(int ms) {
         platform::SleepMs(left < 10 ? static_cast<int>(left) : 10);
     }
 }
+
+clsInitThreads::clsInitThreads() {
+    platform::IgnoreBrokenPipe();
+}
+
+clsInitThreads::~clsInitThreads() = default;
 
 }  // namespace torvbase

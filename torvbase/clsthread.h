@@ -95,4 +95,15 @@ private:
     std::thread handle_;
 };
 
+// The process start-up object of the thread layer (the first global): it
+// makes a write to a closed pipe return an error instead of ending the
+// process, for every thread.
+class clsInitThreads {
+public:
+    clsInitThreads();
+    virtual ~clsInitThreads();
+};
+
+extern clsInitThreads ThreadLibraryInit;
+
 }  // namespace torvbase

@@ -1,0 +1,56 @@
+#include "torvbase/clsstdinthread.h"
+
+#include "torvbase/platform/clock.h"
+
+#include <cstring>
+
+namespace torvbase {
+
+clsStdInThread::clsStdInThread(const clsString& name, int fd) : clsThread(name), fd_(fd) {}
+
+clsStdInThread::~clsStdInThread() {
+    Cancel();
+}
+
+void clsStdInThread::QueueLine(std::string& line) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    // The text counts up to its first NUL byte.
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
+    if (!line.empty()) Queue.Push(clsString(line.c_str()));
+    line.clear();
+}
+
+bool clsStdInThread::Run() {
+    if (GetState() != 1) return true;
+    std::string line;
+    char chunk[4096];
+    while (GetState() == 1 && !CancelRequested()) {
+        const platform::WaitResult w = platform::WaitReadable(fd_, 10);
+        if (w == platform::WaitResult::Timeout) continue;
+        const long n = w == platform::WaitResult::Ready ? platform::ReadSome(fd_, chunk, sizeof chunk) : -1;
+        if (n <= 0) {
+            // End of the input (or an input that cannot be read): what is
+            // left is the last line, then the program is told to quit.
+            QueueLine(line);
+            if (!quitQueued_.exchange(true)) Queue.Push("quit");
+            return true;
+        }
+        for (long i = 0; i < n; ++i) {
+            if (chunk[i] == '\n') QueueLine(line);
+            else line.push_back(chunk[i]);
+        }
+    }
+    return true;
+}
+
+clsString clsStdInThread::ReadLine(bool wait) {
+    if (!wait) return StdInThread.Queue.Pop();
+    for (;;) {
+        platform::SleepMs(1);
+        clsString line = StdInThread.Queue.Pop();
+        if (!line.IsEmpty() || CancelPoint()) return line;
+    }
+}
+
+}  // namespace torvbase

@@ -1,0 +1,48 @@
+// clsStdInThread: reads standard input line by line into a queue, so the
+// application can poll for input without ever blocking on it.
+//
+// It reads raw bytes (no stdio buffering) after a poll of at most 10 ms,
+// strips a trailing CR, queues non-empty lines, and at the end of the input
+// queues "quit" once and ends, so a closed GUI pipe never leaves the process
+// spinning.
+#pragma once
+
+#include "torvbase/clsmutex.h"
+#include "torvbase/clsprotected.h"
+#include "torvbase/clsthread.h"
+#include "torvbase/platform/console.h"
+
+#include <atomic>
+#include <string>
+
+namespace torvbase {
+
+class clsStdInThread : public clsThread {
+public:
+    // fd: the descriptor to read (standard input unless given).
+    explicit clsStdInThread(const clsString& name = "stdin", int fd = platform::StdInFd);
+    ~clsStdInThread() override;
+
+    bool Run() override;
+
+    // Takes the oldest line of the global StdInThread's queue, whatever
+    // object it is called on. Without wait it returns at once (empty when
+    // there is none); with wait it polls every 1 ms until a line comes, and
+    // returns empty only when the calling thread is asked to stop.
+    clsString ReadLine(bool wait);
+
+    // Lines read and not yet taken, oldest first.
+    clsProtectedStrings Queue;
+
+private:
+    void QueueLine(std::string& line);
+
+    clsMutex spare_;
+    int fd_;
+    std::atomic<bool> quitQueued_{false};
+};
+
+// The standard-input reader of the program, named "stdin" (globals.cpp).
+extern clsStdInThread StdInThread;
+
+}  // namespace torvbase

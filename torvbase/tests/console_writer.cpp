@@ -1,0 +1,116 @@
+#include "torvbase/clstsafeoutput.h"
+#include "torvbase/globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace torvbase;
+
+namespace {
+
+// A writer on a temporary file, and what it has written so far.
+struct Capture {
+    std::FILE* file = std::tmpfile();
+    ~Capture() {
+        if (file) std::fclose(file);
+    }
+    std::string Text() {
+        std::fflush(file);
+        std::string out;
+        std::rewind(file);
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) out.append(buf, n);
+        return out;
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    EXPECT_EQ(start, text.size()) << "output must end with a complete line";
+    return lines;
+}
+
+}  // namespace
+
+TEST(ConsoleWriter, LinesOfEightThreadsNeverInterleave) {
+    Capture cap;
+    ASSERT_NE(cap.file, nullptr);
+    std::set<std::string> expected;
+    {
+        clsTSafeOutput out(cap.file);
+        constexpr int threads = 8, lines = 300;
+        std::vector<std::thread> writers;
+        for (int t = 0; t < threads; ++t) {
+            // Long lines of one letter per thread make a split easy to see.
+            const std::string body(150 + t * 17, static_cast<char>('a' + t));
+            for (int i = 0; i < lines; ++i) expected.insert(body + std::to_string(i));
+            writers.emplace_back([&out, body] {
+                for (int i = 0; i < lines; ++i) out.Write(clsString((body + std::to_string(i)).c_str()), true);
+            });
+        }
+        for (auto& w : writers) w.join();
+    }
+    const std::vector<std::string> got = Lines(cap.Text());
+    ASSERT_EQ(got.size(), expected.size());
+    for (const std::string& line : got) ASSERT_EQ(expected.count(line), 1u) << "torn line: " << line;
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), got.size());
+}
+
+TEST(ConsoleWriter, DirectModeWritesEachLineAtOnce) {
+    Capture cap;
+    clsTSafeOutput out(cap.file);
+    out.Write("uciok", true);
+    EXPECT_EQ(cap.Text(), "uciok\n");
+    out.Write("", true);
+    out.Write("info ", false).Write("string x", true);
+    EXPECT_EQ(cap.Text(), "uciok\n\ninfo string x\n");
+}
+
+TEST(ConsoleWriter, BufferedModeCollectsUntilFlush) {
+    Capture cap;
+    clsTSafeOutput out(cap.file, false);
+    out.Write("a", false);
+    out.Write("b", true);
+    out.Write("c", false);
+    EXPECT_EQ(cap.Text(), "");
+    out.Flush();
+    EXPECT_EQ(cap.Text(), "ab\nc\n");
+    out.Flush();  // nothing pending: nothing written, and the writer stays usable
+    out.Write("d", true);
+    out.Flush();
+    EXPECT_EQ(cap.Text(), "ab\nc\nd\n");
+}
+
+TEST(ConsoleWriter, DestructionFlushesPendingLines) {
+    Capture cap;
+    {
+        clsTSafeOutput out(cap.file, false);
+        out.Write("last words", true);
+    }
+    EXPECT_EQ(cap.Text(), "last words\n");
+}
+
+TEST(ConsoleWriter, TextEndsAtItsFirstNul) {
+    Capture cap;
+    clsTSafeOutput out(cap.file);
+    clsString s;
+    s.Append("ab\0cd", 5);
+    out.Write(s, true);
+    EXPECT_EQ(cap.Text(), "ab\n");
+}
+
+TEST(ConsoleWriter, ProgramWriterIsDirect) {
+    EXPECT_TRUE(ConsoleOutput.IsDirect());
+}
