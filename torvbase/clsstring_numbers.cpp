@@ -136,7 +136,11 @@ uint64_t clsString::ParseUnsigned(const char* p, const char** end, char ignored)
     return run.value;
 }
 
-double clsString::ParseDouble(const char* p) {
+namespace {
+
+// ToDouble's parse. The exponent is read the same way but without an
+// exponent of its own, so no input can nest the parse deeply.
+double ParseDecimal(const char* p, bool withExponent) {
     if (p == nullptr || *p == '\0') return 0.0;
     bool negative = false;
     if (*p == '-') {
@@ -163,8 +167,8 @@ double clsString::ParseDouble(const char* p) {
             ++q;
         }
         if (used > 0) result += static_cast<double>(fraction) / PowerOfTen(used);
-        if (*q == 'E' || *q == 'e') {
-            const double exponent = ParseDouble(q + 1);
+        if (withExponent && (*q == 'E' || *q == 'e')) {
+            const double exponent = ParseDecimal(q + 1, false);
             if (exponent >= 0) {
                 result *= std::pow(10.0, exponent);
             } else {
@@ -174,6 +178,10 @@ double clsString::ParseDouble(const char* p) {
     }
     return negative ? -result : result;
 }
+
+}  // namespace
+
+double clsString::ParseDouble(const char* p) { return ParseDecimal(p, true); }
 
 double clsString::ToDouble(double defaultValue) const {
     if (m_text == nullptr) return defaultValue;

@@ -308,6 +308,7 @@ TEST(StringNumbers, ToDouble) {
         {"0.12345678901234567890123", 0.12345678901234568},
         {"123456789012345678901234", 1.2345678901234568e23},  // no wrap past 64 bits
         {"1.5e1.5", 1.5 * std::pow(10.0, 1.5)},
+        {"1.5e1.5e3", 1.5 * std::pow(10.0, 1.5)},  // an exponent has no exponent of its own
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(clsString(c.text).ToDouble(-1.0), c.expected) << c.text;
     EXPECT_EQ(clsString("   ").ToDouble(7.0), 7.0);
