@@ -88,10 +88,8 @@ int clsXML::Parse(const clsString& text, const clsString& baseFolder) {
 
 int clsXML::ParseWith(const clsString& text, const clsString& baseFolder, LoadState& load) {
     ClearChildren();
-    std::string_view t = View(text);
-    if (t.substr(0, 3) == "\xEF\xBB\xBF") t.remove_prefix(3);
     ParseContext ctx;
-    ctx.tokens = xmldetail::ScanXml(t);
+    ctx.tokens = xmldetail::ScanXml(xmldetail::FromEncodedText(View(text)));
     ctx.base = baseFolder;
     ctx.load = &load;
     int index = 0;

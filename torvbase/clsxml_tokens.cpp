@@ -64,6 +64,32 @@ bool AppendUtf8(std::string& out, std::uint32_t cp) {
     return true;
 }
 
+std::string FromEncodedText(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::string(text.substr(3));
+    const bool le = text.substr(0, 2) == "\xFF\xFE";
+    const bool be = text.substr(0, 2) == "\xFE\xFF";
+    if (!le && !be) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(text[i]);
+        const auto b = static_cast<unsigned char>(text[i + 1]);
+        return static_cast<std::uint32_t>(le ? (b << 8 | a) : (a << 8 | b));
+    };
+    for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+        std::uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < text.size()) {
+            const std::uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (!AppendUtf8(out, cp)) AppendUtf8(out, 0xFFFD);
+    }
+    return out;
+}
+
 // Reads "&...;" at s[0]; on success appends the decoded text and returns the
 // length of the reference, else 0.
 static std::size_t DecodeOne(std::string_view s, std::string& out) {

@@ -25,6 +25,10 @@ struct Token {
 // read up to their own closing text. The list always ends with an End token.
 std::vector<Token> ScanXml(std::string_view text);
 
+// Takes a leading byte-order mark off: UTF-8 text stays as it is, UTF-16
+// text (either byte order) is turned into UTF-8.
+std::string FromEncodedText(std::string_view text);
+
 // Decodes the five predefined entities and numeric character references;
 // anything else, an unknown or malformed reference included, stays as written.
 std::string DecodeEntities(std::string_view text);
