@@ -373,9 +373,28 @@ clsString clsString::Quote(char q) const {
     return result;
 }
 
+namespace {
+
+int EntityLength(char c) {
+    switch (c) {
+        case '&': return 5;
+        case '\'': return 6;
+        case '"': return 6;
+        case '<': return 4;
+        case '>': return 4;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
 clsString clsString::XmlEscape() const {
     const int len = Length();
+    int64_t escaped = 0;
+    for (int i = 0; i < len; ++i) escaped += EntityLength(m_text[i]);
+    if (escaped == len) return *this;
     clsString result;
+    if (escaped > INT32_MAX - 2 || !result.Reserve(static_cast<int>(escaped), false, false)) return result;
     int from = 0;
     for (int i = 0; i < len; ++i) {
         const char* entity = nullptr;
@@ -391,7 +410,6 @@ clsString clsString::XmlEscape() const {
         result += entity;
         from = i + 1;
     }
-    if (from == 0) return *this;
     if (len > from) result.Append(m_text + from, len - from);
     return result;
 }

@@ -294,6 +294,7 @@ TEST(StringNumbers, ToDouble) {
     };
     const std::vector<Case> cases = {
         {"1,234.5", 1234.5},
+        {"1,5", 15.0},  // a comma is a thousands mark, never the decimal point
         {"1.5E2", 150.0},
         {"1.5e-1", 0.15},
         {"1E5", 1.0},

@@ -239,6 +239,8 @@ TEST(StringEdit, Escapes) {
     EXPECT_EQ(Bytes(clsString("a<b & 'c'").XmlEscape()), "a&lt;b &amp; &apos;c&apos;");
     EXPECT_EQ(Bytes(clsString("\"&amp;\">").XmlEscape()), "&quot;&amp;amp;&quot;&gt;");
     EXPECT_EQ(Bytes(clsString("none").XmlEscape()), "none");
+    const clsString escaped = clsString("<>").XmlEscape();
+    EXPECT_EQ(escaped.Capacity(), 8) << "sized once for the whole result";
 
     struct Case {
         std::string text;
