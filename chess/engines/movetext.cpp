@@ -158,6 +158,18 @@ std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
     // Only legal moves match: a depth-1 perft leaves the root list with its illegal
     // moves marked.
     Perft(1, false);
+    std::string found = MatchRootMove(pattern);
+    // Coordinate text does not say that a move captures ("e4d5"): take such a
+    // pattern as a capture when it fits no quiet move.
+    if (found.empty() && pattern.size() > 3 && pattern[3] == '-') {
+        std::string capture(pattern);
+        capture.replace(3, 1, "x?");
+        found = MatchRootMove(capture);
+    }
+    return found;
+}
+
+std::string clsVelmoraCore::MatchRootMove(std::string_view pattern) const {
     const clsSimpleNode* n = CurrentNode;
     for (const clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
         if (m->Flags & MOVE_SKIP) continue;

@@ -124,6 +124,8 @@ public:
     static std::string SplitMoveText(std::string_view text);
     std::string MatchMoveText(std::string_view pattern);
     std::string ParseMoveText(std::string_view text, bool generate);
+    // Coordinate text of the first legal root move whose long text fits the pattern.
+    std::string MatchRootMove(std::string_view pattern) const;
 
     // The end of the current node's list.
     clsMove* ListEnd(const clsSimpleNode* node) const { return (node + 1)->MoveList; }
