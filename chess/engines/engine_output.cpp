@@ -1,17 +1,13 @@
 // Engine output: every line of an engine goes to its output writer.
-#include <cstdio>
-
 #include "chess/engines/engine_interface.h"
+#include "torvbase/clstsafeoutput.h"
 
 namespace trvChess {
 
 using torvbase::clsString;
 
 void clsEngineInterface::WriteLine(const clsString& line) {
-    if (!Output) return;
-    std::fwrite(line.GetText() ? line.GetText() : "", 1, static_cast<size_t>(line.Length()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (Output) Output->Write(line, true);
 }
 
 void clsEngineInterface::EngineMessage(const clsString& text) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "chess/engines/bitboards/tables.h"
+#include "torvbase/random.h"
 
 namespace trvChess {
 
@@ -11,26 +12,13 @@ u64 ZobristTable[1024];
 u64 ZobristExtraKeys[2];
 bool ZobristReady = false;
 
-namespace {
-// Stand-in until the shared generator is linked in.
-u64 NextRandomLocal() {
-    static u64 s0 = 0x9E3779B97F4A7C15ULL, s1 = 0xBF58476D1CE4E5B9ULL;
-    u64 x = s0;
-    const u64 y = s1;
-    s0 = y;
-    x ^= x << 23;
-    s1 = x ^ y ^ (x >> 17) ^ (y >> 26);
-    return s1 + y;
-}
-}  // namespace
-
 void InitZobristTable() {
     if (ZobristReady) return;
     ZobristReady = true;
     // Every byte of both tables is one draw: |low 32 bits as signed| % 256, where the
     // one value whose absolute value stays negative gives 0.
     auto drawByte = []() -> unsigned char {
-        const std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(NextRandomLocal()));
+        const std::int32_t low = static_cast<std::int32_t>(static_cast<std::uint32_t>(torvbase::NextRandom()));
         if (low == INT32_MIN) return 0;
         return static_cast<unsigned char>(std::abs(low) % 256);
     };
