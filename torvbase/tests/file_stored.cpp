@@ -1,0 +1,357 @@
+#include "torvbase/clsdatetime.h"
+#include "torvbase/clsfile.h"
+#include "torvbase/clsstring.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace torvbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A scratch folder per test, removed afterwards.
+class FileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("velmora file ") + info->name() + "_" +
+                                           std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    clsString PathOf(const char* name) const { return clsString((dir / name).string().c_str()); }
+
+    void WriteBytes(const char* name, const Bytes& bytes) const {
+        std::ofstream out(dir / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes ReadBytes(const char* name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Opens name for reading after writing bytes into it.
+    void OpenWith(clsFile& f, const Bytes& bytes, const char* name = "in.bin") const {
+        WriteBytes(name, bytes);
+        ASSERT_TRUE(f.Open(PathOf(name), "rb"));
+    }
+
+    fs::path dir;
+};
+
+Bytes VarBytes(unsigned int v) {
+    Bytes b;
+    do {
+        unsigned char c = v & 0x7F;
+        v >>= 7;
+        if (v) c |= 0x80;
+        b.push_back(c);
+    } while (v);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(FileTest, VarUIntBytesAndRoundTrip) {
+    struct Case {
+        unsigned int value;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x00}},
+        {127, {0x7F}},
+        {128, {0x80, 0x01}},
+        {300, {0xAC, 0x02}},
+        {16384, {0x80, 0x80, 0x01}},
+        {0xFFFFFFFFu, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+    };
+    for (const Case& c : cases) {
+        clsFile w;
+        ASSERT_TRUE(w.Open(PathOf("v.bin"), "wb"));
+        EXPECT_EQ(w.WriteVarUInt(c.value), static_cast<int>(c.bytes.size())) << c.value;
+        w.Close();
+        EXPECT_EQ(ReadBytes("v.bin"), c.bytes) << c.value;
+        clsFile r;
+        ASSERT_TRUE(r.Open(PathOf("v.bin"), "rb"));
+        EXPECT_EQ(r.ReadVarUInt(), c.value);
+    }
+    clsFile closed;
+    EXPECT_EQ(closed.WriteVarUInt(5), 0);
+}
+
+TEST_F(FileTest, VarUIntEndsAtTheFileEndAndAfterFiveGroups) {
+    clsFile f;
+    OpenWith(f, {0x80});
+    EXPECT_EQ(f.ReadVarUInt(), 0u) << "end of file inside the value";
+    EXPECT_EQ(f.ReadVarUInt(), 0u) << "end of file at once";
+
+    clsFile g;
+    OpenWith(g, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x07}, "long.bin");
+    g.ReadVarUInt();
+    EXPECT_EQ(g.Tell(), 5) << "at most five groups are read";
+}
+
+TEST_F(FileTest, StoredStringRoundTripsWithAndWithoutKey) {
+    const clsString text("Velmora book \x01\xff bytes");
+    for (int key : {0, 12345, -7}) {
+        clsFile w;
+        ASSERT_TRUE(w.Open(PathOf("s.bin"), "wb"));
+        ASSERT_TRUE(w.WriteText(key, text));
+        w.Close();
+        EXPECT_STREQ(text.GetText(), "Velmora book \x01\xff bytes") << "the caller's text stays unchanged";
+
+        const Bytes onDisk = ReadBytes("s.bin");
+        ASSERT_EQ(onDisk.size(), 1u + text.Length());
+        EXPECT_EQ(onDisk[0], text.Length());
+        const bool same = std::memcmp(onDisk.data() + 1, text.GetText(), text.Length()) == 0;
+        EXPECT_EQ(same, key == 0) << "key " << key;
+
+        clsFile r;
+        ASSERT_TRUE(r.Open(PathOf("s.bin"), "rb"));
+        clsString back("old");
+        ASSERT_TRUE(back.ReadFromFile(r));
+        UnscrambleBuffer(key, back.GetText(), back.Length());
+        EXPECT_EQ(back.Length(), text.Length());
+        EXPECT_EQ(std::memcmp(back.GetText(), text.GetText(), text.Length()), 0);
+    }
+}
+
+TEST_F(FileTest, EmptyStoredStringIsOneZeroByte) {
+    clsFile w;
+    ASSERT_TRUE(w.Open(PathOf("e.bin"), "wb"));
+    ASSERT_TRUE(w.WriteText(99, clsString()));
+    w.Close();
+    EXPECT_EQ(ReadBytes("e.bin"), Bytes{0x00});
+    clsFile r;
+    ASSERT_TRUE(r.Open(PathOf("e.bin"), "rb"));
+    clsString s("x");
+    EXPECT_TRUE(s.ReadFromFile(r));
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_TRUE(s.ReadFromFile(r)) << "a clean end of the file reads as an empty string";
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST_F(FileTest, StoredStringAtTheLimitReadsBackAndOneMoreThrows) {
+    const int limit = StoredStringMaxLength;
+    ASSERT_EQ(limit, 10485760);
+    {
+        clsString big('z', limit);
+        clsFile w;
+        ASSERT_TRUE(w.Open(PathOf("big.bin"), "wb"));
+        ASSERT_TRUE(w.WriteText(0, big));
+    }
+    clsFile r;
+    ASSERT_TRUE(r.Open(PathOf("big.bin"), "rb"));
+    clsString back;
+    ASSERT_TRUE(back.ReadFromFile(r));
+    EXPECT_EQ(back.Length(), limit);
+    EXPECT_EQ(back.GetText()[limit - 1], 'z');
+
+    Bytes over = VarBytes(static_cast<unsigned int>(limit) + 1);
+    const int lengthBytes = static_cast<int>(over.size());
+    over.insert(over.end(), 16, 'a');
+    clsFile o;
+    OpenWith(o, over, "over.bin");
+    clsString kept("unchanged");
+    try {
+        kept.ReadFromFile(o);
+        ADD_FAILURE() << "no exception";
+    } catch (const char* message) {
+        EXPECT_STREQ(message, "clsString: length overflow!");
+    }
+    EXPECT_EQ(o.Tell(), lengthBytes) << "no text byte read";
+    EXPECT_STREQ(kept.GetText(), "unchanged");
+}
+
+TEST_F(FileTest, WriterRefusesAStringAboveTheLimit) {
+    clsString tooBig('q', StoredStringMaxLength + 1);
+    clsFile w;
+    ASSERT_TRUE(w.Open(PathOf("refused.bin"), "wb"));
+    EXPECT_FALSE(w.WriteText(0, tooBig));
+    w.Close();
+    EXPECT_TRUE(ReadBytes("refused.bin").empty());
+    clsFile closed;
+    EXPECT_FALSE(closed.WriteText(0, clsString("x")));
+}
+
+TEST_F(FileTest, DamagedStoredStringsReadAsFailure) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"text cut short", {0x05, 'a', 'b'}},
+        {"no text at all", {0x03}},
+        {"length cut short", {0x85}},
+        {"negative length", {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 'a'}},
+        {"six groups", {0x80, 0x80, 0x80, 0x80, 0x80, 0x00}},
+    };
+    for (const Case& c : cases) {
+        clsFile f;
+        OpenWith(f, c.bytes);
+        clsString s("previous");
+        EXPECT_FALSE(s.ReadFromFile(f)) << c.what;
+        EXPECT_TRUE(s.IsEmpty()) << c.what;
+    }
+    clsFile closed;
+    clsString s;
+    EXPECT_FALSE(s.ReadFromFile(closed));
+}
+
+TEST_F(FileTest, StoredDateTimeRoundTripAndBadValuesGiveNull) {
+    const clsDateTime when(2024, 2, 29, 23, 59, 59999);
+    ASSERT_TRUE(when.IsValid());
+    {
+        clsFile w;
+        ASSERT_TRUE(w.Open(PathOf("d.bin"), "wb"));
+        ASSERT_TRUE(w.WriteText(777, when.ToBytes()));
+        ASSERT_TRUE(w.WriteText(777, clsDateTime().ToBytes()));
+        ASSERT_TRUE(w.WriteText(0, clsString("short")));
+        clsString bad;
+        const unsigned char month13[8] = {0x07, 0xE8, 13, 1, 0, 0, 0, 0};
+        bad.Append(reinterpret_cast<const char*>(month13), 8);
+        ASSERT_TRUE(w.WriteText(0, bad));
+    }
+    clsFile r;
+    ASSERT_TRUE(r.Open(PathOf("d.bin"), "rb"));
+    clsDateTime got(2000, 1, 1);
+    r.ReadDateTime(777, got);
+    EXPECT_TRUE(got == when);
+    r.ReadDateTime(777, got);
+    EXPECT_TRUE(got.IsNull()) << "stored null";
+    got = clsDateTime(2000, 1, 1);
+    r.ReadDateTime(0, got);
+    EXPECT_TRUE(got.IsNull()) << "fewer than 8 bytes";
+    got = clsDateTime(2000, 1, 1);
+    r.ReadDateTime(0, got);
+    EXPECT_TRUE(got.IsNull()) << "no valid date";
+    got = clsDateTime(2000, 1, 1);
+    r.ReadDateTime(0, got);
+    EXPECT_TRUE(got.IsNull()) << "end of file";
+
+    Bytes over = VarBytes(StoredStringMaxLength + 1);
+    clsFile o;
+    OpenWith(o, over, "over.bin");
+    got = clsDateTime(2000, 1, 1);
+    o.ReadDateTime(0, got);
+    EXPECT_TRUE(got.IsNull()) << "an overlong length is an unreadable value, not an exception";
+}
+
+TEST_F(FileTest, Int32WithAndWithoutKey) {
+    clsFile plain;
+    OpenWith(plain, {0x78, 0x56, 0x34, 0x12});
+    int v = 0;
+    ASSERT_TRUE(plain.ReadInt32(0, v));
+    EXPECT_EQ(v, 0x12345678);
+
+    unsigned char scrambled[4] = {0xEF, 0xBE, 0xAD, 0xDE};
+    ScrambleBuffer(4242, scrambled, 4);
+    clsFile keyed;
+    OpenWith(keyed, Bytes(scrambled, scrambled + 4), "k.bin");
+    ASSERT_TRUE(keyed.ReadInt32(4242, v));
+    EXPECT_EQ(static_cast<unsigned int>(v), 0xDEADBEEFu);
+
+    clsFile shortFile;
+    OpenWith(shortFile, {0x01, 0x02, 0x03}, "short.bin");
+    v = 77;
+    EXPECT_FALSE(shortFile.ReadInt32(0, v));
+    EXPECT_EQ(v, 77) << "unchanged on a short read";
+    clsFile closed;
+    EXPECT_FALSE(closed.ReadInt32(0, v));
+    EXPECT_EQ(v, 77);
+}
+
+TEST_F(FileTest, IntLEExtendsOnlyAHighestByteOfFF) {
+    struct Case {
+        Bytes bytes;
+        int size;
+        int expected;
+    } cases[] = {
+        {{0x34, 0x12}, 2, 0x1234},
+        {{0xFF}, 1, -1},
+        {{0xFE}, 1, 254},
+        {{0x80}, 1, 128},
+        {{0x00, 0xFF}, 2, -256},
+        {{0xFF, 0xFE}, 2, 0xFEFF},
+        {{0x01, 0x02, 0xFF}, 3, static_cast<int>(0xFFFF0201u)},
+        {{0x01, 0x02, 0x03, 0xFF}, 4, static_cast<int>(0xFF030201u)},
+        {{0xFF}, 2, 0xFF},  // short read: no extension
+        {{0x01, 0x02, 0x03, 0x04, 0x05}, 5, 0},
+        {{0x01}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        clsFile f;
+        OpenWith(f, c.bytes);
+        EXPECT_EQ(f.ReadIntLE(c.size), c.expected) << "size " << c.size;
+    }
+}
+
+TEST_F(FileTest, OpenSeekTellReadWrite) {
+    clsFile f;
+    EXPECT_EQ(f.Tell(), -1);
+    EXPECT_FALSE(f.SeekEnd());
+    EXPECT_FALSE(f.Open(PathOf("missing.bin"), "rb"));
+    EXPECT_STREQ(f.Path.GetText(), PathOf("missing.bin").GetText());
+    ASSERT_TRUE(f.Open(PathOf("rw.bin"), "wb"));
+    EXPECT_EQ(f.Write("hello", 5), 5u);
+    EXPECT_EQ(f.Tell(), 5);
+    ASSERT_TRUE(f.Open(PathOf("rw.bin"), "ab+"));
+    EXPECT_EQ(f.Write("!", 1), 1u);
+    ASSERT_TRUE(f.SeekStart());
+    char buf[8] = {};
+    EXPECT_EQ(f.Read(buf, sizeof buf), 6u);
+    EXPECT_STREQ(buf, "hello!");
+    ASSERT_TRUE(f.SeekEnd());
+    EXPECT_EQ(f.Tell(), 6);
+    EXPECT_TRUE(f.Close());
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(f.Read(buf, 1), 0u);
+}
+
+TEST_F(FileTest, ListFolderTakesMatchingFilesOnly) {
+    WriteBytes("a.pgn", {'1', '2', '3'});
+    WriteBytes("b.txt", {'x'});
+    WriteBytes("C.PGN", {});
+    WriteBytes(".hidden", {'h'});
+    fs::create_directories(dir / "x");
+    fs::create_directories(dir / "sub.pgn");
+    const clsString folder(dir.string().c_str());
+
+    clsCollection<clsFile> pgn;
+    EXPECT_EQ(clsFile::ListFolder(folder, clsString("%.pgn"), pgn), 2);
+    const clsString key = clsString::CombinePath(folder, clsString("a.pgn"));
+    const int at = pgn.Find(clsVariantString(key));
+    ASSERT_GE(at, 0);
+    const clsFile* a = pgn.GetItemAt(at);
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->Path.GetText(), "a.pgn");
+    EXPECT_STREQ(a->Folder.GetText(), folder.GetText());
+    EXPECT_EQ(a->Size, 3);
+    EXPECT_EQ(a->Attributes & clsFile::FolderAttribute, 0u);
+    EXPECT_FALSE(a->IsOpen());
+    EXPECT_GE(pgn.Find(clsVariantString(clsString::CombinePath(folder, clsString("C.PGN")))), 0)
+        << "the pattern ignores letter case";
+
+    clsCollection<clsFile> all;
+    EXPECT_EQ(clsFile::ListFolder(folder, clsString(), all), 3) << "no folders, no dot names";
+    EXPECT_EQ(clsFile::ListFolder(folder, clsString("%.txt"), all), 4) << "entries already there count";
+    EXPECT_EQ(clsFile::ListFolder(clsString((dir / "none").string().c_str()), clsString(), all), 4);
+}
+
+TEST_F(FileTest, CopyDescribesTheFileWithoutItsStream) {
+    clsFile f;
+    ASSERT_TRUE(f.Open(PathOf("c.bin"), "wb"));
+    f.Size = 12;
+    clsFile copy(f);
+    EXPECT_FALSE(copy.IsOpen());
+    EXPECT_STREQ(copy.Path.GetText(), f.Path.GetText());
+    EXPECT_EQ(copy.Size, 12);
+    EXPECT_TRUE(f.IsOpen());
+}
