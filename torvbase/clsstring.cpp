@@ -107,8 +107,8 @@ clsString& clsString::Assign(int len, const char* text, int flags) {
         copy.Assign(len, text, 0);
         return Assign(copy.m_length, copy.m_text, flags);
     }
-    Clear(false, false);
-    if (text == nullptr || len < 1) return *this;
+    clsString::Clear(false, false);
+    if (text == nullptr || len < 1 || len > INT32_MAX - 3) return *this;
     if (m_capacity < len + 1 || m_text == nullptr) {
         if (!Grow(len + 1)) return *this;
     }
@@ -172,7 +172,7 @@ clsString& clsString::operator=(const clsString& other) {
 
 clsString& clsString::operator=(char c) {
     if (c == '\0') {
-        Clear(false, false);
+        clsString::Clear(false, false);
         return *this;
     }
     return Assign(1, &c, 0);

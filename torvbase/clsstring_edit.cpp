@@ -61,7 +61,7 @@ clsString& clsString::CutLeft(int n) {
     }
     if (n == 0 || len == 0) return *this;
     if (n >= len) {
-        Clear(false, false);
+        clsString::Clear(false, false);
         return *this;
     }
     std::memmove(m_text, m_text + n, static_cast<size_t>(len - n));

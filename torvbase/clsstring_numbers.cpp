@@ -44,8 +44,9 @@ const char* SkipBasePrefix(const char* p, int& base) {
 }
 
 struct DigitRun {
-    uint64_t value = 0;   // wrapped 64-bit value
-    double real = 0.0;    // the same value without wrapping
+    uint64_t value = 0;       // wrapped 64-bit value
+    double real = 0.0;        // the same value in floating point, never wrapped
+    bool overflowed = false;  // value wrapped at least once
     const char* end = nullptr;
     int digits = 0;
 };
@@ -57,6 +58,11 @@ DigitRun ReadDigits(const char* p, int base, char ignored) {
         if (ignored != '\0' && *p == ignored) continue;
         const int d = DigitValue(*p);
         if (d < 0 || d >= base) break;
+        uint64_t next = 0;
+        if (__builtin_mul_overflow(run.value, static_cast<uint64_t>(base), &next) ||
+            __builtin_add_overflow(next, static_cast<uint64_t>(d), &next)) {
+            run.overflowed = true;
+        }
         run.value = run.value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
         run.real = run.real * base + d;
         ++run.digits;
@@ -77,11 +83,9 @@ int ClampToInt(int64_t v) {
     return static_cast<int>(v);
 }
 
-}  // namespace
-
 // The runtime-style decimal text-to-int reading: leading white space, an
 // optional sign, decimal digits; saturated to the int range.
-static int ReadDecimalInt(const char* p) {
+int ReadDecimalInt(const char* p) {
     while (ascii::IsSpace(*p)) ++p;
     bool negative = false;
     if (*p == '-' || *p == '+') negative = *p++ == '-';
@@ -92,6 +96,8 @@ static int ReadDecimalInt(const char* p) {
     }
     return ClampToInt(negative ? -v : v);
 }
+
+}  // namespace
 
 int clsString::ToInt(int defaultValue) const {
     if (m_text == nullptr) return defaultValue;
@@ -151,7 +157,7 @@ double ParseDecimal(const char* p, bool withExponent) {
     const char* digits = SkipBasePrefix(p, base);
     const DigitRun whole = ReadDigits(digits, base, ',');
     // Past 64 bits the integer part goes on in floating point instead of wrapping.
-    double result = whole.real < 1.8446744073709552e19 ? static_cast<double>(whole.value) : whole.real;
+    double result = whole.overflowed ? whole.real : static_cast<double>(whole.value);
     const char* q = whole.end;
     if (*q == '.') {
         ++q;
@@ -210,7 +216,7 @@ clsString& clsString::FromUInt64(uint64_t value, bool negative, int base, int mi
     int len = 0;
     if (negative) text[len++] = '-';
     while (n > 0) text[len++] = digits[--n];
-    Clear(false, false);
+    clsString::Clear(false, false);
     const int needed = len - (negative ? 1 : 0) + 2;
     if (m_capacity < needed || m_text == nullptr) {
         if (!Grow(needed)) return *this;
