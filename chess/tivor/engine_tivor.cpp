@@ -1,0 +1,176 @@
+#include "chess/tivor/engine_tivor.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "torvbase/clstsafeoutput.h"
+
+namespace trvChess {
+
+namespace {
+
+using torvbase::clsString;
+
+clsString PackedText(std::uint64_t packed) {
+    char text[9] = {};
+    std::memcpy(text, &packed, 8);
+    return clsString(text);
+}
+
+clsString Decimal(std::uint64_t value) { return clsString(std::to_string(value).c_str()); }
+clsString Decimal(std::int64_t value) { return clsString(std::to_string(value).c_str()); }
+
+bool IsSquare(std::uint64_t s) { return s != 0 && (s & (s - 1)) == 0; }
+
+}  // namespace
+
+clsEngineTivor::clsEngineTivor()
+    : clsEngineInterface("Tivor", &torvbase::ConsoleOutput, nullptr),
+      allocationSize_(TivorBlockSize() + 512) {
+    raw_.reset(new (std::nothrow) unsigned char[allocationSize_]);
+    if (!raw_) return;
+    std::memset(raw_.get(), 0, allocationSize_);
+    // The first multiple of 256 above the start; the 512 spare bytes keep the
+    // whole block inside the allocation.
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(raw_.get());
+    unsigned char* aligned = raw_.get() + ((address & ~std::uintptr_t{0xFF}) + 256 - address);
+    block_ = ::new (aligned) TivorBlock();
+}
+
+clsEngineTivor::~clsEngineTivor() {
+    // The search thread must be out of the block before it is freed.
+    Stop();
+    Cancel();
+    block_ = nullptr;
+}
+
+bool clsEngineTivor::Execute(std::uint64_t command, int parameter, const clsString& fen,
+                             const clsString& move) {
+    if (block_ == nullptr) return false;
+    if (fen.Length() >= static_cast<int>(TivorTextSize) ||
+        move.Length() >= static_cast<int>(TivorMoveTextSize))
+        return false;
+    TivorBlock& b = *block_;
+    if (command == TivorCmdSearch) {
+        // A stop requested since the search was started is kept.
+        std::atomic_ref<std::uint64_t> word(b.command);
+        std::uint64_t old = word.load(std::memory_order_relaxed);
+        while (!word.compare_exchange_weak(old, (old & TivorCmdStop) | command,
+                                           std::memory_order_relaxed)) {
+        }
+    } else {
+        TivorStore(b.command, command);
+    }
+    TivorStore(b.depth, static_cast<std::int64_t>(parameter));
+    b.maxDepth = static_cast<std::int64_t>(Depth);
+    if (!fen.IsEmpty()) std::memcpy(b.text, fen.GetText(), static_cast<std::size_t>(fen.Length()) + 1);
+    if (!move.IsEmpty())
+        std::memcpy(b.moveText, move.GetText(), static_cast<std::size_t>(move.Length()) + 1);
+    TivorStore(b.bestMoveText, 0);
+    TivorEntry(block_);
+    return b.result == 0;
+}
+
+bool clsEngineTivor::RunCommand(std::uint64_t command, int parameter, const clsString& fen,
+                                const clsString& move) {
+    if (IsRunning()) Stop();
+    return Execute(command, parameter, fen, move);
+}
+
+bool clsEngineTivor::Run() {
+    Execute(TivorCmdSearch, 100, clsString(), clsString());
+    return true;
+}
+
+bool clsEngineTivor::Start() {
+    if (block_ != nullptr && !IsRunning()) TivorStore(block_->command, TivorCmdSearch);
+    return clsEngineInterface::Start();
+}
+
+void clsEngineTivor::RequestStop() {
+    if (block_ == nullptr) return;
+    std::atomic_ref<std::uint64_t>(block_->command).fetch_or(TivorCmdStop, std::memory_order_relaxed);
+}
+
+bool clsEngineTivor::Stop() {
+    RequestStop();
+    Join();
+    if (block_ != nullptr && !IsRunning()) {
+        std::atomic_ref<std::uint64_t>(block_->command)
+            .fetch_and(~TivorCmdStop, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+clsString clsEngineTivor::Statistics(int elapsedMs) {
+    const std::uint64_t nodes = block_ ? TivorLoad(block_->nodeCount) : 0;
+    clsString line = Decimal(nodes) + " nodes - ";
+    if (elapsedMs != 0) {
+        const std::uint64_t ms = static_cast<std::uint64_t>(static_cast<std::int64_t>(elapsedMs));
+        line += Decimal(static_cast<std::int64_t>(elapsedMs)) + " ms " + Decimal(nodes / ms) + " Knps";
+    }
+    return line;
+}
+
+bool clsEngineTivor::SetPositionText(const clsString& text) {
+    return RunCommand(TivorCmdSetPosition, 0, text, clsString());
+}
+
+clsString clsEngineTivor::GetInfoLine() {
+    if (EngineMutex.Lock() != 0) return clsString();
+    clsString line;
+    const std::uint64_t best = block_ ? TivorLoad(block_->bestMoveText) : 0;
+    if ((best & 0xFF) != 0) {
+        line = Decimal(static_cast<std::uint64_t>(TivorLoad(block_->depth))) + " " +
+               Decimal(TivorLoad(block_->bestScore)) + " 0 " + Decimal(TivorLoad(block_->nodeCount)) +
+               " " + PackedText(best);
+    }
+    EngineMutex.Unlock();
+    return line;
+}
+
+clsString clsEngineTivor::GetPositionText() {
+    if (!RunCommand(TivorCmdGetPosition, 0, clsString(), clsString())) return clsString();
+    char text[TivorTextSize + 1] = {};
+    std::memcpy(text, block_->text, TivorTextSize);
+    return clsString(text);
+}
+
+clsString clsEngineTivor::GetBestMove(bool markTaken, int& score) {
+    (void)score;
+    if (block_ == nullptr) return clsString();
+    std::atomic_ref<std::uint64_t> best(block_->bestMoveText);
+    const std::uint64_t packed =
+        markTaken ? best.exchange(0, std::memory_order_relaxed) : best.load(std::memory_order_relaxed);
+    return PackedText(packed);
+}
+
+bool clsEngineTivor::PlayMove(u64 from, u64 to, char promotion) {
+    // Squares that name no square never reach the core.
+    if (!IsSquare(from) || !IsSquare(to)) return false;
+    clsString move = SquareToText(from) + SquareToText(to);
+    if (promotion != 0) move += clsString(promotion);
+    return RunCommand(TivorCmdApplyMove, 0, clsString(), move);
+}
+
+std::uint64_t clsEngineTivor::Perft(int depth, bool divide) {
+    (void)divide;
+    if (!RunCommand(TivorCmdPerft, depth, clsString(), clsString())) return 0;
+    PrintPerftCounts();
+    const std::int64_t d = block_->depth;
+    return d >= 1 && d <= 128 ? block_->plyCounts[d - 1] : 0;
+}
+
+void clsEngineTivor::PrintPerftCounts() {
+    if (block_ == nullptr) return;
+    const std::int64_t depth = block_->depth;
+    for (std::int64_t d = 1; d <= depth && d <= 128; ++d) {
+        const std::uint64_t count = block_->plyCounts[d - 1];
+        if (count == 0) break;
+        EngineMessage(Decimal(static_cast<std::uint64_t>(d)) + "\t" + Decimal(count));
+    }
+}
+
+}  // namespace trvChess
