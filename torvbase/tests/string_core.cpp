@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "torvbase/clsdatetime.h"
 #include "torvbase/clsstring.h"
 
 using torvbase::clsString;
@@ -385,6 +386,18 @@ TEST(StringNumbers, AssignHex8) {
     clsString s;
     EXPECT_EQ(Bytes(s.AssignHex8(0x1A)), "0000001A");
     EXPECT_EQ(Bytes(s.AssignHex8(0xDEADBEEF)), "DEADBEEF");
+}
+
+TEST(StringNumbers, DateTimeText) {
+    const torvbase::clsDateTime when(2024, 3, 9, 14, 5, 7000);
+    const clsString text(when);
+    EXPECT_EQ(Bytes(text), "09/03/2024 14:05:07");
+    torvbase::clsDateTime back;
+    text.ToDateTime(back);
+    EXPECT_TRUE(back == when);
+    EXPECT_TRUE(clsString(torvbase::clsDateTime()).IsEmpty());
+    clsString("not a date").ToDateTime(back);
+    EXPECT_TRUE(back.IsNull());
 }
 
 // Byte writers ------------------------------------------------------------------------------------
