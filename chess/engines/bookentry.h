@@ -8,6 +8,8 @@
 
 namespace trvChess {
 
+class clsEngineInterface;
+
 class clsBookEntry {
 public:
     std::int32_t A = 0;  // games won by the side that moved into the position
@@ -61,6 +63,13 @@ public:
     clsBook* MergeWith(const clsBook& other) const;
     // The entry with the key, or null (binary search).
     clsBookEntry* Find(std::uint64_t key) const;
+
+    // Counts one game given as move text from the start position (book.cpp).
+    int AddGame(clsEngineInterface* engine, const torvbase::clsString& moves, int whiteResult, int blackResult);
+    // Book files (bookfile.cpp).
+    bool SaveToFile(const torvbase::clsString& path, int limit) const;
+    bool LoadFromFile(const torvbase::clsString& path, int limit);
+    bool ReloadFromFile(const torvbase::clsString& path, int limit);
 };
 
 }  // namespace trvChess

@@ -1,7 +1,11 @@
 #include "chess/engines/bookfile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+
+#include "chess/engines/bookentry.h"
 
 namespace trvChess {
 
@@ -14,6 +18,10 @@ void AppendInt32(std::vector<std::uint8_t>& out, std::int32_t v) {
 
 void AppendUInt64(std::vector<std::uint8_t>& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void AppendBytes(std::vector<std::uint8_t>& out, const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(bytes[i]));
 }
 
 constexpr int kMaxGroups = 5;  // enough for 32 bits
@@ -92,11 +100,11 @@ bool clsBookFileReader::ReadEndMarker() {
 std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records, int limit) {
   std::vector<std::uint8_t> out;
   out.reserve(14 + BookFileReserved + records.size() * 12 + 6);
-  out.insert(out.end(), BookFileMagic, BookFileMagic + 6);
+  AppendBytes(out, BookFileMagic, sizeof BookFileMagic);
   AppendInt32(out, BookFileVersion);
   const std::size_t countAt = out.size();
   AppendInt32(out, 0);
-  out.insert(out.end(), BookFileReserved, 0);
+  out.resize(out.size() + BookFileReserved, 0);
   std::int32_t written = 0;
   for (const BookRecord& r : records) {
     if (!PassesBookLimit(r.a, r.b, r.c, limit)) continue;
@@ -106,7 +114,7 @@ std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records,
     AppendUInt64(out, r.key);
     ++written;
   }
-  out.insert(out.end(), BookFileEnd, BookFileEnd + 6);
+  AppendBytes(out, BookFileEnd, sizeof BookFileEnd);
   const auto u = static_cast<std::uint32_t>(written);
   for (int i = 0; i < 4; ++i) out[countAt + i] = static_cast<std::uint8_t>(u >> (8 * i));
   return out;
@@ -129,6 +137,109 @@ bool DecodeBookFile(const std::uint8_t* data, std::size_t size, int limit,
     }
   }
   return reader.ReadEndMarker();
+}
+
+}  // namespace trvChess
+
+// --- book files -------------------------------------------------------------
+
+namespace trvChess {
+
+namespace {
+
+std::int32_t SaturatedSum(std::int32_t x, std::int32_t y) {
+  const std::int64_t s = std::int64_t{x} + y;
+  return s > INT32_MAX ? INT32_MAX : (s < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(s));
+}
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::uint8_t buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
+    out.insert(out.end(), buffer, buffer + got);
+    if (got < sizeof buffer) {
+      ok = !std::ferror(f);
+      break;
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+// Sorts the book by key and merges the entries of one key.
+void SortAndMerge(clsBook& book) {
+  clsBookEntry** first = book.Items;
+  clsBookEntry** end = book.Items + book.Count;
+  end = std::remove(first, end, nullptr);
+  std::stable_sort(first, end, [](const clsBookEntry* x, const clsBookEntry* y) { return x->Key < y->Key; });
+  // Entries of one key become one entry with the summed counters.
+  clsBookEntry** out = first;
+  for (clsBookEntry** p = first; p < end; ++p) {
+    if (out > first && (*(out - 1))->Key == (*p)->Key) {
+      clsBookEntry* keep = *(out - 1);
+      keep->A = SaturatedSum(keep->A, (*p)->A);
+      keep->B = SaturatedSum(keep->B, (*p)->B);
+      keep->C = SaturatedSum(keep->C, (*p)->C);
+      delete *p;
+    } else {
+      *out++ = *p;
+    }
+  }
+  const int kept = static_cast<int>(out - first);
+  for (int i = kept; i < book.Count; ++i) book.Items[i] = nullptr;
+  book.Count = kept;
+}
+
+}  // namespace
+
+bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
+  std::vector<BookRecord> records;
+  records.reserve(static_cast<std::size_t>(Count));
+  for (int i = 0; i < Count; ++i)
+    if (const clsBookEntry* e = Items[i]) records.push_back({e->A, e->B, e->C, e->Key});
+  const std::vector<std::uint8_t> image = EncodeBookFile(records, limit);
+  if (path.IsEmpty()) return false;
+  std::FILE* f = std::fopen(path.GetText(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+  const bool closed = std::fclose(f) == 0;
+  return written && closed;
+}
+
+bool clsBook::LoadFromFile(const torvbase::clsString& path, int limit) {
+  std::vector<std::uint8_t> image;
+  if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
+  std::vector<BookRecord> records;
+  const bool complete = DecodeBookFile(image.data(), image.size(), limit, records);
+
+  bool sorted = true;
+  std::uint64_t last = 0;
+  for (int i = Count - 1; i >= 0; --i)
+    if (Items[i]) {
+      last = Items[i]->Key;
+      break;
+    }
+  bool haveLast = Count > 0;
+  for (const BookRecord& r : records) {
+    if (haveLast && r.key <= last) sorted = false;
+    last = r.key;
+    haveLast = true;
+    auto* entry = new clsBookEntry(r.key, r.a, r.b, r.c);
+    if (Add(entry) < 0) {
+      delete entry;
+      return false;
+    }
+  }
+  if (!sorted) SortAndMerge(*this);
+  return complete;
+}
+
+bool clsBook::ReloadFromFile(const torvbase::clsString& path, int limit) {
+  Clear(false);
+  return LoadFromFile(path, limit);
 }
 
 }  // namespace trvChess

@@ -89,7 +89,9 @@ TEST(Evaluation, BareKingDrawsOnlyWhereNoMateExists) {
     bool draw = !c.draw;
     const int score = eval(c.fen, &draw);
     EXPECT_EQ(draw, c.draw) << c.fen;
-    if (c.draw) EXPECT_EQ(score, EvalDrawScore) << c.fen;
+    if (c.draw) {
+      EXPECT_EQ(score, EvalDrawScore) << c.fen;
+    }
   }
 }
 

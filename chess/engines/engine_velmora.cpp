@@ -1,0 +1,146 @@
+#include "chess/engines/engine_velmora.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "chess/engines/evaluate.h"
+#include "chess/engines/zobrist.h"
+#include "torvbase/globals.h"
+#include "torvbase/random.h"
+
+namespace trvChess {
+
+using torvbase::clsString;
+
+clsEngineVelmora::clsEngineVelmora(clsEngineShare* share, const clsString& name,
+                                   torvbase::clsTSafeOutput* output, clsTourneyGame* owner)
+    : clsVelmoraBase(name, output, owner) {
+  SearchOption = false;
+  SearchOptionValue = 0;
+  NodeCount = 0;
+  TableHits = 0;
+  Repetitions = 0;
+  clsVelmoraCore::IterationDepth = 0;
+  InitZobristTable();
+  DepthLimit = 128;
+  StopFlag = false;
+  DivideFlag = false;
+  search_.Share = share;
+  Init(output, share);
+  LoadSoul("Simple5");
+}
+
+clsEngineVelmora::~clsEngineVelmora() {
+  // The search thread works on this object's members: end it first.
+  StopFlag = true;
+  Cancel();
+}
+
+bool clsEngineVelmora::Init(torvbase::clsTSafeOutput* output, clsEngineShare* share) {
+  Output = output;
+  search_.Share = share;
+  SearchOption = false;
+  SearchOptionValue = 0;
+
+  StartupKeys.CopyFrom(torvbase::EmptyStrings);
+  if (HasStartupKey("-nopopcnt")) PopCountEnabled = false;
+  if (!BitboardTablesReady) BitboardTablesReady = InitBitboardTables();
+
+  bestMove_.MarkSkip();
+  std::fill(std::begin(Moves), std::end(Moves), clsMove{});
+  for (clsSimpleNode& n : Nodes) n = clsSimpleNode();
+
+  clsString bookFile = StartupKeys.Get("book");
+  if (bookFile.IsEmpty()) bookFile = DefaultBookFile;
+  if (std::FILE* f = std::fopen(bookFile.GetText(), "rb")) {
+    std::fclose(f);
+    Book.Clear(false);
+    Book.LoadFromFile(bookFile, 0);
+  }
+
+  SetPositionText(StartFen);
+  return share != nullptr;
+}
+
+bool clsEngineVelmora::HasStartupKey(const char* key) const {
+  return StartupKeys.IndexOfString(key) >= 0;
+}
+
+bool clsEngineVelmora::Stop() {
+  StopFlag = true;
+  return !Join();
+}
+
+int clsEngineVelmora::SetDepth(int depth) {
+  DepthLimit = std::min(depth, 128);
+  return DepthLimit;
+}
+
+bool clsEngineVelmora::PlayMoveText(const clsString& move) {
+  if (!clsEngineInterface::PlayMoveText(move)) return false;
+  clsEngineShare* share = search_.Share;
+  if (share && share->entries) {
+    const u64 key = Board.TableKey();
+    clsTT* slot = share->Slot(key);
+    WriteHistoryTT(*slot, key);
+    CurrentNode->Entry = slot;
+  }
+  return true;
+}
+
+int clsEngineVelmora::SearchFixedDepth(int depth, std::uint64_t& nodes) {
+  return search_.SearchFixedDepth(depth, nodes);
+}
+
+int clsEngineVelmora::Evaluate() {
+  clsSimpleNode& n = *CurrentNode;
+  bool draw = false;
+  return EvaluateBoard(Board, Soul, n.SeventhRank, n.SecondRank, {n.PawnKey, n.EvalScore}, draw);
+}
+
+// --- souls ----------------------------------------------------------------
+
+void clsEngineVelmora::SoulToEngine(const SoulValues& values) {
+  std::copy(values.begin(), values.end(), Soul);
+}
+
+SoulValues clsEngineVelmora::SoulFromEngine() const {
+  SoulValues values;
+  std::copy(Soul, Soul + SoulSize, values.begin());
+  return values;
+}
+
+void clsEngineVelmora::LoadSoul(const clsString& name) {
+  SoulName = name;
+  if (SoulName.IsEmpty()) SoulName = Options.Get("soul");
+  if (SoulName.IsEmpty()) SoulName = StartupKeys.Get("-soul");
+  if (SoulName.IsEmpty()) SoulName = "Simple5";
+  if (const char* line = FindBuiltInSoul(View(SoulName))) ParseSoul(line);
+}
+
+void clsEngineVelmora::ParseSoul(const clsString& line) {
+  std::string name;
+  SoulValues values;
+  ParseSoulLine(View(line), name, values);
+  SoulName = FromStd(name);
+  SoulToEngine(values);
+}
+
+void clsEngineVelmora::RandomSoul() {
+  SoulValues values;
+  RandomSoulValues(values, torvbase::NextRandom);
+  SoulToEngine(values);
+}
+
+void clsEngineVelmora::CrossSouls(clsEngineInterface* partner) {
+  const clsString text = partner ? partner->SoulText() : clsString();
+  SoulValues values = SoulFromEngine();
+  CrossSoulValues(values, View(text), torvbase::NextRandom);
+  SoulToEngine(values);
+}
+
+clsString clsEngineVelmora::SoulText() { return FromStd(SoulValuesText(SoulFromEngine())); }
+
+void clsEngineVelmora::ResetSoul() { LoadSoul("simple5"); }
+
+}  // namespace trvChess
