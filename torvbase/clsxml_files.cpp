@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "torvbase/clsxml_context.h"
-#include "torvbase/platform/console.h"
+#include "torvbase/clstsafeoutput.h"
 
 namespace torvbase::xmldetail {
 
@@ -58,10 +58,7 @@ bool ReadFileText(std::string_view path, std::string& out) {
     return true;
 }
 
-void ConsoleLine(const std::string& line) {
-    const std::string l = line + "\n";
-    platform::WriteAll(1, l.data(), l.size());
-}
+void ConsoleLine(const std::string& line) { ConsoleOutput.Write(Str(line), true); }
 
 std::string ExtractFolder(std::string_view path) {
     const std::size_t cut = path.find_last_of("/\\");
