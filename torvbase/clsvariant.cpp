@@ -142,6 +142,9 @@ clsString clsVariantDouble::ToSQL() const { return AsString(); }
 // clsVariantString: 'M', a sized length, then the bytes.
 
 int clsVariantString::Compare(const clsVariant& other) const {
+    // Text against text (every key lookup of a clsStrings) needs no copy.
+    if (other.GetType() == 'M')
+        if (const auto* text = dynamic_cast<const clsVariantString*>(&other)) return CompareNoCase(Value, text->Value);
     return CompareNoCase(Value, other.AsString());
 }
 bool clsVariantString::Equals(const clsVariant& other) const { return Compare(other) == 0; }
