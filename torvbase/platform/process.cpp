@@ -45,21 +45,45 @@ int ChildProcess::Pid() const {
     return pid_;
 }
 
-bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workDir) {
+int ChildProcess::Acquire(SharedFd& s) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!reaped_ || program.empty()) return false;
+    if (s.fd < 0 || s.closing) return -1;
+    ++s.users;
+    return s.fd;
+}
+
+void ChildProcess::Release(SharedFd& s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--s.users == 0 && s.closing) {
+        CloseFd(s.fd);
+        s.closing = false;
+    }
+}
+
+void ChildProcess::CloseShared(SharedFd& s) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (s.fd < 0 || s.closing) return;
+    if (s.users > 0) s.closing = true;
+    else CloseFd(s.fd);
+}
+
+StartResult ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workDir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!reaped_ || program.empty()) return StartResult::SpawnFailed;
+    // Pipes of an earlier child that nobody uses any more.
+    if (input_.users == 0) CloseFd(input_.fd);
+    if (output_.users == 0) CloseFd(output_.fd);
+    if (input_.fd >= 0 || output_.fd >= 0) return StartResult::SpawnFailed;
     IgnoreBrokenPipe();
-    CloseFd(input_);
-    CloseFd(output_);
 
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
-    if (!CreatePipe(toChild)) return false;
+    if (!CreatePipe(toChild)) return StartResult::InputPipeFailed;
     if (!CreatePipe(fromChild)) {
         CloseFd(toChild[0]);
         CloseFd(toChild[1]);
-        return false;
+        return StartResult::OutputPipeFailed;
     }
     auto closeAll = [&] {
         CloseFd(toChild[0]);
@@ -71,7 +95,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     SpawnSetup setup;
     if (!setup.actionsOk || !setup.attrOk) {
         closeAll();
-        return false;
+        return StartResult::SpawnFailed;
     }
     posix_spawn_file_actions_adddup2(&setup.actions, toChild[0], 0);
     posix_spawn_file_actions_adddup2(&setup.actions, fromChild[1], 1);
@@ -103,51 +127,48 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     const int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
     if (rc != 0) {
         closeAll();
-        return false;
+        return StartResult::SpawnFailed;
     }
+    // Our copies of the child's ends go, so its exit ends our output.
     CloseFd(toChild[0]);
     CloseFd(fromChild[1]);
     pid_ = pid;
     reaped_ = false;
-    input_ = toChild[1];
-    output_ = fromChild[0];
-    return true;
+    input_ = SharedFd{toChild[1], 0, false};
+    output_ = SharedFd{fromChild[0], 0, false};
+    return StartResult::Started;
 }
 
 bool ChildProcess::WriteInput(const char* data, std::size_t size) {
-    int fd;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fd = input_;
-    }
-    // Writers and CloseInput are serialised by the owner's write lock.
-    return fd >= 0 && WriteAll(fd, data, size);
+    const int fd = Acquire(input_);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, data, size);
+    Release(input_);
+    return ok;
 }
 
 void ChildProcess::CloseInput() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    CloseFd(input_);
+    CloseShared(input_);
 }
 
 long ChildProcess::ReadOutput(char* buffer, std::size_t size, int timeoutMs) {
-    int fd;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fd = output_;
-    }
+    const int fd = Acquire(output_);
     if (fd < 0) return -1;
+    long result;
     switch (WaitReadable(fd, timeoutMs)) {
-        case WaitResult::Timeout: return 0;
-        case WaitResult::Failed: return -1;
-        case WaitResult::Ready: break;
+        case WaitResult::Timeout: result = 0; break;
+        case WaitResult::Failed: result = -1; break;
+        default: {
+            const long n = ReadSome(fd, buffer, size);
+            result = n > 0 ? n : -1;
+        }
     }
-    const long n = ReadSome(fd, buffer, size);
-    return n > 0 ? n : -1;
+    Release(output_);
+    return result;
 }
 
 void ChildProcess::CloseOutput() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    CloseFd(output_);
+    CloseShared(output_);
 }
 
 bool ChildProcess::ReapLocked(bool wait) {
@@ -192,8 +213,8 @@ bool ChildProcess::Stop(int graceMs, int termMs) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pid_ < 0) return false;
-        CloseFd(input_);
     }
+    CloseInput();
     if (!WaitExit(graceMs)) {
         {
             // An unreaped child keeps its pid and group id, so the signal can

@@ -8,6 +8,8 @@
 
 namespace torvbase::platform {
 
+enum class StartResult { Started, InputPipeFailed, OutputPipeFailed, SpawnFailed };
+
 class ChildProcess {
 public:
     ChildProcess() = default;
@@ -17,20 +19,23 @@ public:
     ~ChildProcess();
 
     // Starts program (an absolute path) with args as argv[1..] in workDir
-    // (unchanged when empty). Its standard input reads InputFd's pipe, its
-    // standard output and error feed OutputFd's pipe. False when a child is
-    // already there, or a pipe or the start fails.
-    bool Start(const std::string& program, const std::vector<std::string>& args,
-               const std::string& workDir);
+    // (unchanged when empty). Its standard input is a pipe fed by
+    // WriteInput, its standard output and error a pipe read by ReadOutput.
+    // Both pipes are closed on exec, so no other child inherits them.
+    StartResult Start(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir);
 
     int Pid() const;
     // Writes all bytes into the child's input; false when it is closed or the
-    // child is gone.
+    // child is gone. Any thread; a descriptor closed meanwhile is released
+    // only after the last user is done with it, so its number is never
+    // reused under a running write or read.
     bool WriteInput(const char* data, std::size_t size);
     void CloseInput();
 
     // Output pump, for one reading thread: the byte count read, 0 when
-    // nothing came within timeoutMs, -1 when the output has ended.
+    // nothing came within timeoutMs, -1 when the output has ended or was
+    // closed.
     long ReadOutput(char* buffer, std::size_t size, int timeoutMs);
     void CloseOutput();
 
@@ -43,14 +48,24 @@ public:
     bool Stop(int graceMs, int termMs);
 
 private:
+    // A descriptor shared by threads: closing it while in use only marks it.
+    struct SharedFd {
+        int fd = -1;
+        int users = 0;
+        bool closing = false;
+    };
+    int Acquire(SharedFd& s);
+    void Release(SharedFd& s);
+    void CloseShared(SharedFd& s);
+
     bool ReapLocked(bool wait);
     bool WaitExit(int ms);
 
     mutable std::mutex mutex_;
     int pid_ = -1;
     bool reaped_ = true;
-    int input_ = -1;
-    int output_ = -1;
+    SharedFd input_;
+    SharedFd output_;
 };
 
 // True while a process with this id exists (zombies included).

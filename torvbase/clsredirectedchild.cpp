@@ -1,0 +1,152 @@
+#include "torvbase/clsredirectedchild.h"
+
+#include "torvbase/clsthread.h"
+#include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/filesystem.h"
+
+#include <memory>
+
+namespace torvbase {
+
+namespace {
+
+constexpr std::size_t PumpBufferSize = 64536;
+constexpr int PumpWaitMs = 10;
+constexpr int TerminateGraceMs = 1000;
+constexpr int TerminateKillMs = 500;
+constexpr int CloseGraceMs = 0;
+constexpr int CloseKillMs = 200;
+
+}  // namespace
+
+clsRedirectedChild::~clsRedirectedChild() {
+    Terminate();
+}
+
+std::vector<std::string> clsRedirectedChild::SplitArguments(const clsString& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    const char* p = text.GetText();
+    const int n = text.Length();
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (quoted) {
+            if (c != '"') word.push_back(c);
+            else if (i + 1 < n && p[i + 1] == '"') {
+                word.push_back('"');
+                ++i;
+            } else quoted = false;
+        } else if (c == ' ' || c == '\t') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            inWord = true;
+            if (c == '"') quoted = true;
+            else word.push_back(c);
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+bool clsRedirectedChild::Run() {
+    if (!ProgramPath.IsEmpty()) {
+        const std::string program = platform::ResolveProgram(ProgramPath.GetText());
+        if (program.empty()) {
+            running_.store(false);
+            return false;
+        }
+        const platform::StartResult started =
+            child_.Start(program, SplitArguments(Arguments), platform::FolderOf(program));
+        switch (started) {
+            case platform::StartResult::Started: break;
+            case platform::StartResult::InputPipeFailed:
+                ConsoleOutput.Write("# error std::in pipe", true);
+                return false;
+            case platform::StartResult::OutputPipeFailed:
+                ConsoleOutput.Write("# error std::out pipe", true);
+                return false;
+            default: running_.store(false); return false;
+        }
+        running_.store(true);
+
+        auto buffer = std::make_unique<char[]>(PumpBufferSize);
+        auto keep = [&](long n) {
+            Output.With([&](clsString& out) { out.Append(buffer.get(), static_cast<int>(n)); });
+        };
+        bool outputOpen = true;
+        for (;;) {
+            if (outputOpen) {
+                const long n = child_.ReadOutput(buffer.get(), PumpBufferSize, PumpWaitMs);
+                if (n > 0) {
+                    keep(n);
+                    continue;
+                }
+                if (n < 0) outputOpen = false;
+            } else if (!clsThread::SleepUnlessCancelled(PumpWaitMs)) {
+                return false;  // the child stays until Terminate or Close
+            }
+            if (clsThread::CancelPoint()) return false;
+            if (child_.HasExited()) {
+                // What a helper of the child still holds open may have more.
+                for (long n; outputOpen && (n = child_.ReadOutput(buffer.get(), PumpBufferSize, 0)) > 0;) keep(n);
+                break;
+            }
+        }
+    }
+    ConsoleOutput.Write("# process terminated!", true);
+    running_.store(false);
+    child_.CloseOutput();
+    child_.CloseInput();
+    return false;
+}
+
+clsString clsRedirectedChild::ReadLine() {
+    clsString line;
+    Output.With([&](clsString& out) {
+        const char* p = out.GetText();
+        const int n = out.Length();
+        int lf = -1;
+        for (int i = 0; i < n; ++i)
+            if (p[i] == '\n') {
+                lf = i;
+                break;
+            }
+        if (lf < 0) return;
+        int end = lf + 1;
+        while (end > 0 && p[end - 1] == '\n') --end;
+        while (end > 0 && p[end - 1] == '\r') --end;
+        line.Append(p, end);
+        out.CutLeft(lf + 1);
+    });
+    return line;
+}
+
+bool clsRedirectedChild::WriteInput(const clsString& text) {
+    clsMutexGuard guard(WriteMutex);
+    if (!guard || !running_.load()) return false;
+    return text.Length() == 0 || child_.WriteInput(text.GetText(), static_cast<std::size_t>(text.Length()));
+}
+
+bool clsRedirectedChild::Terminate() {
+    clsMutexGuard guard(WriteMutex);
+    if (!guard) return false;
+    const bool ended = child_.Stop(TerminateGraceMs, TerminateKillMs);
+    CloseLocked();
+    return ended;
+}
+
+void clsRedirectedChild::Close() {
+    CloseLocked();
+}
+
+void clsRedirectedChild::CloseLocked() {
+    if (!running_.exchange(false)) return;
+    child_.Stop(CloseGraceMs, CloseKillMs);
+    child_.CloseOutput();
+}
+
+}  // namespace torvbase

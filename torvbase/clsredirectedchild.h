@@ -1,0 +1,83 @@
+// clsRedirectedChild: another program started as a child process whose
+// standard input and output are pipes held by this program. Run (on the
+// owner's thread) starts the child and moves everything it writes into
+// Output; other threads take complete lines with ReadLine and write with
+// WriteInput.
+//
+// The child is started from an argument vector, never through a shell: the
+// program path is made absolute (a bare name is looked up in the current
+// folder, then in PATH), the arguments text is split into words by the
+// quoting rule of clsString::Quote with '"' (double quotes group a word with
+// blanks, a doubled quote inside stands for one), and the child runs in its
+// program's folder, in a process group of its own. It is always reaped.
+//
+// The owner's thread must have left Run (Cancel/Join it) before the object
+// is destroyed.
+#pragma once
+
+#include "torvbase/clsmutex.h"
+#include "torvbase/clsprotected.h"
+#include "torvbase/clsstring.h"
+#include "torvbase/platform/process.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace torvbase {
+
+class clsRedirectedChild {
+public:
+    clsRedirectedChild() = default;
+    clsRedirectedChild(const clsRedirectedChild&) = delete;
+    clsRedirectedChild& operator=(const clsRedirectedChild&) = delete;
+    // Terminate.
+    ~clsRedirectedChild();
+
+    // Starts ProgramPath with Arguments and collects its output until it has
+    // exited (what it wrote before is still read) or the calling clsThread
+    // is asked to stop. Always returns false when it ends.
+    bool Run();
+
+    // Takes the first complete line out of Output, without its trailing LF
+    // and CR characters; empty (and Output untouched) when no LF is there.
+    clsString ReadLine();
+
+    // Writes text into the child's input under WriteMutex (it takes the
+    // mutex itself); false when the lock fails, no child runs, or the child
+    // is gone.
+    bool WriteInput(const clsString& text);
+
+    // Under WriteMutex: closes the child's input, gives it a second to exit,
+    // then SIGTERM, then SIGKILL, reaps it and closes the pipes. True when a
+    // child was there and has ended; false when there was none or the lock
+    // failed.
+    bool Terminate();
+
+    // Ends a running child at once (SIGTERM, shortly after SIGKILL) and
+    // closes the pipes.
+    void Close();
+
+    bool IsChildRunning() const { return running_.load(); }
+    // The id of the last child started; -1 before the first.
+    int ChildPid() const { return child_.Pid(); }
+
+    // The words of a command-line text by the double-quote rule.
+    static std::vector<std::string> SplitArguments(const clsString& text);
+
+    // Everything the child wrote that nobody has taken yet.
+    clsProtectedString Output;
+    // Serialises writes into the child and Terminate.
+    clsMutex WriteMutex;
+    // Set by the owner before Run.
+    clsString ProgramPath;
+    clsString Arguments;
+
+private:
+    void CloseLocked();
+
+    platform::ChildProcess child_;
+    std::atomic<bool> running_{false};
+};
+
+}  // namespace torvbase

@@ -1,0 +1,220 @@
+#include "torvbase/clsredirectedchild.h"
+#include "torvbase/clsthread.h"
+#include "torvbase/platform/clock.h"
+#include "torvbase/platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace torvbase;
+namespace fs = std::filesystem;
+namespace pf = torvbase::platform;
+
+namespace {
+
+// A child on its own pump thread, as an external engine runs one.
+class ChildThread : public clsThread, public clsRedirectedChild {
+public:
+    ~ChildThread() override { clsThread::Cancel(); }
+    bool Run() override { return clsRedirectedChild::Run(); }
+};
+
+class ChildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / (std::string("velmora child ") + info->name() + " " +
+                                           std::to_string(pf::ProcessClockMs()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        dir = fs::canonical(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Script(const std::string& name, const std::string& body) {
+        const fs::path p = dir / name;
+        std::ofstream(p) << "#!/bin/sh\n" << body;
+        fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
+        return p.string();
+    }
+    // The next complete line, polling up to ms; empty when none came.
+    static std::string Line(clsRedirectedChild& c, int ms = 3000) {
+        const auto until = pf::ProcessClockMs() + ms;
+        for (;;) {
+            clsString s = c.ReadLine();
+            if (!s.IsEmpty()) return s.GetText();
+            if (pf::ProcessClockMs() > until) return std::string();
+            pf::SleepMs(2);
+        }
+    }
+    static bool WaitEnded(clsThread& t, int ms = 3000) {
+        const auto until = pf::ProcessClockMs() + ms;
+        while (t.IsRunning()) {
+            if (pf::ProcessClockMs() > until) return false;
+            pf::SleepMs(2);
+        }
+        return true;
+    }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST(ChildLines, ReadLineTakesCompleteLinesOnly) {
+    clsRedirectedChild c;
+    auto feed = [&](const char* text, int len = -1) {
+        c.Output.With([&](clsString& s) { s.Append(text, len < 0 ? static_cast<int>(std::strlen(text)) : len); });
+    };
+    EXPECT_TRUE(c.ReadLine().IsEmpty());
+    feed("readyok\r\n");
+    EXPECT_STREQ(c.ReadLine().GetText(), "readyok");
+    EXPECT_TRUE(c.ReadLine().IsEmpty());
+
+    feed("bestmove e2");
+    EXPECT_TRUE(c.ReadLine().IsEmpty()) << "no LF yet";
+    feed("e4\n");
+    EXPECT_STREQ(c.ReadLine().GetText(), "bestmove e2e4");
+
+    feed("one\ntwo\r\r\n\nlast");
+    EXPECT_STREQ(c.ReadLine().GetText(), "one");
+    EXPECT_STREQ(c.ReadLine().GetText(), "two");
+    EXPECT_TRUE(c.ReadLine().IsEmpty()) << "a bare LF is an empty line";
+    EXPECT_TRUE(c.ReadLine().IsEmpty()) << "the rest waits for its LF";
+    EXPECT_STREQ(c.Output.Get().GetText(), "last");
+}
+
+TEST(ChildLines, ArgumentsSplitByTheDoubleQuoteRule) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"-uci  -hash 64", {"-uci", "-hash", "64"}},
+        {"\"my engine.ini\" x", {"my engine.ini", "x"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"\"\" a", {"", "a"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"tab\tsep", {"tab", "sep"}},
+        {"; $(rm -rf x) | `id`", {";", "$(rm", "-rf", "x)", "|", "`id`"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clsRedirectedChild::SplitArguments(c.text), c.words) << c.text;
+    // Quote builds exactly what the split takes apart.
+    const clsString word("he said \"go\" now");
+    const auto back = clsRedirectedChild::SplitArguments(word.Quote('"'));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], "he said \"go\" now");
+}
+
+TEST_F(ChildTest, RunsInItsOwnFolderAndAnswersWhatItIsSent) {
+    ChildThread c;
+    c.ProgramPath = Script("echo engine.sh", "pwd\nwhile read line; do echo \"got $line\"; done\n").c_str();
+    ASSERT_TRUE(c.Start());
+    EXPECT_EQ(Line(c), dir.string()) << "working folder is the program's folder";
+    const auto until = pf::ProcessClockMs() + 2000;
+    while (!c.IsChildRunning() && pf::ProcessClockMs() < until) pf::SleepMs(1);
+    ASSERT_TRUE(c.WriteInput("isready\n"));
+    EXPECT_EQ(Line(c), "got isready");
+    ASSERT_TRUE(c.WriteInput("uci\r\n"));
+    EXPECT_EQ(Line(c), "got uci");
+
+    const int pid = c.ChildPid();
+    EXPECT_TRUE(pf::ProcessExists(pid));
+    EXPECT_TRUE(c.Terminate()) << "ends when its input closes";
+    EXPECT_FALSE(pf::ProcessExists(pid)) << "reaped";
+    EXPECT_TRUE(WaitEnded(c));
+    EXPECT_FALSE(c.WriteInput("late\n"));
+}
+
+TEST_F(ChildTest, ChildThatExitsAtOnceIsReportedEndedWithItsLastOutput) {
+    ChildThread c;
+    c.ProgramPath = Script("quick.sh", "printf 'id name quick\\r\\nlast words'\nexit 3\n").c_str();
+    ASSERT_TRUE(c.Start());
+    ASSERT_TRUE(WaitEnded(c)) << "the pump ends with the child";
+    EXPECT_FALSE(c.IsChildRunning());
+    EXPECT_EQ(Line(c, 0), "id name quick");
+    EXPECT_STREQ(c.Output.Get().GetText(), "last words");
+    EXPECT_FALSE(pf::ProcessExists(c.ChildPid())) << "no zombie left";
+}
+
+TEST_F(ChildTest, ChildIgnoringSigtermIsKilled) {
+    ChildThread c;
+    c.ProgramPath = Script("stubborn.sh", "trap '' TERM\necho ready\nwhile :; do sleep 1; done\n").c_str();
+    ASSERT_TRUE(c.Start());
+    ASSERT_EQ(Line(c), "ready");
+    const int pid = c.ChildPid();
+    const auto before = pf::ProcessClockMs();
+    EXPECT_TRUE(c.Terminate());
+    EXPECT_LT(pf::ProcessClockMs() - before, 5000);
+    EXPECT_FALSE(pf::ProcessExists(pid));
+    EXPECT_TRUE(WaitEnded(c));
+}
+
+TEST_F(ChildTest, ArgumentsArriveAsWordsAndShellCharactersLiterally) {
+    ChildThread c;
+    c.ProgramPath = Script("args.sh", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n").c_str();
+    c.Arguments = "plain \"two words\" \"say \"\"hi\"\"\" ; $(touch pwned) | `touch pwned2` $HOME";
+    ASSERT_TRUE(c.Start());
+    ASSERT_TRUE(WaitEnded(c));
+    std::vector<std::string> got;
+    for (std::string l; !(l = Line(c, 0)).empty();) got.push_back(l);
+    const std::vector<std::string> expected = {"[plain]",   "[two words]", "[say \"hi\"]", "[;]",
+                                               "[$(touch]", "[pwned)]",    "[|]",          "[`touch]",
+                                               "[pwned2`]", "[$HOME]"};
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(fs::exists(dir / "pwned"));
+    EXPECT_FALSE(fs::exists(dir / "pwned2"));
+}
+
+TEST_F(ChildTest, CancelStopsThePumpAndTerminateEndsTheChild) {
+    ChildThread c;
+    c.ProgramPath = Script("idle.sh", "echo up\nwhile read line; do :; done\n").c_str();
+    ASSERT_TRUE(c.Start());
+    ASSERT_EQ(Line(c), "up");
+    const auto before = pf::ProcessClockMs();
+    c.clsThread::Cancel();
+    EXPECT_LT(pf::ProcessClockMs() - before, 200);
+    EXPECT_FALSE(c.IsRunning());
+    const int pid = c.ChildPid();
+    EXPECT_TRUE(pf::ProcessExists(pid)) << "the child outlives its pump";
+    EXPECT_TRUE(c.Terminate());
+    EXPECT_FALSE(pf::ProcessExists(pid));
+}
+
+TEST_F(ChildTest, CloseEndsARunningChildWhileThePumpReads) {
+    ChildThread c;
+    c.ProgramPath = Script("chatty.sh", "while :; do echo info depth 1; sleep 0.01; done\n").c_str();
+    ASSERT_TRUE(c.Start());
+    ASSERT_EQ(Line(c), "info depth 1");
+    const int pid = c.ChildPid();
+    c.Close();
+    EXPECT_FALSE(c.IsChildRunning());
+    EXPECT_FALSE(pf::ProcessExists(pid));
+    EXPECT_TRUE(WaitEnded(c));
+}
+
+TEST_F(ChildTest, MissingProgramFailsAndWritesFail) {
+    clsRedirectedChild c;
+    c.ProgramPath = (dir / "no such engine").string().c_str();
+    EXPECT_FALSE(c.Run());
+    EXPECT_FALSE(c.IsChildRunning());
+    EXPECT_FALSE(c.WriteInput("uci\n"));
+    EXPECT_FALSE(c.Terminate()) << "no child was there";
+}
+
+TEST_F(ChildTest, RelativeProgramPathIsMadeAbsolute) {
+    Script("where.sh", "pwd\n");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    clsRedirectedChild c;
+    c.ProgramPath = "./where.sh";
+    c.Run();  // on this thread: returns once the child has ended
+    fs::current_path(old);
+    EXPECT_EQ(Line(c, 0), dir.string());
+}
