@@ -155,9 +155,16 @@ std::string clsVelmoraCore::SplitMoveText(std::string_view text) {
 
 std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
     if (pattern.empty()) return {};
-    // Only legal moves match: a depth-1 perft leaves the root list with its illegal
-    // moves marked.
-    Perft(1, false);
+    // Only legal moves match: every root move is tested and the illegal ones marked
+    // (as a depth-1 perft does, but also in a position that perft refuses).
+    ResetSearch();
+    GenerateMoves(-1);
+    clsSimpleNode* n = CurrentNode;
+    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
+        MakeMove(*m);
+        if (IsAttacked(Board.Kings & Board.Own)) m->Flags |= MOVE_SKIP;
+        Board = n->SavedBoard;
+    }
     std::string found = MatchRootMove(pattern);
     // Coordinate text does not say that a move captures ("e4d5"): take such a
     // pattern as a capture when it fits no quiet move.

@@ -61,6 +61,9 @@ TEST(MoveText, ReadingMovesOfAPosition) {
         {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "Ne2", "c3e2"},
         // A move that leaves the own king in check is no move.
         {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "Nf5", ""},
+        // Also where the side to move could take the other king.
+        {"8/8/2k2P2/5N2/Q2pPPPB/BPK1b3/8/8 w - -", "Kd2", ""},
+        {"8/8/2k2P2/5N2/Q2pPPPB/BPK1b3/8/8 w - -", "Kb2", "c3b2"},
     };
     auto core = std::make_unique<clsVelmoraCore>();
     for (const Case& c : cases) {

@@ -1,0 +1,39 @@
+// Arbitrary text into the position reader and the move text reader.
+//
+// The input is split at its first newline: the first part is read as a position
+// (FEN / EPD), the rest as a move on that position; the move, when found, is
+// played, and the position text is written and read back.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "chess/engines/velmora_core.h"
+
+using namespace trvChess;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static auto core = std::make_unique<clsVelmoraCore>();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const size_t split = input.find('\n');
+    const std::string_view position = input.substr(0, split);
+    const std::string_view move = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
+    FenExtras extras;
+    core->SetPositionFen(position, &extras);
+    const std::string written = core->GetPositionFen();
+    core->SetPositionFen(written);
+    if (core->GetPositionFen() != written) __builtin_trap();
+
+    const std::string found = core->ParseMoveText(move, true);
+    core->ParseMoveText(position, false);
+    if (!found.empty()) {
+        const u64 from = clsVelmoraCore::SquareFromText(found);
+        const u64 to = clsVelmoraCore::SquareFromText(std::string_view(found).substr(2));
+        const char promotion = found.size() > 4 ? found[4] : 0;
+        if (!core->PlayMove(from, to, promotion)) __builtin_trap();  // a matched move is legal
+        core->Perft(2, false);
+    }
+    return 0;
+}
