@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "chess/tivor/movetext.h"
 #include "chess/tivor/workblock.h"
 
 namespace tivortest {
@@ -47,11 +48,19 @@ struct Block {
         b->bestMoveText = 0;
         Run(TivorCmdSearch);
     }
+    static std::string Text(const TivorMove& m);
     std::string BestMove() const {
         char text[9] = {};
         std::memcpy(text, &b->bestMoveText, 8);
         return text;
     }
 };
+
+inline std::string Block::Text(const TivorMove& m) {
+    const std::uint64_t packed = TivorMoveText(m);
+    char text[9] = {};
+    std::memcpy(text, &packed, 8);
+    return text;
+}
 
 }  // namespace tivortest
