@@ -48,10 +48,11 @@ public:
 
     // Limits that keep hostile or broken input from exhausting the stack or
     // the memory: element nesting, nested include/merge files, and the nodes
-    // that one load may create (templates and merges copy subtrees).
+    // that one load may copy (templates, merges) or read from the files that
+    // its directives name.
     static constexpr int kMaxDepth = 1000;
     static constexpr int kMaxFileDepth = 16;
-    static constexpr long kMaxNodes = 250000;
+    static constexpr long kMaxNodes = 100000;
 
     // Whether vx:include, vx:merge and vx:update may read files (on by
     // default). Turned off, those directives read nothing.

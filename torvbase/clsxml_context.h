@@ -15,7 +15,8 @@ namespace xmldetail {
 // Shared by a parse and every parse nested in it through the directives.
 struct LoadState {
     std::vector<std::string> files;  // files being read, outermost first
-    long nodes = 0;                  // nodes made so far
+    int nested = 0;                  // files read by directives now open
+    long nodes = 0;                  // nodes copied or read from such files
     int depth = 0;                   // open elements, all nested parses together
     bool fatal = false;              // a limit was hit: every level stops
     std::string error;               // what went wrong, for the error line
@@ -28,8 +29,11 @@ struct LoadState {
         }
         return false;
     }
-    // Counts one more node; false (and fatal) past the limit.
-    bool CountNode(int line) {
+    // Counts a node made by a copy (copy set) or read from a file that a
+    // directive named; false (and fatal) past the limit. The nodes of the
+    // text itself are bounded by its length and are not counted.
+    bool CountNode(int line, bool copy = false) {
+        if (!copy && nested == 0) return true;
         if (++nodes <= clsXML::kMaxNodes) return true;
         fatal = true;
         return Fail("too many nodes", line);

@@ -89,8 +89,14 @@ std::string_view Extension(std::string_view name) {
 // Keeps the list of open files of a load in step with nested reads.
 class FileScope {
 public:
-    FileScope(LoadState& load, std::string id) : load_(load) { load_.files.push_back(std::move(id)); }
-    ~FileScope() { load_.files.pop_back(); }
+    FileScope(LoadState& load, std::string id) : load_(load) {
+        load_.files.push_back(std::move(id));
+        ++load_.nested;
+    }
+    ~FileScope() {
+        load_.files.pop_back();
+        --load_.nested;
+    }
 
 private:
     LoadState& load_;

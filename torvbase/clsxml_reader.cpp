@@ -27,7 +27,8 @@ class DepthGuard {
 public:
     explicit DepthGuard(LoadState& load) : load_(load) { ++load_.depth; }
     ~DepthGuard() { --load_.depth; }
-    bool TooDeep() const { return load_.depth > clsXML::kMaxDepth; }
+    // The document level is one more than the elements below it.
+    bool TooDeep() const { return load_.depth > clsXML::kMaxDepth + 1; }
 
 private:
     LoadState& load_;

@@ -55,7 +55,7 @@ clsXML* clsXML::AddChild(std::uint32_t kind, const clsString& name) {
 }
 
 clsXML* clsXML::CloneCounted(clsXML* parent, ParseContext* ctx) const {
-    if (ctx && !ctx->load->CountNode(0)) return nullptr;
+    if (ctx && !ctx->load->CountNode(0, true)) return nullptr;
     clsXML* copy = new clsXML(Kind, parent);
     copy->Name = Name;
     for (int i = 0; i < Attributes.Count; ++i)

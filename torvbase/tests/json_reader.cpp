@@ -104,7 +104,7 @@ TEST(JsonReader, BadTokenMessage) {
 TEST(JsonReader, NestingDepthIsLimited) {
     auto nested = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
     int bad = 0;
-    Convert(nested(clsJSON::kMaxDepth - 1), &bad);
+    Convert(nested(clsJSON::kMaxDepth), &bad);
     EXPECT_EQ(bad, -1);
     Convert(nested(clsJSON::kMaxDepth + 1), &bad);
     EXPECT_NE(bad, -1);

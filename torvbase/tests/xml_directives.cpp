@@ -115,6 +115,26 @@ TEST(XmlDirectivesFiles, IncludeLoopsFailCleanly) {
     }
 }
 
+TEST(XmlDirectivesFiles, FilesIncludedManyTimesAreBounded) {
+    // Level k holds eight elements that each include level k+1: 8^7 reads
+    // unless the nodes read from included files are limited.
+    const std::string dir = xmltest::TempDir("fanout");
+    for (int k = 0; k < 8; ++k) {
+        std::string text = "<l>";
+        for (int i = 0; i < 8; ++i) text += "<e vx:include=\"f" + std::to_string(k + 1) + ".xml\"/>";
+        xmltest::WriteAll(dir + "/f" + std::to_string(k) + ".xml", text + "</l>");
+    }
+    xmltest::WriteAll(dir + "/f8.xml", "<l><end/></l>");
+    clsXML doc(clsXML::kDocument, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(doc.LoadFromFile((dir + "/f0.xml").c_str()), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("too many nodes"), std::string::npos);
+    // A large document of its own is not limited.
+    std::string big = "<r>";
+    for (long i = 0; i < clsXML::kMaxNodes + 10; ++i) big += "<a/>";
+    EXPECT_EQ(doc.Parse((big + "</r>").c_str(), ""), -1);
+}
+
 TEST(XmlDirectivesFiles, AbsoluteNamesAndSwitchingFilesOff) {
     const std::string dir = xmltest::TempDir("directives");
     xmltest::WriteAll(dir + "/inc.xml", "<l><found/></l>");

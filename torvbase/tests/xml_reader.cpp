@@ -107,8 +107,8 @@ TEST(XmlReader, NestingDepthIsLimited) {
         return s;
     };
     clsXML doc(clsXML::kDocument, nullptr);
-    EXPECT_EQ(doc.Parse(nested(clsXML::kMaxDepth - 1).c_str(), ""), -1);
-    EXPECT_NE(doc.Parse(nested(clsXML::kMaxDepth + 5).c_str(), ""), -1);
+    EXPECT_EQ(doc.Parse(nested(clsXML::kMaxDepth).c_str(), ""), -1);
+    EXPECT_NE(doc.Parse(nested(clsXML::kMaxDepth + 1).c_str(), ""), -1);
     EXPECT_NE(doc.Parse(nested(100000).c_str(), ""), -1);  // no stack overflow
 }
 
