@@ -228,13 +228,16 @@ bool clsJSON::ParseValue(const clsJSONTokens& tokens, int& index, int depth) {
     return true;
 }
 
-clsString& clsJSON::WriteXML(clsString& output, clsString& indent) const {
-    indent += "\t";
+namespace {
+
+// One value as XML, appended to out; indent is a text of TABs.
+void WriteValue(const clsJSON& v, std::string& out, std::string& indent) {
+    indent += '\t';
     // A key that is no element name (blanks, markup, empty, ...) is carried in
     // an attribute, so JSON data can never add markup of its own.
     std::string tag = "_object_";
     std::string keyAttribute;
-    const std::string_view name = View(Name);
+    const std::string_view name = View(v.Name);
     if (!name.empty()) {
         const std::string key = name[0] == '"' ? DecodeString(name) : std::string(name);
         if (xmldetail::IsXmlName(key)) {
@@ -244,32 +247,37 @@ clsString& clsJSON::WriteXML(clsString& output, clsString& indent) const {
             keyAttribute = " key=\"" + xmldetail::XmlEscape(key) + "\"";
         }
     }
-    std::string out = "\r\n" + std::string(View(indent)) + "<" + xmldetail::XmlEscape(tag) + keyAttribute;
-    const std::string_view value = View(Value);
+    tag = xmldetail::XmlEscape(tag);
+    out += "\r\n" + indent + "<" + tag + keyAttribute;
+    const std::string_view value = View(v.Value);
     if (EqualsNoCase(value, "null")) {
         out += " />";
     } else {
         out += ">";
-        if (value.empty() && Children.Count > 0) {
-            output += Str(out);
-            out.clear();
-            for (int i = 0; i < Children.Count; ++i) {
-                if (const clsJSON* c = Children.GetItemAt(i)) {
-                    indent += "\t";
-                    c->WriteXML(output, indent);
-                    indent.SetLength(indent.Length() - 1);
+        if (value.empty() && v.Children.Count > 0) {
+            for (int i = 0; i < v.Children.Count; ++i) {
+                if (const clsJSON* c = v.Children.GetItemAt(i)) {
+                    indent += '\t';
+                    WriteValue(*c, out, indent);
+                    indent.pop_back();
                 }
             }
-            out = "\r\n" + std::string(View(indent));
+            out += "\r\n" + indent;
         } else if (!value.empty()) {
-            const std::string_view v =
-                value[0] == '"' && value.size() >= 2 ? value.substr(1, value.size() - 2) : value;
-            out += xmldetail::XmlEscape(v);
+            out += xmldetail::XmlEscape(value[0] == '"' && value.size() >= 2 ? value.substr(1, value.size() - 2) : value);
         }
-        out += "</" + xmldetail::XmlEscape(tag) + ">";
+        out += "</" + tag + ">";
     }
+    indent.pop_back();
+}
+
+}  // namespace
+
+clsString& clsJSON::WriteXML(clsString& output, clsString& indent) const {
+    std::string out;
+    std::string ind(View(indent));
+    WriteValue(*this, out, ind);
     output += Str(out);
-    indent.SetLength(indent.Length() - 1);
     return output;
 }
 

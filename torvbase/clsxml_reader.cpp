@@ -34,6 +34,20 @@ private:
     LoadState& load_;
 };
 
+// Text appended to a node's text, written back when the reading ends.
+class PendingText {
+public:
+    explicit PendingText(clsString& target) : target_(target) {}
+    ~PendingText() {
+        if (!added_.empty()) target_ += Str(added_);
+    }
+    void Append(const std::string& piece) { added_ += piece; }
+
+private:
+    clsString& target_;
+    std::string added_;
+};
+
 // Splits tag text at blanks outside quotes ('...' and "..." both protect).
 std::vector<std::string_view> SplitTag(std::string_view s) {
     std::vector<std::string_view> pieces;
@@ -107,6 +121,9 @@ int clsXML::ParseChildren(ParseContext& ctx, int& index) {
         load.Fail("elements nested too deep", ctx.LineAt(index));
         return index;
     }
+    // Free text is collected here and stored once, on every way out, so a
+    // node with many text pieces is not copied again for each piece.
+    PendingText text(Text);
     const int count = static_cast<int>(ctx.tokens.size());
     while (index < count) {
         const Token& tok = ctx.tokens[static_cast<std::size_t>(index++)];
@@ -114,7 +131,7 @@ int clsXML::ParseChildren(ParseContext& ctx, int& index) {
         if (tok.Type != TokenType::Open) {
             // Free text. Text outside the root element leaves a document a
             // document.
-            Text += Str(tok.Text);
+            text.Append(tok.Text);
             if (Kind != kDocument) Kind = kTextElement;
             continue;
         }
