@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to clsString's readers: the text-to-number parsers,
 // the token readers and splitters, the normalising assignment, the unquote
-// and unescape editors, the byte-buffer writers and the scrambler's decoder.
-// The first byte picks options; the rest is the text.
+// and unescape editors, the byte-buffer writers, the scrambler's decoder and
+// the stored-string reader. The first byte picks options; the rest is the text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "torvbase/clscollection.h"
+#include "torvbase/clsfile.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsstring.h"
 
@@ -82,5 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buffer.PutSizedInt(static_cast<int64_t>(i64), at);
     buffer.PutBytes(text.GetText(), text.Length(), at);
     buffer.AppendVarUInt(static_cast<unsigned>(u));
+
+    // The same bytes as a file of stored strings: every string read must fit
+    // in what the file holds, and reading must stop.
+    torvbase::clsFile file;
+    file.Handle = std::tmpfile();
+    if (file.Handle == nullptr) return 0;
+    std::fwrite(data + 1, 1, size - 1, file.Handle);
+    std::rewind(file.Handle);
+    for (int round = 0; round < 64; ++round) {
+        clsString stored;
+        try {
+            if (!stored.ReadFromFile(file)) break;
+        } catch (const char*) {
+            break;
+        }
+        if (stored.Length() > static_cast<int>(size)) __builtin_trap();
+        if (stored.Length() == 0 && std::feof(file.Handle)) break;
+    }
     return 0;
 }
