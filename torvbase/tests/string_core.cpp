@@ -147,7 +147,8 @@ TEST(StringAssign, LengthsNullsAndSelfAssignment) {
     s = "hello world";
     s.Assign(5, s.GetText() + 6, 0);  // a piece of its own text
     EXPECT_EQ(Bytes(s), "world");
-    s = s;
+    const clsString& alias = s;
+    s = alias;
     EXPECT_EQ(Bytes(s), "world");
     s = 'c';
     EXPECT_EQ(Bytes(s), "c");
