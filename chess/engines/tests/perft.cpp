@@ -11,7 +11,8 @@ using namespace trvChess;
 
 namespace {
 
-// Depths are kept short in unoptimised builds; release builds check the deepest counts.
+// Unoptimised (sanitizer) builds stop at trees of five million leaves; release
+// builds check every count of the table.
 #if defined(__OPTIMIZE__)
 constexpr bool kOptimised = true;
 #else
@@ -39,8 +40,8 @@ TEST_P(PerftTest, CountsMatchPublishedValues) {
     const PerftCase& c = GetParam();
     core->SetPositionFen(c.fen);
     const std::string before = core->GetPositionFen();
-    const size_t maxDepth = kOptimised ? c.counts.size() : std::min<size_t>(c.counts.size(), 3);
-    for (size_t d = 1; d <= maxDepth; ++d) {
+    for (size_t d = 1; d <= c.counts.size(); ++d) {
+        if (!kOptimised && c.counts[d - 1] > 5000000) break;
         EXPECT_EQ(core->Perft(static_cast<int>(d), false), c.counts[d - 1]) << c.fen << " depth " << d;
         EXPECT_EQ(core->GetPositionFen(), before);
     }
