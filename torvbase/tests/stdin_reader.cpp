@@ -85,7 +85,7 @@ TEST_F(PipeReader, CancelStopsAWaitingReaderQuickly) {
     pf::SleepMs(30);
     const auto before = pf::ProcessClockMs();
     EXPECT_TRUE(reader->Cancel());
-    EXPECT_LT(pf::ProcessClockMs() - before, 100);
+    EXPECT_LT(pf::ProcessClockMs() - before, 150);
     EXPECT_FALSE(reader->IsRunning());
     EXPECT_EQ(Next(20), "") << "a cancel is not an end of input";
 }

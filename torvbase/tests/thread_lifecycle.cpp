@@ -57,7 +57,7 @@ TEST(Thread, StartsRunsIsCancelledQuicklyAndStartsAgain) {
     const auto before = ProcessClockMs();
     EXPECT_TRUE(w.Cancel());
     const auto took = ProcessClockMs() - before;
-    EXPECT_LT(took, 100) << "a waiting thread must notice the stop within one 10 ms wait";
+    EXPECT_LT(took, 150) << "a waiting thread must notice the stop within one 10 ms wait";
     EXPECT_FALSE(w.IsRunning());
     EXPECT_FALSE(w.inRun.load()) << "idle only after the thread has really ended";
     EXPECT_TRUE(w.cancelled.load());

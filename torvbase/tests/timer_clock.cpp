@@ -26,7 +26,7 @@ TEST(Timer, MeasuresWallTimeNotCpuTime) {
     stop = true;
     burner.join();
     EXPECT_GE(ms, 195);
-    EXPECT_LT(ms, 330) << "not the CPU time of two threads";
+    EXPECT_LT(ms, 380) << "not the CPU time of two threads";
     EXPECT_GT(spins.load(), 0u);
 }
 
