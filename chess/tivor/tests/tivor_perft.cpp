@@ -53,7 +53,7 @@ const PerftCase Cases[] = {
 #ifdef NDEBUG
 constexpr std::uint64_t Budget = 5'000'000;
 #else
-constexpr std::uint64_t Budget = 300'000;  // unoptimised sanitizer builds
+constexpr std::uint64_t Budget = 2'200'000;  // unoptimised sanitizer builds
 #endif
 
 TEST(TivorPerft, PublishedCounts) {
