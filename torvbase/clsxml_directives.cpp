@@ -151,6 +151,8 @@ int clsXML::RunDirective(ParseContext& ctx, int index, const clsString& name, co
         }
         FileScope scope(load, std::move(id));
         const clsString content = Str(RootContent(t));
+        const std::string error = load.error;
+        const int errorLine = load.errorLine;
         if (include) {
             // An error inside the included file keeps what was read before it.
             ParseWith(content, ctx.base, load);
@@ -159,7 +161,12 @@ int clsXML::RunDirective(ParseContext& ctx, int index, const clsString& name, co
             other.ParseWith(content, ctx.base, load);
             if (!load.fatal) MergeCounted(&other, Str("id"), update, &ctx);
         }
-        if (load.fatal) return index - 1;
+        if (load.fatal) {
+            load.errorLine = line;  // reported at the directive of this file
+            return index - 1;
+        }
+        load.error = error;  // an error inside the other file is not ours
+        load.errorLine = errorLine;
     }
     return -1;
 }

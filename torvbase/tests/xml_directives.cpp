@@ -111,7 +111,7 @@ TEST(XmlDirectivesFiles, IncludeLoopsFailCleanly) {
         const int rc = doc.LoadFromFile(DataPath(name).c_str());
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(rc, -1) << name;
-        EXPECT_NE(out.find("includes itself"), std::string::npos) << out;
+        EXPECT_NE(out.find(" line 1: file includes itself: "), std::string::npos) << out;
     }
 }
 
@@ -149,6 +149,22 @@ TEST(XmlDirectivesFiles, AbsoluteNamesAndSwitchingFilesOff) {
     ASSERT_EQ(doc.Parse(text.c_str(), dir.c_str()), -1);
     clsXML::FileDirectives = true;
     EXPECT_EQ(Dump(doc), "0:(1:r(1:a 1:b))");
+}
+
+TEST(XmlDirectivesFiles, ErrorInIncludedFileKeepsWhatWasRead) {
+    const std::string dir = xmltest::TempDir("incerror");
+    xmltest::WriteAll(dir + "/bad.xml", "<l><ok/><broken></oops></l>");
+    xmltest::WriteAll(dir + "/main.xml", "<r>\n<a vx:include=\"bad.xml\"/>\n<b/>\n</q>");
+    clsXML doc(clsXML::kDocument, nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(doc.LoadFromFile((dir + "/main.xml").c_str()), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Dump(doc), "0:");
+    EXPECT_NE(out.find(" line 4: end tag </q> does not close <r>"), std::string::npos) << out;
+
+    xmltest::WriteAll(dir + "/main.xml", "<r><a vx:include=\"bad.xml\"/><b/></r>");
+    EXPECT_EQ(doc.LoadFromFile((dir + "/main.xml").c_str()), -1);
+    EXPECT_EQ(Dump(doc), "0:(1:r(1:a(2:ok) 2:b))");
 }
 
 TEST(XmlDirectivesFiles, MergeAndUpdateCalledDirectly) {
