@@ -1,6 +1,7 @@
 // The vx: directives: include, merge, update, class, null and form tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "torvbase/clsxml.h"
@@ -149,6 +150,24 @@ TEST(XmlDirectivesFiles, AbsoluteNamesAndSwitchingFilesOff) {
     ASSERT_EQ(doc.Parse(text.c_str(), dir.c_str()), -1);
     clsXML::FileDirectives = true;
     EXPECT_EQ(Dump(doc), "0:(1:r(1:a 1:b))");
+}
+
+TEST(XmlDirectivesFiles, IncludeChainsAreLimitedAndSeparatorsJoined) {
+    const std::string dir = xmltest::TempDir("chain");
+    std::filesystem::create_directories(dir + "/sub");
+    const int n = clsXML::kMaxFileDepth + 4;
+    for (int k = 0; k < n; ++k)
+        xmltest::WriteAll(dir + "/sub/c" + std::to_string(k) + ".xml",
+                          "<l><e vx:include=\"sub\\c" + std::to_string(k + 1) + ".xml\"/></l>");
+    xmltest::WriteAll(dir + "/sub/c" + std::to_string(n) + ".xml", "<l><end/></l>");
+    clsXML doc(clsXML::kDocument, nullptr);
+    // A short chain reads through (names written with "\\" are joined with
+    // the platform separator).
+    ASSERT_EQ(doc.Parse("<r vx:include=\"sub\\c15.xml\"/>", dir.c_str()), -1);
+    clsXMLCollection ends;
+    EXPECT_EQ(doc.FindAll("end", ends), 1);
+    // A chain deeper than the limit fails as a whole.
+    EXPECT_NE(doc.Parse("<r vx:include=\"sub/c0.xml\"/>", dir.c_str()), -1);
 }
 
 TEST(XmlDirectivesFiles, ErrorInIncludedFileKeepsWhatWasRead) {
