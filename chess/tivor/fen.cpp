@@ -5,6 +5,7 @@
 #include "chess/tivor/bits.h"
 #include "chess/tivor/eval.h"
 #include "chess/tivor/movetext.h"
+#include "chess/tivor/search.h"
 
 namespace trvChess {
 
@@ -110,8 +111,7 @@ void TivorSetFen(TivorBlock& b) {
     root.opp = blackToMove ? white : black;
     root.flags = blackToMove ? TivorFlagBlack : 0;
     below.epSquare = ep;
-    below.own = root.opp;
-    below.opp = root.own;
+    TivorSetParentNode(b);
     below.material = -TivorMaterial(b, root);
     root.material = -below.material;
 }

@@ -90,7 +90,7 @@ struct Writer {
 constexpr TivorStep StraightSteps[4] = {TivorUp, TivorDown, TivorToA, TivorToH};
 constexpr TivorStep DiagonalSteps[4] = {TivorUpA, TivorDownH, TivorUpH, TivorDownA};
 
-void GenPawnMoves(const TivorBlock& b, std::size_t ni, Writer& w) {
+void TivorGenPawnMoves(const TivorBlock& b, std::size_t ni, Writer& w) {
     const TivorNode& n = b.node[ni];
     const std::uint64_t* own = n.own.bb;
     const std::uint64_t* opp = n.opp.bb;
@@ -151,7 +151,10 @@ void GenSliders(const TivorNode& n, std::uint64_t kind, const TivorStep (&steps)
     }
 }
 
-void GenKnightMoves(const TivorBlock& b, const TivorNode& n, Writer& w) {
+void TivorGenRookMoves(const TivorNode& n, Writer& w) { GenSliders(n, TivorRooks, StraightSteps, w); }
+void TivorGenBishopMoves(const TivorNode& n, Writer& w) { GenSliders(n, TivorBishops, DiagonalSteps, w); }
+
+void TivorGenKnightMoves(const TivorBlock& b, const TivorNode& n, Writer& w) {
     const std::uint64_t targets = ~n.own.bb[TivorAll] & n.checkMask;
     for (std::uint64_t set = n.own.bb[TivorKnights]; set != 0; set &= set - 1) {
         const std::uint64_t from = TivorLowest(set);
@@ -160,7 +163,7 @@ void GenKnightMoves(const TivorBlock& b, const TivorNode& n, Writer& w) {
     }
 }
 
-void GenKingMoves(const TivorBlock& b, const TivorNode& n, Writer& w) {
+void TivorGenKingMoves(const TivorBlock& b, const TivorNode& n, Writer& w) {
     const std::uint64_t* own = n.own.bb;
     const std::uint64_t targets = ~own[TivorAll] & n.kingSafe;
     for (std::uint64_t set = own[TivorKing]; set != 0; set &= set - 1) {
@@ -319,14 +322,15 @@ void TivorGenerateMoves(TivorBlock& b, std::size_t ni) {
     TivorNode& n = b.node[ni];
     Writer w{&b.moves[n.listStart], 0, n.opp.bb, b.params};
     if (n.checkers < 2) {
-        GenPawnMoves(b, ni, w);
-        GenSliders(n, TivorRooks, StraightSteps, w);
-        GenSliders(n, TivorBishops, DiagonalSteps, w);
-        GenKnightMoves(b, n, w);
+        TivorGenPawnMoves(b, ni, w);
+        TivorGenRookMoves(n, w);
+        TivorGenBishopMoves(n, w);
+        TivorGenKnightMoves(b, n, w);
+        // Queens: every queen's straight directions first, then the diagonals.
         GenSliders(n, TivorQueens, StraightSteps, w);
         GenSliders(n, TivorQueens, DiagonalSteps, w);
     }
-    GenKingMoves(b, n, w);
+    TivorGenKingMoves(b, n, w);
     n.genCount = w.count;
     if (ni + 1 < TivorNodeCount) b.node[ni + 1].listStart = n.listStart + w.count;
     n.legalCount = 0;

@@ -272,10 +272,11 @@ void TivorSearchCommand(TivorBlock& b) {
     if (!completed) PublishFallback(b, unwound);
 }
 
-void TivorApplyMoveText(TivorBlock& b) {
+const TivorMove* TivorFindMoveText(TivorBlock& b) {
     TivorStore(b.depth, 1);
     TivorSearch(b, false, 1);
 
+    // Characters after the terminator are not part of the text.
     const auto at = [&](std::size_t i) -> char {
         for (std::size_t j = 0; j < i; ++j)
             if (b.moveText[j] == '\0') return '\0';
@@ -283,7 +284,8 @@ void TivorApplyMoveText(TivorBlock& b) {
     };
     const std::uint64_t from = TivorTextSquare(at(0), at(1));
     const std::uint64_t to = TivorTextSquare(at(2), at(3));
-    TivorNode& root = b.node[TivorRootNode];
+    if (from == 0 || to == 0) return nullptr;
+    const TivorNode& root = b.node[TivorRootNode];
     std::uint64_t promo = 0;
     if ((from & root.own.bb[TivorPawns]) && at(4) != '\0') {
         switch (at(4)) {
@@ -294,27 +296,32 @@ void TivorApplyMoveText(TivorBlock& b) {
             default: break;
         }
     }
-
     const TivorMove* list = &b.moves[root.listStart];
-    const TivorMove* match = nullptr;
-    for (std::uint64_t i = 0; i < root.genCount && match == nullptr; ++i) {
+    for (std::uint64_t i = 0; i < root.genCount; ++i) {
         const TivorMove& m = list[i];
         // A record that leaves the own king attacked is never played.
         if (m.from == from && m.to == to && (promo == 0 || m.extra == promo) &&
             !(m.flags & TivorMoveIllegal))
-            match = &m;
+            return &m;
     }
-    if (match == nullptr || from == 0 || to == 0) {
-        b.result = 1;
-        return;
-    }
+    return nullptr;
+}
 
+void TivorSetParentNode(TivorBlock& b) {
+    TivorNode& root = b.node[TivorRootNode];
+    TivorNode& below = b.node[1];
+    below.own = root.opp;
+    below.opp = root.own;
+}
+
+void TivorRootMake(TivorBlock& b, const TivorMove& move) {
     // Node 1 keeps the position after the move seen from the mover, the
     // root the same board from the other side.
-    const TivorMove m = *match;
+    const TivorMove m = move;
+    TivorNode& root = b.node[TivorRootNode];
+    TivorNode& below = b.node[1];
     Restore(b, TivorRootNode);
     TivorMakeMove(b, root, m);
-    TivorNode& below = b.node[1];
     below.own = root.own;
     below.opp = root.opp;
     below.material = root.material;
@@ -324,6 +331,15 @@ void TivorApplyMoveText(TivorBlock& b) {
     root.material = -below.material;
     root.flags ^= TivorFlagBlack;
     TivorInitNodes(b);
+}
+
+void TivorApplyMoveText(TivorBlock& b) {
+    const TivorMove* match = TivorFindMoveText(b);
+    if (match == nullptr) {
+        b.result = 1;
+        return;
+    }
+    TivorRootMake(b, *match);
     b.result = 0;
 }
 

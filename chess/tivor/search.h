@@ -27,6 +27,15 @@ void TivorSearchCommand(TivorBlock& b);
 // Orders the root's records by score, highest first, keeping equal ones in order.
 void TivorSortRoot(TivorBlock& b);
 
+// The legal root record named by the move text area, or null.
+const TivorMove* TivorFindMoveText(TivorBlock& b);
+
+// Plays a root record: the position after it becomes the root.
+void TivorRootMake(TivorBlock& b, const TivorMove& move);
+
+// Node 1 := the root's board with its halves exchanged.
+void TivorSetParentNode(TivorBlock& b);
+
 // Plays the move in the move text area at the root; result word 1 when no
 // legal move of the position matches it.
 void TivorApplyMoveText(TivorBlock& b);
