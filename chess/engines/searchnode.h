@@ -7,7 +7,7 @@
 
 namespace trvChess {
 
-class clsTT;  // transposition table slot
+struct clsTT;  // transposition table slot
 
 struct clsSimpleNode {
     clsMove* MoveList = nullptr;  // first move of the list; it ends at the next node's MoveList
