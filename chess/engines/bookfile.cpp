@@ -209,32 +209,41 @@ bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
   return written && closed;
 }
 
-bool clsBook::LoadFromFile(const torvbase::clsString& path, int limit) {
-  std::vector<std::uint8_t> image;
-  if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
+bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, int limit) {
   std::vector<BookRecord> records;
-  const bool complete = DecodeBookFile(image.data(), image.size(), limit, records);
+  const bool complete = DecodeBookFile(data, size, limit, records);
 
+  // Entries are appended; when that breaks the key order (a non-empty book,
+  // an unsorted file) the book is sorted again so that lookups stay right.
   bool sorted = true;
+  bool haveLast = false;
   std::uint64_t last = 0;
-  for (int i = Count - 1; i >= 0; --i)
-    if (Items[i]) {
-      last = Items[i]->Key;
+  for (int i = book.Count - 1; i >= 0; --i)
+    if (book.Items[i]) {
+      last = book.Items[i]->Key;
+      haveLast = true;
       break;
     }
-  bool haveLast = Count > 0;
+  bool added = true;
   for (const BookRecord& r : records) {
     if (haveLast && r.key <= last) sorted = false;
     last = r.key;
     haveLast = true;
     auto* entry = new clsBookEntry(r.key, r.a, r.b, r.c);
-    if (Add(entry) < 0) {
+    if (book.Add(entry) < 0) {
       delete entry;
-      return false;
+      added = false;
+      break;
     }
   }
-  if (!sorted) SortAndMerge(*this);
-  return complete;
+  if (!sorted) SortAndMerge(book);
+  return complete && added;
+}
+
+bool clsBook::LoadFromFile(const torvbase::clsString& path, int limit) {
+  std::vector<std::uint8_t> image;
+  if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
+  return LoadBookImage(*this, image.data(), image.size(), limit);
 }
 
 bool clsBook::ReloadFromFile(const torvbase::clsString& path, int limit) {

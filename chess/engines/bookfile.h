@@ -69,4 +69,10 @@ std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records,
 bool DecodeBookFile(const std::uint8_t* data, std::size_t size, int limit,
                     std::vector<BookRecord>& out);
 
+class clsBook;
+
+// Appends the entries of a file image to a book as clsBook::LoadFromFile
+// does; the book stays sorted by key with each key once.
+bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, int limit);
+
 }  // namespace trvChess

@@ -48,6 +48,9 @@ class clsEngineVelmora : public clsVelmoraBase {
   bool Init(torvbase::clsTSafeOutput* output, clsEngineShare* share);
 
   // --- engine slots ---
+  // Clears the stop flag, then starts the search thread (a stop asked for
+  // after this call is never lost).
+  bool Start() override;
   bool Run() override;
   // Sets the stop flag and waits for the search thread; true when it ended.
   bool Stop() override;

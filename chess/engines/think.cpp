@@ -19,12 +19,16 @@ clsString Unsigned(std::uint64_t v) {
 }
 }  // namespace
 
+bool clsEngineVelmora::Start() {
+  if (!IsRunning()) StopFlag = false;
+  return clsVelmoraBase::Start();
+}
+
 // Deepens two plies at a time until stopped or a forced result shows; the
 // book is tried first, a random pick may replace the result at the end.
 bool clsEngineVelmora::Run() {
   if (Verbose) EngineMessage(" engine's running");
   bestMove_.Reset();
-  StopFlag = false;
   NodeCount = 0;
   TableHits = 0;
   Repetitions = 0;
