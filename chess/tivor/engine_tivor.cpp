@@ -47,14 +47,14 @@ clsEngineTivor::~clsEngineTivor() {
 }
 
 bool clsEngineTivor::Execute(std::uint64_t command, int parameter, const clsString& fen,
-                             const clsString& move) {
+                             const clsString& move, bool keepStop) {
     if (block_ == nullptr) return false;
     if (fen.Length() >= static_cast<int>(TivorTextSize) ||
         move.Length() >= static_cast<int>(TivorMoveTextSize))
         return false;
     TivorBlock& b = *block_;
-    if (command == TivorCmdSearch) {
-        // A stop requested since the search was started is kept.
+    if (keepStop) {
+        // A stop requested since the search thread was started is kept.
         std::atomic_ref<std::uint64_t> word(b.command);
         std::uint64_t old = word.load(std::memory_order_relaxed);
         while (!word.compare_exchange_weak(old, (old & TivorCmdStop) | command,
@@ -76,11 +76,11 @@ bool clsEngineTivor::Execute(std::uint64_t command, int parameter, const clsStri
 bool clsEngineTivor::RunCommand(std::uint64_t command, int parameter, const clsString& fen,
                                 const clsString& move) {
     if (IsRunning()) Stop();
-    return Execute(command, parameter, fen, move);
+    return Execute(command, parameter, fen, move, false);
 }
 
 bool clsEngineTivor::Run() {
-    Execute(TivorCmdSearch, 100, clsString(), clsString());
+    Execute(TivorCmdSearch, 100, clsString(), clsString(), true);
     return true;
 }
 

@@ -57,9 +57,9 @@ public:
 
 private:
     // Writes the inputs and runs the core; the caller has made sure that no
-    // search thread is inside the block.
+    // other thread is inside the block. keepStop keeps a stop bit already set.
     bool Execute(std::uint64_t command, int parameter, const clsString& fen,
-                 const clsString& move);
+                 const clsString& move, bool keepStop);
 
     std::uint64_t allocationSize_;
     std::unique_ptr<unsigned char[]> raw_;

@@ -217,6 +217,18 @@ TEST(EngineTivor, StopKeepsTheLastCompletedIteration) {
     EXPECT_TRUE(f.engine->PlayMoveText(best.c_str()));
 }
 
+TEST(EngineTivor, StaleStopRequestDoesNotCutTheNextSearch) {
+    Fixture f;
+    f.engine->RequestStop();
+    f.engine->SetDepth(6);
+    ASSERT_TRUE(f.engine->RunCommand(TivorCmdSearch, 0, clsString(), clsString()));
+    EXPECT_EQ(f.engine->Block()->depth, 6);  // iterations 2 and 4 both ran
+    f.engine->RequestStop();
+    f.SearchToDepth(6);
+    EXPECT_EQ(f.engine->Block()->depth, 6);
+    EXPECT_EQ(f.Best().size(), 4u);
+}
+
 TEST(EngineTivor, DestroyedWhileSearching) {
     for (int i = 0; i < 20; ++i) {
         auto engine = std::make_unique<clsEngineTivor>();
