@@ -130,6 +130,11 @@ public:
     // One line on the output writer (nothing without one).
     void WriteLine(const clsString& line);
 
+    // Writes a trace line into a tournament game's log (the games library sets it
+    // to clsTourneyGame::Log; engines do not link against games).
+    using GameLogFunction = void (*)(clsTourneyGame* game, int side, const clsString& text);
+    static inline GameLogFunction GameLog = nullptr;
+
     // Name of the result file of the perft runner for a test file.
     static clsString PerftResultFileName(const clsString& fileName);
 

@@ -17,6 +17,10 @@ void clsEngineInterface::EngineMessage(const clsString& text) {
 }
 
 void clsEngineInterface::TraceLine(const clsString& text) {
+    if (OwnerGame) {
+        if (GameLog) GameLog(OwnerGame, Colour, text);
+        return;
+    }
     clsString line(" =====>\t");
     line += Name;
     line += ":\t";

@@ -280,3 +280,45 @@ TEST(EngineInterface, PerftFileRunnerResumes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The base trace line: an engine message without a game, the game's log with one.
+class TracingEngine : public TestEngine {
+public:
+    using TestEngine::TestEngine;
+    void TraceLine(const clsString& text) override { clsEngineInterface::TraceLine(text); }
+};
+
+clsTourneyGame* LoggedGame = nullptr;
+int LoggedSide = -1;
+std::string LoggedText;
+
+TEST(EngineInterface, TraceLineGoesToTheGameOrTheOutput) {
+    std::FILE* file = std::tmpfile();
+    torvbase::clsTSafeOutput output(file, true);
+    TracingEngine alone(clsString("alone"), &output, nullptr);
+    alone.TraceLine(clsString("hello"));
+    std::fflush(file);
+    std::rewind(file);
+    char buf[256] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, file), nullptr);
+    EXPECT_STREQ(buf, "#  =====>\talone:\thello\n");
+
+    auto* game = reinterpret_cast<clsTourneyGame*>(&LoggedSide);  // only passed through
+    TracingEngine inGame(clsString("x"), &output, game);
+    inGame.Colour = 1;
+    clsEngineInterface::GameLog = [](clsTourneyGame* g, int side, const clsString& text) {
+        LoggedGame = g;
+        LoggedSide = side;
+        LoggedText = Std(text);
+    };
+    inGame.TraceLine(clsString("move e2e4"));
+    clsEngineInterface::GameLog = nullptr;
+    EXPECT_EQ(LoggedGame, game);
+    EXPECT_EQ(LoggedSide, 1);
+    EXPECT_EQ(LoggedText, "move e2e4");
+    std::fclose(file);
+}
+
+}  // namespace
