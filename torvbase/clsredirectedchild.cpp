@@ -75,7 +75,17 @@ bool clsRedirectedChild::Run() {
 
         auto buffer = std::make_unique<char[]>(PumpBufferSize);
         auto keep = [&](long n) {
-            Output.With([&](clsString& out) { out.Append(buffer.get(), static_cast<int>(n)); });
+            Output.With([&](clsString& out) {
+                out.Append(buffer.get(), static_cast<int>(n));
+                if (OutputLimit != 0 && static_cast<std::size_t>(out.Length()) > OutputLimit) {
+                    // Drop the oldest text down to half the bound (so this is
+                    // rare), up to the end of the line it cuts into.
+                    int cut = out.Length() - static_cast<int>(OutputLimit / 2);
+                    const int lf = out.IndexOf('\n', cut);
+                    cut = lf < 0 ? out.Length() : lf + 1;
+                    out.CutLeft(cut);
+                }
+            });
         };
         bool outputOpen = true;
         for (;;) {

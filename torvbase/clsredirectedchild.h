@@ -67,6 +67,8 @@ public:
 
     // Everything the child wrote that nobody has taken yet.
     clsProtectedString Output;
+    // Bytes Output may hold (0: no bound); beyond it the oldest lines are dropped.
+    std::size_t OutputLimit = 0;
     // Serialises writes into the child and Terminate.
     clsMutex WriteMutex;
     // Set by the owner before Run.

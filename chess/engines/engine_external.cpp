@@ -1,0 +1,86 @@
+#include "chess/engines/engine_external.h"
+
+#include "torvbase/platform/clock.h"
+
+namespace trvChess {
+
+using torvbase::clsString;
+
+namespace {
+
+// Pause after every line, which paces the dialogue for slow programs.
+constexpr int LinePauseMs = 100;
+
+}  // namespace
+
+clsExternalEngine::clsExternalEngine(const clsString& name, torvbase::clsTSafeOutput* output,
+                                     clsTourneyGame* owner, const clsString& program,
+                                     const clsString& arguments)
+    : clsEngineInterface(name, output, owner) {
+    ProgramPath = program;
+    Arguments = arguments;
+    OutputLimit = MaxPendingOutput;
+}
+
+clsExternalEngine::~clsExternalEngine() {
+    Stop();
+}
+
+bool clsExternalEngine::Run() {
+    return clsRedirectedChild::Run();
+}
+
+void clsExternalEngine::OnEnd() {
+    Stopped.store(true);
+}
+
+bool clsExternalEngine::Stop() {
+    SendQuit();
+    Terminate();
+    Terminate();
+    if (IsRunning()) Cancel();
+    Stopped.store(true);
+    return true;
+}
+
+bool clsExternalEngine::PlayMoveText(const clsString& move) {
+    SendLine(move);
+    return true;
+}
+
+bool clsExternalEngine::SetPositionText(const clsString& text) {
+    SendLine(clsString(Protocol == ProtocolUci ? "position fen " : "setboard ") + text);
+    return true;
+}
+
+bool clsExternalEngine::PlayMove(u64 from, u64 to, char promotion) {
+    clsString line = SquareToText(from) + SquareToText(to);
+    if (promotion != 0) {
+        line += "=";
+        line += clsString(promotion);
+    }
+    SendLine(line);
+    return true;
+}
+
+clsString clsExternalEngine::ReadReply() {
+    const clsString line = ReadLine();
+    if (line.IsEmpty()) return clsString();
+    return ParseReply(line);
+}
+
+void clsExternalEngine::SendLine(const clsString& line) {
+    if (IsChildRunning()) WriteInput(line + "\n");
+    torvbase::platform::SleepMs(LinePauseMs);
+}
+
+bool clsExternalEngine::IsAlive() {
+    return Ready && IsRunning() && IsChildRunning();
+}
+
+bool clsExternalEngine::QuitChild() {
+    SendQuit();
+    return Terminate();
+}
+
+}  // namespace trvChess

@@ -1,0 +1,65 @@
+#pragma once
+// clsExternalEngine: another chess program, spoken to in UCI or XBoard over
+// its standard input and output. The engine thread runs the program as a
+// child process and only pumps its output; the owner's thread writes the
+// protocol lines (the dialogue of clsEngineInterface) and polls ReadReply.
+
+#include "chess/engines/engine_interface.h"
+#include "torvbase/clsredirectedchild.h"
+
+namespace trvChess {
+
+class clsExternalEngine : public clsEngineInterface, public torvbase::clsRedirectedChild {
+public:
+    // program and arguments may also be set later through ProgramPath and
+    // Arguments, before the engine thread starts.
+    clsExternalEngine(const clsString& name, torvbase::clsTSafeOutput* output, clsTourneyGame* owner = nullptr,
+                      const clsString& program = clsString(), const clsString& arguments = clsString());
+    // As Stop: the child is told to quit, ended and reaped, the thread stopped.
+    ~clsExternalEngine() override;
+
+    // Starts the child and collects its output until it exits.
+    bool Run() override;
+    // The child has gone (or the pump was stopped): the engine counts as stopped.
+    void OnEnd() override;
+    // "quit", then the child is ended and reaped and the engine thread stopped; true.
+    bool Stop() override;
+
+    clsString GetInfoLine() override { return clsString(); }
+    clsString GetPositionText() override { return clsString(); }
+    clsString GetBestMove(bool, int& score) override {
+        score = 0;
+        return clsString();
+    }
+    clsString GetExtraInfo() override { return clsString(); }
+    clsString SoulText() override { return clsString(); }
+    clsString ParseMoveText(const clsString&) override { return clsString(); }
+
+    // Sends the move text as a line.
+    bool PlayMoveText(const clsString& move) override;
+    // "setboard <FEN>" to an XBoard engine, "position fen <FEN>" to a UCI one.
+    bool SetPositionText(const clsString& text) override;
+    // Origin and destination as text, "=" and the promotion letter when given.
+    bool PlayMove(u64 from, u64 to, char promotion) override;
+    std::uint64_t GetPositionKey() override { return 0; }
+    std::uint64_t Perft(int, bool) override { return 0; }
+    // One complete line of the child's output through ParseReply; empty when
+    // no complete line is waiting.
+    clsString ReadReply() override;
+    int GetParameterLimit() override { return 100; }
+    void CrossSouls(clsEngineInterface*) override {}
+    void ResetSoul() override {}
+    // The line and LF in one write while the child runs; then a 100 ms pause.
+    void SendLine(const clsString& line) override;
+    void TraceLine(const clsString&) override {}
+
+    // Ready, and the child is still there.
+    virtual bool IsAlive();
+    // "quit", then the child is ended; true when a child was there and has ended.
+    virtual bool QuitChild();
+
+    // Output the child may pile up unread before its oldest lines are dropped.
+    static constexpr std::size_t MaxPendingOutput = 4u << 20;
+};
+
+}  // namespace trvChess

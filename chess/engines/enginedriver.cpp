@@ -1,0 +1,179 @@
+// The dialogue with a driven UCI or XBoard engine: every line sent and every
+// reply understood. Lines go out through SendLine, which only the external
+// engine implements, so the dialogue does nothing on the built-in engines.
+#include "chess/engines/engine_interface.h"
+
+namespace trvChess {
+
+using torvbase::clsString;
+
+namespace {
+
+clsString Number(std::int64_t value) {
+    return clsString(value);
+}
+
+bool SameWord(const clsString& word, const char* text) {
+    return word.ToLower() == text;
+}
+
+// The base time of an XBoard "level" command: whole minutes, or m:ss when
+// the time is not a whole number of minutes.
+clsString LevelTime(std::int32_t milliseconds) {
+    const std::int64_t seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
+    clsString text = Number(seconds / 60);
+    if (seconds % 60 != 0) {
+        text += ":";
+        text += clsString(static_cast<int>(seconds % 60), 2);
+    }
+    return text;
+}
+
+// One name=value pair of an XBoard "feature" line, starting at pos. A value
+// in double quotes runs to the closing quote and may hold blanks; the quotes
+// are not part of it. False when only blanks are left.
+bool NextFeature(const char* text, int length, int& pos, clsString& name, clsString& value) {
+    while (pos < length && text[pos] == ' ') ++pos;
+    if (pos >= length) return false;
+    const int nameStart = pos;
+    while (pos < length && text[pos] != '=' && text[pos] != ' ') ++pos;
+    name.Assign(pos - nameStart, text + nameStart);
+    value.Clear();
+    if (pos >= length || text[pos] != '=') return true;
+    ++pos;
+    if (pos < length && text[pos] == '"') {
+        const int valueStart = ++pos;
+        while (pos < length && text[pos] != '"') ++pos;
+        value.Assign(pos - valueStart, text + valueStart);
+        if (pos < length) ++pos;
+    } else {
+        const int valueStart = pos;
+        while (pos < length && text[pos] != ' ') ++pos;
+        value.Assign(pos - valueStart, text + valueStart);
+    }
+    return true;
+}
+
+}  // namespace
+
+void clsEngineInterface::SendInit() {
+    if (Protocol == ProtocolXBoard) {
+        // Ready only once the engine has sent "done=1" (and answered a ping when it uses ping).
+        UsesPing = false;
+        Ready = false;
+        SendLine("xboard");
+        SendLine("protover 2");
+    } else {
+        SendLine("uci");
+    }
+}
+
+void clsEngineInterface::SendNewGame() {
+    UciMoves.Clear();
+    if (Protocol == ProtocolUci) {
+        SendLine("ucinewgame");
+        SendLine("position startpos");
+        SendSync();
+    } else {
+        SendLine("new");
+        SendLine("post");
+        SendLine(clsString("level 0 ") + LevelTime(OwnTime) + " " + Number(OwnIncrement / 1000));
+    }
+}
+
+void clsEngineInterface::SendGo() {
+    if (Protocol == ProtocolXBoard) {
+        SendLine(clsString("time ") + Number(OwnTime / 10));
+        SendLine(clsString("otim ") + Number(OpponentTime / 10));
+        SendLine("go");
+        return;
+    }
+    const bool white = Colour == 0;
+    const std::int32_t wtime = white ? OwnTime : OpponentTime;
+    const std::int32_t btime = white ? OpponentTime : OwnTime;
+    const std::int32_t winc = white ? OwnIncrement : OpponentIncrement;
+    const std::int32_t binc = white ? OpponentIncrement : OwnIncrement;
+    SendLine(clsString("go wtime ") + Number(wtime) + " btime " + Number(btime) + " winc " + Number(winc) +
+             " binc " + Number(binc));
+}
+
+void clsEngineInterface::SendMove(const clsString& move, int side) {
+    UciMoves += move;
+    UciMoves += " ";
+    if (side == Colour) return;
+    if (Protocol == ProtocolXBoard) {
+        SendLine(clsString("time ") + Number(OwnTime / 10));
+        SendLine(clsString("otim ") + Number(OpponentTime / 10));
+        SendLine(move);
+    } else {
+        clsString line("position startpos");
+        if (!UciMoves.IsEmpty()) {
+            line += " moves ";
+            line += UciMoves;
+        }
+        SendLine(line);
+        SendGo();
+    }
+}
+
+void clsEngineInterface::SendQuit() {
+    SendLine("quit");
+    Ready = false;
+}
+
+void clsEngineInterface::SendSync() {
+    Ready = false;
+    if (Protocol == ProtocolXBoard) {
+        if (UsesPing) {
+            ++PingCounter;
+            SendLine(clsString("ping ") + Number(PingCounter));
+        } else {
+            Ready = true;
+        }
+    } else {
+        SendLine("isready");
+    }
+}
+
+clsString clsEngineInterface::ParseReply(const clsString& line) {
+    if (line.IsEmpty()) return clsString();
+    const int blank = line.IndexOf(' ');
+    const clsString first = blank < 0 ? line : line.Left(blank);
+    const clsString rest = blank < 0 ? clsString() : line.MidToEnd(blank + 1);
+
+    if (Protocol == ProtocolUci) {
+        if (SameWord(first, "readyok") || SameWord(first, "uciok")) {
+            Ready = true;
+        } else if (SameWord(first, "bestmove")) {
+            return clsString("move ") + rest.ToLower();
+        }
+        return clsString();
+    }
+
+    if (SameWord(first, "pong")) {
+        Ready = rest.IsEmpty() ? PingCounter == 0 : rest.ToInt() == PingCounter;
+        return clsString();
+    }
+    if (SameWord(first, "move")) return clsString("move ") + rest.ToLower();
+    if (SameWord(first, "feature")) {
+        // "done=1" makes the engine ready; with ping it is ready only after
+        // the answer to the ping that follows.
+        const char* text = rest.GetText();
+        const int length = rest.Length();
+        int pos = 0;
+        clsString name, value;
+        while (NextFeature(text, length, pos, name, value)) {
+            Options.Set(name, value, false);
+            if (SameWord(name, "done")) Ready = value.ToInt() != 0;
+            else if (SameWord(name, "ping")) UsesPing = value.ToInt() != 0;
+        }
+        if (UsesPing && Ready) SendSync();
+        return clsString();
+    }
+    const char* t = first.GetText();
+    if (first.Length() >= 2 && t[0] >= '0' && t[0] <= '9' && (t[1] == '-' || t[1] == '/'))
+        return clsString("result ") + first;
+    return clsString();
+}
+
+}  // namespace trvChess
