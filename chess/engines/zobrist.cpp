@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <mutex>
 
 #include "chess/engines/bitboards/tables.h"
 #include "torvbase/random.h"
@@ -12,9 +13,9 @@ u64 ZobristTable[1024];
 u64 ZobristExtraKeys[2];
 bool ZobristReady = false;
 
-void InitZobristTable() {
-    if (ZobristReady) return;
-    ZobristReady = true;
+namespace {
+
+void FillZobristTables() {
     // Every byte of both tables is one draw: |low 32 bits as signed| % 256, where the
     // one value whose absolute value stays negative gives 0.
     auto drawByte = []() -> unsigned char {
@@ -32,8 +33,21 @@ void InitZobristTable() {
     for (u64& word : ZobristExtraKeys) word = drawWord();
 }
 
+std::once_flag zobristOnce;
+
+}  // namespace
+
+// Engines of tournament games are built on several threads at once: the first
+// fill runs once, and every caller waits until it is complete.
+void InitZobristTable() {
+    std::call_once(zobristOnce, [] {
+        FillZobristTables();
+        ZobristReady = true;
+    });
+}
+
 u64 clsBoard::ComputeZobristKey() {
-    if (!ZobristReady) InitZobristTable();
+    InitZobristTable();
     const u64 men[2] = {WhiteMen(), BlackMen()};
     u64 key = 0;
     for (int c = 0; c < 2; ++c)
