@@ -196,8 +196,13 @@ TEST(MoveGeneration, PlayMoveAndPromotionLetters) {
     EXPECT_EQ(c->Board.Side, 1);
     EXPECT_EQ(c->Board.Own, c->Board.BlackMen());
     EXPECT_EQ(c->Board.Own & Rank8, Rank8);
+    const std::string before = c->GetPositionFen();
+    const u64 key = c->Board.Key;
     EXPECT_FALSE(c->PlayMove(Sq("e7"), Sq("e4"), 0));
+    EXPECT_FALSE(c->PlayMove(Sq("e1"), Sq("e2"), 0));  // not the side to move
     EXPECT_FALSE(c->PlayMove(0, 0, 0));
+    EXPECT_EQ(c->GetPositionFen(), before);
+    EXPECT_EQ(c->Board.Key, key);
 
     struct Case { char letter; bool ok; int code; };
     const Case cases[] = {{0, false, 0}, {'M', true, PIECE_QUEEN}, {'q', true, PIECE_QUEEN}, {'s', true, PIECE_BISHOP},
@@ -222,6 +227,16 @@ TEST(MoveGeneration, AttackTests) {
     EXPECT_FALSE(sliders->IsAttacked(Sq("e2")));
     EXPECT_FALSE(sliders->IsAttacked(Sq("g1")));  // the king on d1 blocks the rook
     EXPECT_TRUE(sliders->IsAttacked(Sq("h1")));   // the queen on the long diagonal
+}
+
+TEST(MoveGeneration, NeverWritesPastTheMoveArray) {
+    auto c = Core("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    c->CurrentNode->SavedBoard = c->Board;
+    c->CurrentNode->MoveList = &c->Moves[MoveArraySize - 10];
+    EXPECT_EQ(c->GenerateMoves(-1), 0);
+    EXPECT_EQ(c->ListEnd(c->CurrentNode), &c->Moves[MoveArraySize - 10]);
+    c->CurrentNode->MoveList = &c->Moves[MoveArraySize - MaxNodeMoves];
+    EXPECT_EQ(c->GenerateMoves(-1), 48);
 }
 
 TEST(Material, CountFromScratch) {
