@@ -1,0 +1,206 @@
+// The application object: owns the current engine, the clocks of the game in
+// progress and the protocol state, and runs the main loop on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chess/app/arguments.h"
+#include "chess/engines/tt.h"
+#include "torvbase/clsthread.h"
+
+namespace torvbase {
+class clsTSafeOutput;
+}
+
+namespace trvChess {
+
+class clsEngineInterface;
+class clsEngineVelmora;
+
+// What the main loop awaits from the engine thread.
+enum SearchStateValue : int {
+    SearchIdle = 0,
+    SearchStopped = 1,
+    EnginePlaysWhite = 2,
+    EnginePlaysBlack = 3,
+    EpdTestRun = 5,
+    LearningRun = 6,
+};
+
+// Results of the protocol handlers.
+enum HandlerResult : int {
+    HandledOk = 0,
+    HandledStarted = 1,  // an illegal XBoard move, or a "go" that started the engine
+    NotSupported = 2,
+    QuitProgram = 4,
+};
+
+inline constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class clsChessApplication : public torvbase::clsThread {
+public:
+    explicit clsChessApplication(const clsArguments& commandLine);
+    ~clsChessApplication() override;
+    clsChessApplication(const clsChessApplication&) = delete;
+    clsChessApplication& operator=(const clsChessApplication&) = delete;
+
+    // Thread body: start-up, then the main loop.
+    bool Run() override;
+    // Splits a command line and hands it to the handler of the protocol.
+    virtual void ExecuteCommand(const std::string& line);
+
+    // --- entry and engine (application.cpp) --------------------------------
+    void SelectEngine(std::string_view name);
+    void ReplaceEngine(clsEngineInterface* engine);
+    bool SetMemory(int megabytes);
+    bool SetPosition(const std::string& fen);
+    std::string CurrentFen() const;
+    void ShowBanner();
+
+    // --- main loop (main_loop.cpp) ------------------------------------------
+    // Start-up arguments applied, then lines read until "quit".
+    void RunMainLoop();
+    // One supervision step of the loop: deadline, progress, result.
+    void SupervisePass();
+    // One input line: split and handled; returns the handler result.
+    int HandleLine(const std::string& line);
+    bool StartThinking();
+    void TestPosition(const std::string& line);
+    void PeriodicOutput();
+    void SendPendingPong();
+
+    // --- front ends ----------------------------------------------------------
+    int HandleUciCommand(const std::string& word, const std::string& rest);
+    int HandleXBoardCommand(const std::string& word, const std::string& rest, bool echo);
+    int DispatchConsoleCommand(const std::string& word, const std::string& rest);
+
+    // --- games between souls (soul_games.cpp) --------------------------------
+    int PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
+                 const std::string& startFen);
+
+    // --- output ----------------------------------------------------------------
+    void WriteLine(const std::string& text);  // a protocol line, no prefix
+    void Message(const std::string& text);    // an engine message ("# " / "info string ")
+
+    // --- input and test hooks ------------------------------------------------
+    // Where the loop takes its lines from; by default the standard-input reader.
+    void SetInputSource(std::function<std::string()> source) { m_inputSource = std::move(source); }
+    // Whether Run starts the standard-input reader (tests feed lines instead).
+    void SetStartReader(bool start) { m_startReader = start; }
+    // Command words that the dispatcher refuses (the fuzz target bars the
+    // commands that write files).
+    void SetBarredCommands(std::vector<std::string> words) { m_barred = std::move(words); }
+    // Receives every protocol line instead of the console writer (tests).
+    void SetLineHook(std::function<void(const std::string&)> hook) { m_lineHook = std::move(hook); }
+
+    clsEngineInterface* Engine() const { return m_engine; }
+    int SearchState() const { return m_searchState; }
+    int Protocol() const;
+    bool SearchPending() const { return m_searchPending; }
+    bool IsEngineThinking() const;
+    int64_t OwnTimeLeft() const { return m_ownTimeLeft; }
+    int64_t OpponentTimeLeft() const { return m_opponentTimeLeft; }
+    int64_t MovesPerPeriod() const { return m_movesPerPeriod; }
+    int64_t BaseTime() const { return m_baseTime; }
+    int64_t Increment() const { return m_increment; }
+    int64_t Deadline() const { return m_deadline; }
+    int64_t ThinkStart() const { return m_thinkStart; }
+    bool ShowBoardFlag() const { return m_showBoard; }
+    size_t HistorySize() const { return m_positionHistory.size(); }
+    const std::string& LogFileName() const { return m_logFileName; }
+    int EpdSolved() const { return m_epdSolved; }
+    const clsEngineShare& EngineShare() const { return m_engineShare; }
+    // Stops the engine and waits until its thread has really ended.
+    void StopAndWait();
+    // Stops the engine, waits, and drops whatever move that search found.
+    void AbandonSearch();
+
+    // Settings that stand in for the fixed default paths.
+    std::string epdSuite = "arasan19.epd";
+    std::string tourneyFile = "tourney.xml";
+    std::string defaultBook = "velmora.vbk";
+    std::string bookFolder = ".";
+
+    // The start-up arguments: engine, protocol, tournament mode, a soul.
+    void StartUp();
+
+private:
+    void ResultStep(int64_t now);
+    void JudgeEpdAnswer(const std::string& move);
+    void ResetDepth();
+    bool EngineWhiteToMove() const;
+    void SetClocksFromGo(const std::string& rest);
+    std::string NextInputLine();
+    void WaitForEngineIdle();
+
+    // UCI / XBoard pieces.
+    int UciPosition(const std::string& rest);
+    int UciGo(const std::string& rest);
+    int XBoardUserMove(const std::string& move);
+    void XBoardLevel(const std::string& rest);
+    void XBoardBookMoves();
+    void XBoardPerft(const std::string& rest, bool divide);
+    bool TakeBack(int halfMoves);
+
+    // Console commands.
+    void CmdToggleBoard(const std::string& rest);
+    void CmdDebug();
+    void CmdLoadSoul(const std::string& rest);
+    void CmdEpd(const std::string& rest);
+    void CmdMoves(const std::string& rest);
+    void CmdPlay(const std::string& rest);
+    void CmdNotAvailable(const std::string& word);
+    void CmdLoadBook(const std::string& rest);
+    void CmdSaveBook(const std::string& rest);
+    void CmdListBook();
+    void CmdMergeBooks(const std::string& rest);
+    void CmdConvertBooks();
+
+    torvbase::clsTSafeOutput* m_console;
+    int m_hashSize = 64;
+    clsEngineShare m_engineShare;
+    clsEngineInterface* m_engine = nullptr;
+    clsArguments m_arguments;
+    std::string m_logFileName;
+    std::vector<std::string> m_epdTests;
+    size_t m_epdIndex = 0;
+    std::vector<std::string> m_positionHistory;
+    int m_searchState = SearchIdle;
+    int m_epdSolved = 0;
+    bool m_post = false;
+    bool m_showBoard = false;
+    int64_t m_initialTime = 300000;
+    int64_t m_movesPerPeriod = 0;
+    int64_t m_baseTime = 0;
+    int64_t m_increment = 0;
+    int64_t m_ownTimeLeft = 300000;
+    int64_t m_opponentTimeLeft = 300000;
+    int64_t m_thinkStart = 0;
+    int64_t m_deadline = 0;
+    int64_t m_lastProgress = 0;
+    mutable std::mutex m_fenMutex;
+    std::string m_rememberedFen;
+    std::string m_pendingPing;
+
+    // Search bookkeeping: a search started by StartThinking whose result
+    // has not been taken yet, and a UCI analysis that waits for "stop".
+    bool m_searchPending = false;
+    bool m_infinite = false;
+    bool m_stopReceived = false;
+    bool m_clockFromGui = false;
+    int64_t m_fixedMoveTime = 0;  // UCI "movetime" of the next search
+
+    std::function<std::string()> m_inputSource;
+    bool m_startReader = true;
+    bool m_quit = false;
+    std::vector<std::string> m_barred;
+    std::function<void(const std::string&)> m_lineHook;
+};
+
+}  // namespace trvChess

@@ -1,0 +1,145 @@
+// Console commands that load, save, list, merge and sort opening books.
+#include "chess/app/application.h"
+#include "chess/app/engine_bridge.h"
+#include "chess/app/text_util.h"
+
+namespace trvChess {
+
+using namespace apptext;
+
+namespace {
+
+// The text after the last "." of the file name replaced (appended when the
+// name has none).
+std::string WithExtension(const std::string& path, const std::string& extension)
+{
+    size_t slash = path.find_last_of("/\\");
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + "." + extension;
+    return path.substr(0, dot + 1) + extension;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+struct BookDeleter {
+    void operator()(clsBook* book) const { engine::DeleteBook(book); }
+};
+using BookPtr = std::unique_ptr<clsBook, BookDeleter>;
+
+}  // namespace
+
+void clsChessApplication::CmdLoadBook(const std::string& rest)
+{
+    WordReader words(rest);
+    std::string file = words.Next();
+    int limit = ReadInt32(words.Next());
+    if (file.empty())
+        file = defaultBook;
+    if (file.empty()) {
+        Message("loadbook book [limit]");
+        Message("book: filename.vbk");
+        Message("limit: load only positions played more than 'limit' times");
+        return;
+    }
+    Message("wait...");
+    AbandonSearch();  // the search reads the book
+    clsBook& book = engine::EngineBook(*m_engine);
+    if (!engine::ReloadBook(book, file, limit))
+        Message("error loading " + file);
+    else
+        Message("book " + file + " loaded with " + std::to_string(engine::BookCount(book)) + " positions");
+}
+
+void clsChessApplication::CmdSaveBook(const std::string& rest)
+{
+    WordReader words(rest);
+    std::string file = words.Next();
+    int limit = ReadInt32(words.Next());
+    if (file.empty()) {
+        Message("savebook book [limit]");
+        Message("book: filename.vbk");
+        Message("limit: save only positions played more than 'limit' times");
+        return;
+    }
+    Message("wait...");
+    AbandonSearch();
+    if (!engine::SaveBook(engine::EngineBook(*m_engine), file, limit))
+        Message("error saving " + file);
+    else
+        Message("book " + file + " saved");
+}
+
+void clsChessApplication::CmdListBook()
+{
+    AbandonSearch();
+    engine::ListBookEntries(*m_engine);
+}
+
+void clsChessApplication::CmdMergeBooks(const std::string& rest)
+{
+    WordReader words(rest);
+    std::string folder = words.Next();
+    std::string target = words.Next();
+    words.Next();  // the limit of the usage line: every book is merged whole
+    if (folder.empty() || target.empty()) {
+        Message("mergebooks books_path new_book.vbk [limit]");
+        Message("merge .vbk book files into new_book.vbk file");
+        return;
+    }
+    BookPtr total(engine::NewBook());
+    for (const std::string& path : console::ListFolder(folder, "vbk")) {
+        if (EqualsNoCase(path, target))
+            continue;
+        BookPtr work(engine::NewBook());
+        engine::LoadBook(*work, path, 0);
+        Message("merging " + std::to_string(engine::BookCount(*work)) + " positions from " + path);
+        BookPtr merged(engine::MergeBooks(*total, *work));
+        if (!merged) {
+            Message("error merging books");
+            return;
+        }
+        Message("total positions " + std::to_string(engine::BookCount(*merged)));
+        total = std::move(merged);
+    }
+    Message("saving " + std::to_string(engine::BookCount(*total)) + " positions in " + target);
+    if (!engine::SaveBook(*total, target, 0))
+        Message("can't save " + target);
+    Message("done");
+}
+
+void clsChessApplication::CmdConvertBooks()
+{
+    if (bookFolder.empty()) {
+        Message("filterbooks books_path filter_options");
+        Message("sort .vbk book files into new_book.vb2 file");
+        Message("filter options will be available in the future");
+        return;
+    }
+    std::vector<std::string> files = console::ListFolder(bookFolder, "vbk");
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
+        Message("reading book " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " : " +
+                FileNameOf(path));
+        BookPtr first(engine::NewBook());
+        engine::LoadBook(*first, path, 0);
+        std::string second = WithExtension(path, "vb2");
+        engine::SaveBook(*first, second, 0);
+        console::Write(m_console, "\n# test", true);
+        BookPtr again(engine::NewBook());
+        engine::LoadBook(*again, second, 0);
+        std::string third = WithExtension(second, "vb3");
+        engine::SaveBook(*again, third, 0);
+        std::string a, b;
+        bool readA = console::LoadFile(second, a);
+        bool readB = console::LoadFile(third, b);
+        // byte for byte: the books are binary
+        Message(readA && readB && a == b ? "ok" : "bad saved book!");
+    }
+}
+
+}  // namespace trvChess

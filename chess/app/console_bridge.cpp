@@ -1,0 +1,109 @@
+// The console writer, the standard-input reader and whole files, for the
+// front end.
+#include <algorithm>
+
+#include "chess/app/engine_bridge.h"
+#include "chess/app/text_util.h"
+#include "torvbase/clsstdinthread.h"
+#include "torvbase/clsstring.h"
+#include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/filesystem.h"
+
+namespace trvChess::console {
+
+namespace {
+
+torvbase::clsString Cls(const std::string& s)
+{
+    torvbase::clsString out;
+    if (!s.empty())
+        out.Assign(static_cast<int>(s.size()), s.data());
+    return out;
+}
+
+std::string Std(const torvbase::clsString& s)
+{
+    return s.GetText() ? std::string(s.GetText(), static_cast<size_t>(s.Length())) : std::string();
+}
+
+}  // namespace
+
+torvbase::clsTSafeOutput* Writer()
+{
+    return &torvbase::ConsoleOutput;
+}
+
+void Write(torvbase::clsTSafeOutput* out, const std::string& text, bool newline)
+{
+    if (!out)
+        return;
+    // The writer stops at a NUL: a line carries no NUL of its own.
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text)
+        if (c != '\0')
+            clean += c;
+    out->Write(Cls(clean), newline);
+}
+
+void StartReader()
+{
+    torvbase::StdInThread.Start();
+}
+
+void CancelReader()
+{
+    torvbase::StdInThread.Cancel();
+}
+
+bool ReaderRunning()
+{
+    return torvbase::StdInThread.IsRunning();
+}
+
+std::string ReadLine()
+{
+    return Std(torvbase::StdInThread.ReadLine(false));
+}
+
+bool LoadFile(const std::string& path, std::string& text)
+{
+    text.clear();
+    if (path.empty())
+        return false;
+    torvbase::clsString content;
+    content.LoadFromFile(Cls(path));
+    text = Std(content);
+    return !text.empty();
+}
+
+bool AppendToFile(const std::string& path, const std::string& text)
+{
+    return Cls(text).SaveToFile(Cls(path), false);
+}
+
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& extension)
+{
+    std::vector<torvbase::platform::DirEntry> entries;
+    std::vector<std::string> paths;
+    if (!torvbase::platform::ListDirectory(folder.empty() ? std::string(".") : folder, entries))
+        return paths;
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::string suffix = "." + extension;
+    for (const auto& entry : entries) {
+        if (entry.attributes & torvbase::platform::AttrFolder)
+            continue;
+        const std::string& name = entry.name;
+        if (name.size() <= suffix.size() ||
+            !apptext::EqualsNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix))
+            continue;
+        std::string path = folder;
+        if (!path.empty() && path.back() != '/' && path.back() != '\\')
+            path += '/';
+        paths.push_back(path + name);
+    }
+    return paths;
+}
+
+}  // namespace trvChess::console

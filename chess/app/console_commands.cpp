@@ -1,0 +1,197 @@
+// Console backslash commands, typed on the same input as the protocols.
+#include "chess/app/application.h"
+#include "chess/app/engine_bridge.h"
+#include "chess/app/text_util.h"
+
+namespace trvChess {
+
+using namespace apptext;
+
+int clsChessApplication::DispatchConsoleCommand(const std::string& word, const std::string& rest)
+{
+    auto is = [&](const char* w) { return EqualsNoCase(word, w); };
+    for (const std::string& barred : m_barred)
+        if (EqualsNoCase(word, barred))
+            return HandledOk;
+    if (!m_engine || word.empty()) {
+        WriteLine("Error (unknown command): " + word);
+        return HandledOk;
+    }
+    if (is("\\"))
+        CmdToggleBoard(rest);
+    else if (is("\\dbg"))
+        CmdDebug();
+    else if (is("\\loadsoul"))
+        CmdLoadSoul(rest);
+    else if (is("\\epd"))
+        CmdEpd(rest);
+    else if (is("\\moves"))
+        CmdMoves(rest);
+    else if (is("\\soul") || is("\\testsouls"))
+        ;  // kept for old scripts: does nothing
+    else if (is("\\tourney") || is("\\learnt") || is("\\learn") || is("\\buildbooks") || is("\\console"))
+        CmdNotAvailable(word);
+    else if (is("\\mergebooks"))
+        CmdMergeBooks(rest);
+    else if (is("\\cvbooks"))
+        CmdConvertBooks();
+    else if (is("\\play"))
+        CmdPlay(rest);
+    else if (is("\\loadbook"))
+        CmdLoadBook(rest);
+    else if (is("\\savebook"))
+        CmdSaveBook(rest);
+    else if (is("\\listbook"))
+        CmdListBook();
+    else if (is("\\tivor") || is("\\velmora")) {
+        // The new engine keeps the protocol the GUI speaks.
+        int protocol = Protocol();
+        SelectEngine(std::string_view(word).substr(1));
+        if (m_engine)
+            engine::SetProtocol(*m_engine, protocol);
+    } else
+        WriteLine("Error (unknown command): " + word);
+    return HandledOk;
+}
+
+void clsChessApplication::CmdNotAvailable(const std::string& word)
+{
+    Message(word + ": this feature is not available in this build");
+}
+
+void clsChessApplication::CmdToggleBoard(const std::string& rest)
+{
+    m_showBoard = !m_showBoard;
+    engine::ShowBoard(*m_engine);
+    if (!rest.empty() && rest[0] == 'm')
+        engine::ListMoves(*m_engine);
+}
+
+void clsChessApplication::CmdDebug()
+{
+    HandleXBoardCommand("\\tivor", "", true);
+    HandleXBoardCommand("setboard", "6k1/6pP/6KP/8/8/8/8/8 b", true);
+    HandleXBoardCommand("level", "0 1000 0", true);
+    HandleXBoardCommand("go", "", true);
+}
+
+void clsChessApplication::CmdLoadSoul(const std::string& rest)
+{
+    std::string text;
+    if (!console::LoadFile(rest, text)) {
+        Message("new soul: ");
+        Message("cannot read the soul file " + rest);
+        return;
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!Trim(line).empty())
+            lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        Message(i == 0 ? "new soul: " + lines[i] : lines[i]);
+    if (lines.empty()) {
+        Message("new soul: ");
+        return;
+    }
+    clsEngineVelmora* own = engine::AsVelmora(m_engine);
+    if (!own) {
+        Message("the current engine has no soul: select it with \\velmora");
+        return;
+    }
+    AbandonSearch();
+    engine::ParseSoul(*own, Trim(lines[0]));
+    Message("soul " + engine::SoulName(*own) + " loaded");
+}
+
+void clsChessApplication::CmdEpd(const std::string& rest)
+{
+    WordReader words(rest);
+    std::string clock = words.Next();
+    std::string file = words.Rest();
+    int64_t base = ClockToSeconds(clock) * 1000;
+    if (base <= 0)
+        base = 60000;
+    if (file.empty())
+        file = epdSuite;
+
+    std::string text;
+    std::vector<std::string> tests;
+    if (console::LoadFile(file, text)) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            while (!line.empty() && (line.back() == '\r'))
+                line.pop_back();
+            if (!Trim(line).empty())
+                tests.push_back(line);
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    if (tests.empty()) {
+        Message("no EPD test positions in " + file);
+        return;
+    }
+    AbandonSearch();
+    m_epdTests = std::move(tests);
+    m_epdIndex = 0;
+    m_baseTime = base;
+    m_epdSolved = 0;
+    m_searchState = EpdTestRun;
+    Message("time " + std::to_string(m_baseTime) + " ms - file " + file);
+    TestPosition(m_epdTests[0]);
+}
+
+void clsChessApplication::CmdMoves(const std::string& rest)
+{
+    std::string text;
+    for (char c : rest)
+        if (c != ':')
+            text += c;
+    WordReader words(text);
+    do {
+        std::string move = words.Next();
+        AbandonSearch();
+        engine::PlayMoveText(*m_engine, move);
+        engine::ShowBoard(*m_engine);
+    } while (!words.AtEnd());
+}
+
+void clsChessApplication::CmdPlay(const std::string& rest)
+{
+    WordReader words(rest);
+    std::string msWord = words.Next();
+    std::string maxWord = words.Next();
+    words.Next();  // the file name of the usage line is not used
+    std::string soulA = words.Next();
+    std::string soulB = words.Next();
+    int64_t ms = msWord.empty() ? 3000 : ReadInt(msWord);
+    int64_t maxMoves = maxWord.empty() ? 0 : ReadInt(maxWord);
+    if (ms < 1 || maxMoves < 1) {
+        Message("\\play ms_per_move max_moves file.pgn [soulA soulB]");
+        return;
+    }
+    AbandonSearch();
+    clsEngineVelmora* a = engine::MakeVelmora(&m_engineShare, m_console);
+    clsEngineVelmora* b = engine::MakeVelmora(&m_engineShare, m_console);
+    engine::LoadSoul(*a, soulA);
+    engine::LoadSoul(*b, soulB);
+    PlayGame(engine::AsInterface(a), engine::AsInterface(b), static_cast<unsigned>(ms > 0x7fffffff ? 0x7fffffff : ms),
+             static_cast<int>(maxMoves > 0x7fffffff ? 0x7fffffff : maxMoves),
+             StartPositionFen);
+    engine::Delete(engine::AsInterface(a));
+    engine::Delete(engine::AsInterface(b));
+}
+
+}  // namespace trvChess

@@ -1,0 +1,113 @@
+// Book commands through the built program: load, list, save, merge and sort
+// books that the test builds from a few games.
+#include <gtest/gtest.h>
+
+#include "chess/app/engine_bridge.h"
+#include "chess/app/tests/engine_process.h"
+#include "chess/app/tests/temp_folder.h"
+
+using apptest::EngineProcess;
+using apptest::TempFolder;
+
+namespace {
+
+// A book of three short games, saved as name; returns its entry count.
+size_t WriteBook(const TempFolder& folder, const std::string& name)
+{
+    using namespace trvChess;
+    clsEngineVelmora* e = engine::MakeVelmora(nullptr, console::Writer());
+    clsBook* book = engine::NewBook();
+    engine::AddGameToBook(*book, *engine::AsInterface(e), "e2e4 e7e5 g1f3 b8c6 f1b5", 2, 0);
+    engine::AddGameToBook(*book, *engine::AsInterface(e), "e2e4 c7c5 g1f3 d7d6", 0, 2);
+    engine::AddGameToBook(*book, *engine::AsInterface(e), "d2d4 d7d5 c2c4", 0, 2);
+    size_t count = engine::BookCount(*book);
+    EXPECT_TRUE(engine::SaveBook(*book, folder.File(name), 0));
+    engine::DeleteBook(book);
+    engine::Delete(engine::AsInterface(e));
+    return count;
+}
+
+}  // namespace
+
+TEST(BookCommands, LoadListSaveAndBookMove)
+{
+    TempFolder folder;
+    size_t count = WriteBook(folder, "games.vbk");
+    ASSERT_GT(count, 5u);
+    EngineProcess p({"-engine=velmora"}, folder.Path());
+    ASSERT_TRUE(p.Started());
+
+    ASSERT_TRUE(p.Send("\\savebook"));
+    EXPECT_TRUE(p.WaitForLine("info string savebook book [limit]"));
+    EXPECT_TRUE(p.WaitForLine("info string book: filename.vbk"));
+    EXPECT_TRUE(p.WaitForLine("info string limit: save only positions played more than 'limit' times"));
+
+    ASSERT_TRUE(p.Send("\\loadbook games.vbk"));
+    EXPECT_TRUE(p.WaitForLine("info string wait..."));
+    EXPECT_TRUE(p.WaitForLine("info string book games.vbk loaded with " + std::to_string(count) + " positions"));
+    ASSERT_TRUE(p.Send("\\loadbook missing.vbk"));
+    EXPECT_TRUE(p.WaitForLine("info string error loading missing.vbk"));
+    ASSERT_TRUE(p.Send("\\LOADBOOK games.vbk"));
+    EXPECT_TRUE(p.WaitForLine("info string book games.vbk loaded with " + std::to_string(count) + " positions"));
+
+    // the book moves of the start position: e2e4 and d2d4 are in it
+    ASSERT_TRUE(p.Send("\\listbook"));
+    ASSERT_TRUE(p.Send("isready"));
+    ASSERT_TRUE(p.WaitForLine("readyok"));
+    bool listedE4 = false;
+    for (const std::string& l : p.AllLines())
+        listedE4 = listedE4 || (l.find("e2") != std::string::npos && l.find("e4") != std::string::npos);
+    EXPECT_TRUE(listedE4);
+
+    ASSERT_TRUE(p.Send("\\savebook copy.vbk"));
+    EXPECT_TRUE(p.WaitForLine("info string book copy.vbk saved"));
+    ASSERT_TRUE(p.Send("isready"));
+    ASSERT_TRUE(p.WaitForLine("readyok"));
+    EXPECT_EQ(folder.Read("copy.vbk"), folder.Read("games.vbk"));
+
+    ASSERT_TRUE(p.Send("xboard"));
+    ASSERT_TRUE(p.Send("new"));
+    ASSERT_TRUE(p.Send("bk"));
+    std::string line;
+    ASSERT_TRUE(p.WaitForPrefix(" best book move: ", &line));
+    EXPECT_NE(line.find("e4"), std::string::npos) << line;  // the won game scores best
+}
+
+TEST(BookCommands, MergeAndConvertFolders)
+{
+    TempFolder folder;
+    size_t count = WriteBook(folder, "a.vbk");
+    WriteBook(folder, "b.vbk");
+    EngineProcess p({"-engine=tivor"}, folder.Path());
+    ASSERT_TRUE(p.Started());
+
+    ASSERT_TRUE(p.Send("\\mergebooks"));
+    EXPECT_TRUE(p.WaitForLine("info string mergebooks books_path new_book.vbk [limit]"));
+    ASSERT_TRUE(p.Send("\\mergebooks . merged.vbk"));
+    EXPECT_TRUE(p.WaitForPrefix("info string merging " + std::to_string(count) + " positions from "));
+    EXPECT_TRUE(p.WaitForPrefix("info string merging " + std::to_string(count) + " positions from "));
+    EXPECT_TRUE(p.WaitForLine("info string total positions " + std::to_string(count)));
+    EXPECT_TRUE(p.WaitForLine("info string saving " + std::to_string(count) + " positions in merged.vbk"));
+    EXPECT_TRUE(p.WaitForLine("info string done"));
+
+    // the book folder setting is the current folder: every book there is
+    // sorted into .vb2, read back into .vb3, and the two compared
+    ASSERT_TRUE(p.Send("\\cvbooks"));
+    int ok = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::string line;
+        ASSERT_TRUE(p.WaitFor([](const std::string& l) { return l == "info string ok" || l == "info string bad saved book!"; },
+                              &line));
+        ok += line == "info string ok";
+    }
+    EXPECT_EQ(ok, 3);
+    EXPECT_TRUE(folder.Exists("merged.vb2"));
+    EXPECT_TRUE(folder.Exists("merged.vb3"));
+    EXPECT_EQ(folder.Read("a.vb2"), folder.Read("a.vb3"));
+
+    // a folder without books saves an empty book
+    TempFolder empty;
+    ASSERT_TRUE(p.Send("\\mergebooks " + empty.Path() + " " + folder.File("none.vbk")));
+    EXPECT_TRUE(p.WaitForLine("info string saving 0 positions in " + folder.File("none.vbk")));
+    EXPECT_TRUE(p.WaitForLine("info string done"));
+}

@@ -1,0 +1,220 @@
+// The UCI front end, driven through the built program on pipes, with each
+// engine in turn.  Every "bestmove" is checked for legality.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+
+#include "chess/app/tests/engine_process.h"
+#include "chess/app/tests/move_checker.h"
+
+using apptest::EngineProcess;
+using apptest::MoveChecker;
+
+namespace {
+
+const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+struct EngineCase {
+    const char* argument;  // "-engine=..."
+    const char* name;      // "id name ..."
+};
+
+class UciTest : public ::testing::TestWithParam<EngineCase> {
+protected:
+    void SetUp() override
+    {
+        process = std::make_unique<EngineProcess>(std::vector<std::string>{GetParam().argument});
+        ASSERT_TRUE(process->Started());
+        ASSERT_TRUE(process->Send("uci"));
+        ASSERT_TRUE(process->WaitForLine(std::string("id name ") + GetParam().name));
+        ASSERT_TRUE(process->WaitForLine("uciok"));
+    }
+    void TearDown() override
+    {
+        if (process)
+            process->Send("quit");
+    }
+
+    // Waits for the next "bestmove" and returns its move.
+    std::string BestMove(int timeoutMs = 30000)
+    {
+        std::string line;
+        EXPECT_TRUE(process->WaitForPrefix("bestmove ", &line, timeoutMs)) << "no bestmove";
+        std::string move = line.size() > 9 ? line.substr(9) : "";
+        size_t blank = move.find(' ');
+        return blank == std::string::npos ? move : move.substr(0, blank);
+    }
+
+    std::unique_ptr<EngineProcess> process;
+};
+
+}  // namespace
+
+TEST_P(UciTest, StartUpAndReady)
+{
+    ASSERT_TRUE(process->Send("isready"));
+    EXPECT_TRUE(process->WaitForLine("readyok"));
+    ASSERT_TRUE(process->Send("ucinewgame"));
+    ASSERT_TRUE(process->Send("isready"));
+    // the banner comes as engine messages before the answer
+    std::string banner;
+    EXPECT_TRUE(process->WaitForPrefix(std::string("info string ") + GetParam().name, &banner));
+    EXPECT_TRUE(process->WaitForPrefix("info string PopCount "));
+    EXPECT_TRUE(process->WaitForLine("readyok"));
+}
+
+TEST_P(UciTest, PositionsGiveLegalBestMoves)
+{
+    struct Case {
+        const char* position;  // rest of the "position" command
+        const char* fen;       // where the moves start
+        std::vector<std::string> moves;
+        const char* go;
+    };
+    const Case cases[] = {
+        {"startpos moves e2e4", StartFen, {"e2e4"}, "go movetime 200"},
+        {"STARTPOS moves e2e4  e7e5", StartFen, {"e2e4", "e7e5"}, "go movetime 200"},
+        {"fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3 moves f1b5",
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", {"f1b5"}, "go wtime 3000 btime 3000 winc 0 binc 0"},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go movestogo 5 wtime 2000 btime 2000"},
+        {"fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves e2e4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+         {"e2e4"}, "go btime 1500 wtime 100000 binc 10 winc 10"},
+    };
+    for (const Case& c : cases) {
+        MoveChecker checker;
+        ASSERT_TRUE(checker.SetPosition(c.fen));
+        for (const std::string& m : c.moves)
+            ASSERT_TRUE(checker.Play(m)) << m;
+        auto begin = std::chrono::steady_clock::now();
+        ASSERT_TRUE(process->Send(std::string("position ") + c.position));
+        ASSERT_TRUE(process->Send(c.go));
+        std::string move = BestMove();
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_TRUE(checker.IsLegal(move)) << c.position << " -> " << move;
+        // every case gives a clock that allows at most a few hundred ms
+        EXPECT_LT(ms, 5000) << c.go;
+    }
+}
+
+TEST_P(UciTest, MateInOneAndPromotionInUciForm)
+{
+    struct Case {
+        const char* fen;
+        std::regex answer;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", std::regex("a1a8")},
+        {"8/P7/8/8/8/8/8/k1K5 w - - 0 1", std::regex("a7a8[qr]")},
+        {"5K2/8/8/8/8/8/p7/2k5 b - - 0 1", std::regex("a2a1[qr]")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(process->Send(std::string("position fen ") + c.fen));
+        ASSERT_TRUE(process->Send("go movetime 500"));
+        std::string move = BestMove();
+        EXPECT_TRUE(std::regex_match(move, c.answer)) << c.fen << " -> " << move;
+    }
+}
+
+TEST_P(UciTest, NoMoveGivesNullBestMove)
+{
+    // White is mated (fool's mate), then a stalemate.
+    const char* fens[] = {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+                          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
+    for (const char* fen : fens) {
+        ASSERT_TRUE(process->Send(std::string("position fen ") + fen));
+        ASSERT_TRUE(process->Send("go movetime 200"));
+        EXPECT_EQ(BestMove(), "0000") << fen;
+    }
+}
+
+TEST_P(UciTest, InfiniteWaitsForStopAndDepthEnds)
+{
+    ASSERT_TRUE(process->Send("position startpos moves d2d4"));
+    ASSERT_TRUE(process->Send("go infinite"));
+    // no answer before "stop", even after the engine could have finished
+    EXPECT_FALSE(process->WaitForPrefix("bestmove ", nullptr, 1500));
+    ASSERT_TRUE(process->Send("isready"));
+    EXPECT_TRUE(process->WaitForLine("readyok"));
+    ASSERT_TRUE(process->Send("stop"));
+    MoveChecker checker;
+    checker.SetPosition(StartFen);
+    checker.Play("d2d4");
+    EXPECT_TRUE(checker.IsLegal(BestMove(5000)));
+
+    // the analysis leaves no depth behind: a timed search still ends
+    ASSERT_TRUE(process->Send("go wtime 2000 btime 2000"));
+    EXPECT_TRUE(checker.IsLegal(BestMove(5000)));
+
+    ASSERT_TRUE(process->Send("go depth 2"));
+    EXPECT_TRUE(checker.IsLegal(BestMove(20000)));
+}
+
+TEST_P(UciTest, WholeGameAgainstItselfIsLegal)
+{
+    MoveChecker checker;
+    checker.SetPosition(StartFen);
+    std::string moves;
+    for (int ply = 0; ply < 40 && !checker.GameOver(); ++ply) {
+        ASSERT_TRUE(process->Send("position startpos" + (moves.empty() ? "" : " moves" + moves)));
+        ASSERT_TRUE(process->Send("go wtime 3000 btime 3000 winc 20 binc 20"));
+        std::string move = BestMove();
+        ASSERT_TRUE(checker.Play(move)) << "ply " << ply << ": " << move << " after" << moves;
+        moves += " " + move;
+    }
+}
+
+TEST_P(UciTest, OptionsRegisterAndUnknownWords)
+{
+    ASSERT_TRUE(process->Send("setoption name Hash value 128"));
+    ASSERT_TRUE(process->Send("debug on"));
+    ASSERT_TRUE(process->Send("register later"));
+    ASSERT_TRUE(process->Send("ponderhit"));
+    ASSERT_TRUE(process->Send("frobnicate now"));
+    EXPECT_TRUE(process->WaitForLine("Error (unknown command): frobnicate"));
+    ASSERT_TRUE(process->Send("isready"));
+    EXPECT_TRUE(process->WaitForLine("readyok"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEngines, UciTest,
+                         ::testing::Values(EngineCase{"-engine=tivor", "Tivor"}, EngineCase{"-engine=velmora", "Velmora"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UciProcess, QuitEndsTheProcessDuringASearch)
+{
+    EngineProcess process;
+    ASSERT_TRUE(process.Started());
+    process.Send("position startpos");
+    process.Send("go infinite");
+    process.Send("quit");
+    EXPECT_TRUE(process.WaitForPrefix("info string end"));
+    EXPECT_TRUE(process.WaitForEnd(5000));
+}
+
+TEST(UciProcess, ClosedInputEndsTheProcess)
+{
+    EngineProcess process;
+    ASSERT_TRUE(process.Started());
+    process.Send("uci");
+    EXPECT_TRUE(process.WaitForLine("uciok"));
+    process.CloseInput();
+    EXPECT_TRUE(process.WaitForEnd(5000));
+}
+
+TEST(UciProcess, PersonAtTheTerminal)
+{
+    // what the README promises: uci, a position and a timed search
+    EngineProcess process;
+    ASSERT_TRUE(process.Started());
+    process.Send("uci");
+    EXPECT_TRUE(process.WaitForLine("uciok"));
+    process.Send("position startpos moves e2e4");
+    process.Send("go movetime 1000");
+    std::string line;
+    ASSERT_TRUE(process.WaitForPrefix("bestmove ", &line, 10000));
+    MoveChecker checker;
+    checker.SetPosition(StartFen);
+    checker.Play("e2e4");
+    EXPECT_TRUE(checker.IsLegal(line.substr(9)));
+}

@@ -1,0 +1,122 @@
+// Matches under the real XBoard GUI (headless, on a virtual display) against
+// fairymax: the program in XBoard mode with each engine, and in UCI mode
+// through polyglot.  Every game must end with a result, with no illegal
+// move, no time forfeit and no lost engine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "chess/app/tests/temp_folder.h"
+#include "torvbase/platform/filesystem.h"
+#include "torvbase/platform/process.h"
+
+using apptest::TempFolder;
+
+namespace {
+
+const char* const XvfbRun = "/usr/bin/xvfb-run";
+const char* const XBoard = "/usr/games/xboard";
+const char* const Fairymax = "/usr/games/fairymax";
+const char* const Polyglot = "/usr/games/polyglot";
+
+bool Installed()
+{
+    return torvbase::platform::IsExecutableFile(XvfbRun) && torvbase::platform::IsExecutableFile(XBoard) &&
+           torvbase::platform::IsExecutableFile(Fairymax) && torvbase::platform::IsExecutableFile(Polyglot);
+}
+
+// Runs a two-game match and returns the saved games.
+std::string PlayMatch(const TempFolder& folder, const std::string& engineArgument, bool uci)
+{
+    std::vector<std::string> args = {"-a",
+                                     XBoard,
+                                     "-noGUI",
+                                     "-saveSettingsOnExit",
+                                     "false",
+                                     "-fcp",
+                                     std::string(VELMORA_EXE) + " " + engineArgument,
+                                     "-fd",
+                                     folder.Path(),
+                                     "-scp",
+                                     Fairymax,
+                                     "-sd",
+                                     folder.Path(),
+                                     "-mg",
+                                     "2",
+                                     "-tc",
+                                     "0:20",
+                                     "-mps",
+                                     "40",
+                                     "-inc",
+                                     "0",
+                                     "-sgf",
+                                     folder.File("games.pgn"),
+                                     "-debug",
+                                     "-nameOfDebugFile",
+                                     folder.File("xboard.debug"),
+                                     "-popupExitMessage",
+                                     "false",
+                                     "-autoCallFlag",
+                                     "true"};
+    if (uci) {
+        args.push_back("-fUCI");
+        args.push_back("-adapterCommand");
+        args.push_back(std::string(Polyglot) + " -noini -ec \"%fcp\" -ed \"%fd\"");
+    }
+    torvbase::platform::ChildProcess xboard;
+    if (xboard.Start(XvfbRun, args, folder.Path()) != torvbase::platform::StartResult::Started)
+        return "";
+    char buffer[4096];
+    auto end = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (std::chrono::steady_clock::now() < end) {
+        long n = xboard.ReadOutput(buffer, sizeof buffer, 100);
+        if (n < 0 && xboard.HasExited())
+            break;
+    }
+    xboard.Stop(1000, 1000);
+    return folder.Read("games.pgn");
+}
+
+void CheckGames(const std::string& pgn, const TempFolder& folder)
+{
+    std::regex result("\\[Result \"([^\"]*)\"\\]");
+    int games = 0;
+    for (auto it = std::sregex_iterator(pgn.begin(), pgn.end(), result); it != std::sregex_iterator(); ++it) {
+        ++games;
+        std::string r = (*it)[1].str();
+        EXPECT_TRUE(r == "1-0" || r == "0-1" || r == "1/2-1/2") << "game " << games << " result " << r;
+    }
+    std::string debug = folder.Read("xboard.debug");
+    EXPECT_EQ(games, 2) << pgn << "\n--- end of the xboard debug file:\n"
+                        << debug.substr(debug.size() > 4000 ? debug.size() - 4000 : 0);
+    for (const char* bad : {"on time", "llegal", "onnection", "crash", "forfeit", "xboard exit"})
+        EXPECT_EQ(pgn.find(bad), std::string::npos) << bad << " in\n" << pgn;
+}
+
+}  // namespace
+
+TEST(XBoardMatch, TivorInXBoardModeAgainstFairymax)
+{
+    if (!Installed())
+        GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
+    TempFolder folder;
+    CheckGames(PlayMatch(folder, "-engine=tivor", false), folder);
+}
+
+TEST(XBoardMatch, OwnEngineInXBoardModeAgainstFairymax)
+{
+    if (!Installed())
+        GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
+    TempFolder folder;
+    CheckGames(PlayMatch(folder, "-engine=velmora", false), folder);
+}
+
+TEST(XBoardMatch, UciModeThroughPolyglotAgainstFairymax)
+{
+    if (!Installed())
+        GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
+    TempFolder folder;
+    CheckGames(PlayMatch(folder, "-engine=velmora", true), folder);
+}

@@ -1,0 +1,153 @@
+// The UCI front end.
+#include "chess/app/application.h"
+#include "chess/app/engine_bridge.h"
+#include "chess/app/text_util.h"
+
+namespace trvChess {
+
+using namespace apptext;
+
+int clsChessApplication::HandleUciCommand(const std::string& word, const std::string& rest)
+{
+    if (!m_engine)
+        return DispatchConsoleCommand(word, rest);
+    if (EqualsNoCase(word, "xboard")) {
+        engine::SetProtocol(*m_engine, 0);
+        return HandledOk;
+    }
+    if (EqualsNoCase(word, "uci")) {
+        WriteLine("id name " + engine::Name(*m_engine));
+        WriteLine("uciok");
+        return HandledOk;
+    }
+    if (EqualsNoCase(word, "debug")) {
+        engine::SetDebug(*m_engine, true);
+        return HandledOk;
+    }
+    if (EqualsNoCase(word, "isready")) {
+        WriteLine("readyok");
+        return HandledOk;
+    }
+    if (EqualsNoCase(word, "setoption")) {
+        auto [name, value] = OptionNameValue(rest);
+        engine::SetOption(*m_engine, name, value);
+        return HandledOk;
+    }
+    if (EqualsNoCase(word, "register"))
+        return HandledOk;
+    if (EqualsNoCase(word, "ucinewgame")) {
+        AbandonSearch();
+        ResetDepth();
+        ShowBanner();
+        return HandledOk;
+    }
+    if (EqualsNoCase(word, "position"))
+        return UciPosition(rest);
+    if (EqualsNoCase(word, "go"))
+        return UciGo(rest);
+    if (EqualsNoCase(word, "stop")) {
+        m_stopReceived = true;
+        StopAndWait();  // the main loop then writes the best move
+        return HandledOk;
+    }
+    if (EqualsNoCase(word, "ponderhit"))
+        return HandledOk;
+    if (EqualsNoCase(word, "quit")) {
+        m_searchState = SearchIdle;
+        AbandonSearch();
+        return QuitProgram;
+    }
+    return DispatchConsoleCommand(word, rest);
+}
+
+int clsChessApplication::UciPosition(const std::string& rest)
+{
+    auto [position, moves] = SplitAtKeyword(rest, "moves");
+    AbandonSearch();
+    std::string fen;
+    if (EqualsNoCase(position, "startpos"))
+        fen = StartPositionFen;
+    else if (StartsWithNoCase(position, "fen ") || StartsWithNoCase(position, "fen\t"))
+        fen = Trim(std::string_view(position).substr(4));
+    else
+        fen = position;
+    engine::SetPositionText(*m_engine, fen);
+    for (const std::string& move : SplitBlanks(moves))
+        engine::PlayMoveText(*m_engine, move);  // a rejected move is skipped
+    return HandledOk;
+}
+
+void clsChessApplication::SetClocksFromGo(const std::string& rest)
+{
+    // Every parameter of "go" is read.  The clocks of the side to move become
+    // the application's own clock; the engine's clock fields get them too.
+    bool white = EngineWhiteToMove();
+    engine::SetColour(*m_engine, white ? 0 : 1);
+    std::vector<std::string> words = SplitBlanks(rest);
+    int64_t wtime = -1, btime = -1, winc = -1, binc = -1;
+    m_movesPerPeriod = 0;
+    m_infinite = false;
+    m_fixedMoveTime = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& key = words[i];
+        auto value = [&]() -> int64_t { return i + 1 < words.size() ? ReadInt(words[++i]) : 0; };
+        auto clamp32 = [](int64_t v) { return static_cast<int>(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : v); };
+        if (EqualsNoCase(key, "wtime")) {
+            wtime = value();
+            engine::SetClock(*m_engine, 0, clamp32(wtime));
+        } else if (EqualsNoCase(key, "btime")) {
+            btime = value();
+            engine::SetClock(*m_engine, 1, clamp32(btime));
+        } else if (EqualsNoCase(key, "winc")) {
+            winc = value();
+            engine::SetClock(*m_engine, 2, clamp32(winc));
+        } else if (EqualsNoCase(key, "binc")) {
+            binc = value();
+            engine::SetClock(*m_engine, 3, clamp32(binc));
+        } else if (EqualsNoCase(key, "movetime")) {
+            int64_t t = value();
+            engine::SetClock(*m_engine, 4, clamp32(t));
+            m_fixedMoveTime = t > 0 ? t : 1;
+        } else if (EqualsNoCase(key, "movestogo")) {
+            int64_t v = value();
+            m_movesPerPeriod = v > 0 ? v : 0;
+        } else if (EqualsNoCase(key, "depth")) {
+            int64_t d = value();
+            engine::SetDepth(*m_engine, clamp32(d < 1 ? 1 : d));
+        } else if (EqualsNoCase(key, "nodes")) {
+            engine::SetNodes(*m_engine, clamp32(value()));
+        } else if (EqualsNoCase(key, "mate")) {
+            engine::SetMate(*m_engine, clamp32(value()));
+        } else if (EqualsNoCase(key, "infinite")) {
+            engine::SetDepth(*m_engine, 64);
+            m_infinite = true;
+        } else if (EqualsNoCase(key, "searchmoves")) {
+            // the moves that follow are not restricted here; skip them
+            while (i + 1 < words.size() && words[i + 1].size() >= 4 && words[i + 1][1] >= '1' && words[i + 1][1] <= '8')
+                ++i;
+        }
+        // "ponder" and unknown words change nothing
+    }
+    int64_t own = white ? wtime : btime;
+    int64_t opp = white ? btime : wtime;
+    int64_t inc = white ? winc : binc;
+    if (own >= 0) {
+        m_ownTimeLeft = own;
+        m_clockFromGui = true;
+    }
+    if (opp >= 0)
+        m_opponentTimeLeft = opp;
+    if (inc >= 0)
+        m_increment = inc;
+}
+
+int clsChessApplication::UciGo(const std::string& rest)
+{
+    AbandonSearch();
+    ResetDepth();
+    SetClocksFromGo(rest);
+    m_searchState = EngineWhiteToMove() ? EnginePlaysWhite : EnginePlaysBlack;
+    return StartThinking() ? HandledStarted : HandledOk;
+}
+
+}  // namespace trvChess

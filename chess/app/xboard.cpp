@@ -1,0 +1,263 @@
+// The XBoard front end.
+#include "chess/app/application.h"
+#include "chess/app/engine_bridge.h"
+#include "chess/app/text_util.h"
+#include "chess/app/xboard_text.h"
+#include "torvbase/platform/clock.h"
+
+namespace trvChess {
+
+using namespace apptext;
+
+namespace {
+
+bool IsMoveWord(const std::string& word)
+{
+    return word.size() >= 2 && word[1] >= '1' && word[1] <= '8';
+}
+
+}  // namespace
+
+int clsChessApplication::HandleXBoardCommand(const std::string& word, const std::string& rest, bool echo)
+{
+    if (!m_engine)
+        return DispatchConsoleCommand(word, rest);
+    if (echo)
+        Message("XBoard_Command: " + word + "\t" + rest);
+    if (!m_logFileName.empty())
+        console::AppendToFile(m_logFileName, word + "\t" + rest + "\n");
+
+    if (EqualsNoCase(word, "usermove"))
+        return XBoardUserMove(Trim(rest));
+    if (IsMoveWord(word))
+        return XBoardUserMove(word);
+
+    auto is = [&](const char* w) { return EqualsNoCase(word, w); };
+    if (is("uci")) {
+        engine::SetProtocol(*m_engine, 1);
+        WriteLine("id name " + engine::Name(*m_engine));
+        WriteLine("uciok");
+        return HandledOk;
+    }
+    if (is("xboard")) {
+        engine::SetProtocol(*m_engine, 0);
+        WriteLine("");
+        return HandledOk;
+    }
+    if (is("?")) {
+        StopAndWait();  // the main loop writes the move found so far
+        return HandledOk;
+    }
+    if (is("protover")) {
+        WriteLine(XBoardFeatureLine(engine::Name(*m_engine)));
+        return HandledOk;
+    }
+    if (is("accepted") || is("rejected") || is("variant") || is("ics") || is("easy") || is("hard"))
+        return HandledOk;
+    if (is("ping")) {
+        m_pendingPing = rest;
+        // Answered as soon as no search is under way: after its move otherwise.
+        if (!m_searchPending && !IsEngineThinking())
+            SendPendingPong();
+        return HandledOk;
+    }
+    if (is("new")) {
+        m_searchState = SearchIdle;
+        AbandonSearch();
+        ResetDepth();
+        SetPosition(StartPositionFen);
+        m_searchState = EnginePlaysBlack;
+        m_ownTimeLeft = m_opponentTimeLeft = m_initialTime;
+        ShowBanner();
+        return HandledOk;
+    }
+    if (is("quit")) {
+        m_searchState = SearchIdle;
+        AbandonSearch();
+        return QuitProgram;
+    }
+    if (is("stop")) {
+        m_searchState = SearchStopped;
+        StopAndWait();
+        return HandledOk;
+    }
+    if (is("force")) {
+        m_searchState = SearchIdle;
+        AbandonSearch();
+        return HandledOk;
+    }
+    if (is("go")) {
+        AbandonSearch();
+        m_searchState = EngineWhiteToMove() ? EnginePlaysWhite : EnginePlaysBlack;
+        return StartThinking() ? HandledStarted : HandledOk;
+    }
+    if (is("white") || is("black")) {
+        m_searchState = SearchIdle;
+        AbandonSearch();
+        m_searchState = is("white") ? EnginePlaysBlack : EnginePlaysWhite;
+        return HandledOk;
+    }
+    if (is("level")) {
+        XBoardLevel(rest);
+        return HandledOk;
+    }
+    if (is("sd")) {
+        int depth = rest.empty() ? 2 : ReadInt32(rest);
+        engine::SetDepth(*m_engine, depth);
+        return HandledOk;
+    }
+    if (is("time")) {
+        int64_t cs = ReadInt(rest);
+        m_ownTimeLeft = cs > INT64_MAX / 10 ? INT64_MAX / 10 : cs * 10;
+        m_clockFromGui = true;
+        Message("engine time set to " + std::to_string(m_ownTimeLeft) + " ms");
+        return HandledOk;
+    }
+    if (is("otim")) {
+        int64_t cs = ReadInt(rest);
+        m_opponentTimeLeft = cs > INT64_MAX / 10 ? INT64_MAX / 10 : cs * 10;
+        Message("opponent time set to " + std::to_string(m_opponentTimeLeft) + " ms");
+        return HandledOk;
+    }
+    if (is("draw") || is("edit") || is("hint") || is("analyze"))
+        return NotSupported;
+    if (is("result")) {
+        m_searchState = SearchIdle;
+        AbandonSearch();
+        Message("result " + rest);
+        return HandledOk;
+    }
+    if (is("setboard")) {
+        SetPosition(rest);
+        return HandledOk;
+    }
+    if (is("bk")) {
+        XBoardBookMoves();
+        return HandledOk;
+    }
+    if (is("undo")) {
+        m_searchState = SearchIdle;
+        AbandonSearch();
+        TakeBack(1);
+        return HandledOk;
+    }
+    if (is("remove")) {
+        AbandonSearch();
+        TakeBack(2);
+        return HandledOk;
+    }
+    if (is("post") || is("nopost")) {
+        m_post = is("post");
+        return HandledOk;
+    }
+    if (is("name")) {
+        WriteLine(engine::Name(*m_engine));
+        return HandledOk;
+    }
+    if (is("rating")) {
+        WriteLine("1350 1350");
+        return HandledOk;
+    }
+    if (is("computer")) {
+        Message("hello my peer!");
+        return HandledOk;
+    }
+    if (is("memory")) {
+        engine::SetOption(*m_engine, "memory", rest);
+        if (!IsEngineThinking())
+            SetMemory(rest.empty() ? m_hashSize : ReadInt32(rest));
+        return HandledOk;
+    }
+    if (is("option")) {
+        size_t eq = rest.find('=');
+        if (eq == std::string::npos)
+            engine::SetOption(*m_engine, rest, "");
+        else
+            engine::SetOption(*m_engine, rest.substr(0, eq), rest.substr(eq + 1));
+        return HandledOk;
+    }
+    if (is("cores")) {
+        engine::SetOption(*m_engine, "cores", rest);
+        return HandledOk;
+    }
+    if (is("perft") || is("divide")) {
+        XBoardPerft(rest, is("divide"));
+        return HandledOk;
+    }
+    return DispatchConsoleCommand(word, rest);
+}
+
+int clsChessApplication::XBoardUserMove(const std::string& move)
+{
+    // A move is never played under a running search.
+    bool wasPlaying = m_searchState == EnginePlaysWhite || m_searchState == EnginePlaysBlack;
+    AbandonSearch();
+    std::string before = CurrentFen();
+    if (!engine::PlayMoveText(*m_engine, move)) {
+        WriteLine("Illegal move: " + move);
+        return HandledStarted;
+    }
+    m_positionHistory.push_back(before);
+    std::string after = engine::PositionText(*m_engine);
+    {
+        std::lock_guard<std::mutex> lock(m_fenMutex);
+        m_rememberedFen = after;
+    }
+    if (m_searchState == SearchIdle)
+        Message("I'm not thinking");
+    else if (wasPlaying)
+        StartThinking();
+    return HandledOk;
+}
+
+bool clsChessApplication::TakeBack(int halfMoves)
+{
+    bool any = false;
+    for (int i = 0; i < halfMoves && !m_positionHistory.empty(); ++i) {
+        std::string fen = m_positionHistory.back();
+        m_positionHistory.pop_back();
+        SetPosition(fen);
+        any = true;
+    }
+    return any;
+}
+
+void clsChessApplication::XBoardLevel(const std::string& rest)
+{
+    WordReader words(rest);
+    std::string mps = words.Next();
+    std::string base = words.Next();
+    std::string inc = words.Next();
+    int64_t m = ReadInt(mps);
+    m_movesPerPeriod = m < 0 ? 0 : m;
+    m_baseTime = ClockToSeconds(base) * 1000;
+    m_increment = ReadInt(inc) * 1000;
+    m_ownTimeLeft = m_opponentTimeLeft = m_baseTime;
+}
+
+void clsChessApplication::XBoardBookMoves()
+{
+    int count = 0;
+    std::string best = engine::BestBookMove(*m_engine, &count);
+    if (count != 0)
+        WriteLine(" best book move: " + best + "\n\n");
+    else
+        WriteLine(" no book moves found\n\n");
+}
+
+void clsChessApplication::XBoardPerft(const std::string& rest, bool divide)
+{
+    AbandonSearch();
+    int depth = ReadInt32(WordReader(rest).Next());
+    if (divide) {
+        engine::Perft(*m_engine, depth, true);
+        return;
+    }
+    int64_t start = torvbase::platform::ProcessClockMs();
+    uint64_t count = engine::Perft(*m_engine, depth, false);
+    uint64_t ms = static_cast<uint64_t>(torvbase::platform::ProcessClockMs() - start);
+    WriteLine("Nodes: " + std::to_string(count) + ", Time: " + std::to_string(ms) +
+              " ms, Nodes/s: " + std::to_string(count * 1000 / (ms + 1)));
+}
+
+}  // namespace trvChess
