@@ -1,0 +1,269 @@
+// The UCI and XBoard dialogue: lines sent and replies understood, on an
+// external engine whose lines are recorded instead of written to a child.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chess/engines/engine_external.h"
+
+using trvChess::clsEngineInterface;
+using trvChess::clsExternalEngine;
+using torvbase::clsString;
+using Sent = std::vector<std::string>;
+
+namespace {
+
+class Recorder : public clsExternalEngine {
+public:
+    explicit Recorder(int protocol) : clsExternalEngine(clsString("fake"), nullptr) { Protocol = protocol; }
+    void SendLine(const clsString& line) override { sent.emplace_back(line.GetText() ? line.GetText() : ""); }
+    // The lines sent since the last call.
+    Sent Take() {
+        Sent out;
+        out.swap(sent);
+        return out;
+    }
+    std::string Parse(const char* line) {
+        const clsString r = ParseReply(clsString(line));
+        return r.GetText() ? r.GetText() : "";
+    }
+    void Clocks(int own, int ownInc, int opp, int oppInc) {
+        OwnTime = own;
+        OwnIncrement = ownInc;
+        OpponentTime = opp;
+        OpponentIncrement = oppInc;
+    }
+    Sent sent;
+};
+
+constexpr int Uci = clsEngineInterface::ProtocolUci;
+constexpr int XBoard = clsEngineInterface::ProtocolXBoard;
+
+}  // namespace
+
+TEST(Dialogue, UciGame) {
+    Recorder e(Uci);
+    e.SendInit();
+    EXPECT_EQ(e.Take(), Sent({"uci"}));
+    EXPECT_FALSE(e.Ready);
+    EXPECT_EQ(e.Parse("id name Fake 1.0"), "");
+    EXPECT_FALSE(e.Ready);
+    EXPECT_EQ(e.Parse("uciok"), "");
+    EXPECT_TRUE(e.Ready);
+
+    e.UciMoves = "e2e4 ";  // a new game forgets the old moves
+    e.SendNewGame();
+    EXPECT_EQ(e.Take(), Sent({"ucinewgame", "position startpos", "isready"}));
+    EXPECT_FALSE(e.Ready);
+    e.Parse("ReadyOK");
+    EXPECT_TRUE(e.Ready);
+
+    e.Colour = 0;
+    e.Clocks(300000, 2000, 250000, 0);
+    e.SendGo();
+    EXPECT_EQ(e.Take(), Sent({"go wtime 300000 btime 250000 winc 2000 binc 0"}));
+
+    e.SendMove(clsString("e2e4"), 0);  // own move: only recorded
+    EXPECT_TRUE(e.Take().empty());
+    e.SendMove(clsString("e7e5"), 1);
+    EXPECT_EQ(e.Take(), Sent({"position startpos moves e2e4 e7e5 ", "go wtime 300000 btime 250000 winc 2000 binc 0"}));
+    EXPECT_STREQ(e.UciMoves.GetText(), "e2e4 e7e5 ");
+
+    e.SendQuit();
+    EXPECT_EQ(e.Take(), Sent({"quit"}));
+    EXPECT_FALSE(e.Ready);
+}
+
+TEST(Dialogue, UciClocksFollowTheColour) {
+    Recorder e(Uci);
+    e.Colour = 1;
+    e.Clocks(300000, 2000, 250000, 1000);
+    e.SendGo();
+    EXPECT_EQ(e.Take(), Sent({"go wtime 250000 btime 300000 winc 1000 binc 2000"}));
+
+    // Black's first reply comes after White's move.
+    e.SendNewGame();
+    e.Take();
+    e.SendMove(clsString("d2d4"), 0);
+    EXPECT_EQ(e.Take(), Sent({"position startpos moves d2d4 ", "go wtime 250000 btime 300000 winc 1000 binc 2000"}));
+}
+
+TEST(Dialogue, XBoardGame) {
+    Recorder e(XBoard);
+    e.Ready = true;
+    e.SendInit();
+    EXPECT_EQ(e.Take(), Sent({"xboard", "protover 2"}));
+    EXPECT_FALSE(e.Ready) << "ready only after the engine's features";
+    EXPECT_EQ(e.Parse("feature myname=\"Fake\""), "");
+    EXPECT_FALSE(e.Ready);
+    e.Parse("feature done=1");
+    EXPECT_TRUE(e.Ready);
+    EXPECT_TRUE(e.Take().empty());
+
+    e.Colour = 0;
+    e.Clocks(300000, 2000, 250000, 0);
+    e.SendNewGame();
+    EXPECT_EQ(e.Take(), Sent({"new", "post", "level 0 5 2"}));
+    EXPECT_TRUE(e.Ready);
+
+    e.SendGo();
+    EXPECT_EQ(e.Take(), Sent({"time 30000", "otim 25000", "go"}));
+    e.SendMove(clsString("e2e4"), 0);
+    EXPECT_TRUE(e.Take().empty());
+    e.SendMove(clsString("e7e5"), 1);
+    EXPECT_EQ(e.Take(), Sent({"time 30000", "otim 25000", "e7e5"}));
+    EXPECT_STREQ(e.UciMoves.GetText(), "e2e4 e7e5 ");
+
+    e.SendQuit();
+    EXPECT_EQ(e.Take(), Sent({"quit"}));
+    EXPECT_FALSE(e.Ready);
+}
+
+TEST(Dialogue, XBoardLevelInMinutes) {
+    struct Case {
+        int ms, incMs;
+        const char* line;
+    } cases[] = {
+        {300000, 2000, "level 0 5 2"}, {60000, 0, "level 0 1 0"},      {90000, 0, "level 0 1:30 0"},
+        {5000, 500, "level 0 0:05 0"}, {3725999, 10999, "level 0 62:05 10"}, {0, 0, "level 0 0 0"},
+    };
+    for (const Case& c : cases) {
+        Recorder e(XBoard);
+        e.Clocks(c.ms, c.incMs, 1, 1);
+        e.SendNewGame();
+        const Sent sent = e.Take();
+        ASSERT_EQ(sent.size(), 3u);
+        EXPECT_EQ(sent[2], c.line) << c.ms << " ms";
+    }
+}
+
+TEST(Dialogue, XBoardPing) {
+    // ping and done on one line: ready only after the matching pong.
+    Recorder e(XBoard);
+    e.SendInit();
+    e.Take();
+    e.Parse("feature ping=1 setboard=1 done=1");
+    EXPECT_EQ(e.Take(), Sent({"ping 1"}));
+    EXPECT_FALSE(e.Ready);
+    e.Parse("pong 7");
+    EXPECT_FALSE(e.Ready) << "another number";
+    e.Parse("pong 1");
+    EXPECT_TRUE(e.Ready);
+
+    e.SendSync();
+    EXPECT_EQ(e.Take(), Sent({"ping 2"}));
+    EXPECT_FALSE(e.Ready);
+    e.Parse("pong 1");
+    EXPECT_FALSE(e.Ready) << "an old answer";
+    e.Parse("pong 2");
+    EXPECT_TRUE(e.Ready);
+}
+
+TEST(Dialogue, XBoardFeaturesOverSeveralLines) {
+    // The shape some engines send: ping announced with done=0, more features,
+    // done=1 at last. No ping goes out before done=1.
+    Recorder e(XBoard);
+    e.SendInit();
+    e.Take();
+    e.Parse("feature setboard=0 xedit=1 ping=1 done=0");
+    EXPECT_FALSE(e.Ready);
+    e.Parse("feature variants=\"normal,nocastle\"");
+    e.Parse("feature option=\"Resign Threshold -spin 800 200 1200\"");
+    EXPECT_FALSE(e.Ready);
+    EXPECT_TRUE(e.Take().empty());
+    e.Parse("feature done=1");
+    EXPECT_EQ(e.Take(), Sent({"ping 1"}));
+    EXPECT_FALSE(e.Ready);
+    e.Parse("pong 1");
+    EXPECT_TRUE(e.Ready);
+
+    // Without ping the engine is ready with done=1 at once; done=0 takes it back.
+    Recorder f(XBoard);
+    f.SendInit();
+    f.Take();
+    f.Parse("feature done=0");
+    EXPECT_FALSE(f.Ready);
+    f.Parse("feature ping=0 done=1");
+    EXPECT_TRUE(f.Ready);
+    EXPECT_TRUE(f.Take().empty());
+    f.SendSync();
+    EXPECT_TRUE(f.Ready) << "no ping: ready at once";
+    EXPECT_TRUE(f.Take().empty());
+}
+
+TEST(Dialogue, FeatureValuesGoToTheOptionTable) {
+    Recorder e(XBoard);
+    e.SendInit();
+    e.Parse("feature myname=\"Fake ping=1 done=1\" memory=1 memory=2 usermove");
+    EXPECT_FALSE(e.Ready) << "words inside a quoted value are no features";
+    EXPECT_FALSE(e.UsesPing);
+    ASSERT_EQ(e.Options.GetCount(), 4);
+    EXPECT_STREQ(e.Options.GetAt(0).GetText(), "Fake ping=1 done=1");
+    EXPECT_STREQ(e.Options.GetAt(1).GetText(), "1");
+    EXPECT_STREQ(e.Options.GetAt(2).GetText(), "2") << "a repeated name is appended again";
+    EXPECT_TRUE(e.Options.GetAt(3).IsEmpty());
+    EXPECT_STREQ(e.Options.Get(clsString("MYNAME")).GetText(), "Fake ping=1 done=1");
+}
+
+TEST(Dialogue, Replies) {
+    struct Case {
+        int protocol;
+        const char* line;
+        const char* result;
+    } cases[] = {
+        {Uci, "bestmove E2E4 ponder e7e5", "move e2e4 ponder e7e5"},
+        {Uci, "BestMove e7e8q", "move e7e8q"},
+        {Uci, "bestmove", "move "},
+        {Uci, "info depth 12 score cp 20 pv e2e4", ""},
+        {Uci, "1-0", ""},
+        {Uci, "move e2e4", ""},
+        {Uci, "", ""},
+        {XBoard, "move E7E8Q", "move e7e8q"},
+        {XBoard, "MOVE e2e4", "move e2e4"},
+        {XBoard, "1/2-1/2 {draw}", "result 1/2-1/2"},
+        {XBoard, "0-1 {Black mates}", "result 0-1"},
+        {XBoard, "1-0", "result 1-0"},
+        {XBoard, "12 34 0 1234 e2e4", ""},
+        {XBoard, "1", ""},
+        {XBoard, "-1-0", ""},
+        {XBoard, "bestmove e2e4", ""},
+        {XBoard, "Illegal move: e2e5", ""},
+        {XBoard, "tellics say hello", ""},
+        {XBoard, "", ""},
+    };
+    for (const Case& c : cases) {
+        Recorder e(c.protocol);
+        EXPECT_EQ(e.Parse(c.line), c.result) << (c.protocol == Uci ? "UCI: " : "XBoard: ") << c.line;
+        EXPECT_FALSE(e.Ready) << c.line;
+        EXPECT_TRUE(e.Take().empty()) << c.line;
+    }
+}
+
+TEST(Dialogue, MovesAndPositions) {
+    for (int protocol : {Uci, XBoard}) {
+        Recorder e(protocol);
+        const char* fen = "4k3/4P3/8/8/8/8/8/4K3 w - - 0 1";
+        EXPECT_TRUE(e.SetPositionText(clsString(fen)));
+        EXPECT_TRUE(e.PlayMove(e.TextToSquare("e7"), e.TextToSquare("e8"), 'q'));
+        EXPECT_TRUE(e.PlayMove(e.TextToSquare("e2"), e.TextToSquare("e4"), 0));
+        EXPECT_TRUE(e.PlayMoveText(clsString("g1f3")));
+        const std::string position = (protocol == Uci ? "position fen " : "setboard ") + std::string(fen);
+        EXPECT_EQ(e.Take(), Sent({position, "e7e8=q", "e2e4", "g1f3"}));
+    }
+}
+
+TEST(Dialogue, NeutralAnswers) {
+    Recorder e(Uci);
+    int score = 5;
+    EXPECT_TRUE(e.GetBestMove(true, score).IsEmpty());
+    EXPECT_EQ(score, 0);
+    EXPECT_TRUE(e.GetPositionText().IsEmpty());
+    EXPECT_TRUE(e.ParseMoveText(clsString("e4")).IsEmpty());
+    EXPECT_EQ(e.GetParameterLimit(), 100);
+    EXPECT_EQ(e.Perft(3, false), 0u);
+    EXPECT_EQ(e.GetPositionKey(), 0u);
+    EXPECT_TRUE(e.ReadReply().IsEmpty()) << "no child, no reply";
+    e.Ready = true;
+    EXPECT_FALSE(e.IsAlive()) << "no engine thread";
+}
