@@ -40,6 +40,27 @@ u64 PinnedMen(const clsBoard& b, u64 king) {
     return pinned;
 }
 
+// Whether the king's step (not castling) lands on an attacked square: the attack
+// test on the destination with the king lifted off its origin and the captured
+// man taken out of the attackers.
+bool KingStepAttacked(const clsBoard& b, const clsMove& m) {
+    const int s = std::countr_zero(m.To);
+    const u64 other = b.Other & ~m.To;
+    if ((PawnAttacks[b.Side & 1][s] & b.Pawns & other) || (KnightAttacks[s] & b.Knights & other) ||
+        (KingAttacks[s] & b.Kings & other))
+        return true;
+    const u64 occupied = b.Occupied ^ m.From;
+    const u64 diagonal = (b.Bishops | b.Queens) & other & LineTable[RAY_BISHOP][s];
+    if (diagonal)
+        for (int ray = RAY_NE; ray <= RAY_SW; ++ray)
+            if (Nearest(ray, s, occupied) & diagonal) return true;
+    const u64 straight = (b.Rooks | b.Queens) & other & LineTable[RAY_ROOK][s];
+    if (straight)
+        for (int ray = RAY_N; ray <= RAY_S; ++ray)
+            if (Nearest(ray, s, occupied) & straight) return true;
+    return false;
+}
+
 }  // namespace
 
 std::uint64_t clsVelmoraCore::Perft(int depth, bool divide) {
@@ -72,6 +93,10 @@ std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
             if (m->Captured() == PIECE_KING) return 0;  // the position was not legal
             if (!(m->From & risky) && !(m->Flags & MOVE_EN_PASSANT)) {
                 ++total;
+                continue;
+            }
+            if (m->From == n->KingSquare && !(m->Flags & MOVE_CASTLE) && !(m->Flags & MOVE_SKIP) && n != FirstNode) {
+                total += !KingStepAttacked(Board, *m);
                 continue;
             }
             MakeMove(*m);
