@@ -1,5 +1,7 @@
 #include "torvbase/clscstrings.h"
 
+#include "torvbase/clsfile.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -169,14 +171,14 @@ bool clsCStrings::LoadLines(const clsString& path) {
 
 void clsCStrings::SaveLines(const clsString& path, const clsString& lineEnd) const {
     if (path.Length() == 0) return;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.GetText(), "w+b"), &std::fclose);
-    if (!file || std::ferror(file.get())) return;
+    clsFile file;
+    if (!file.Open(path, "w+b") || file.HasError()) return;
     for (int i = 0; i < Count; ++i) {
         if (Items[i] && Items[i]->Length() > 0)
-            std::fwrite(Items[i]->GetText(), 1, static_cast<size_t>(Items[i]->Length()), file.get());
-        if (lineEnd.Length() > 0)
-            std::fwrite(lineEnd.GetText(), 1, static_cast<size_t>(lineEnd.Length()), file.get());
+            file.Write(Items[i]->GetText(), static_cast<size_t>(Items[i]->Length()));
+        if (lineEnd.Length() > 0) file.Write(lineEnd.GetText(), static_cast<size_t>(lineEnd.Length()));
     }
+    file.Close();
 }
 
 // ---------------------------------------------------------------------------
