@@ -42,14 +42,32 @@ bool clsThread::OnOwnThread() {
     return runner_.load() == std::this_thread::get_id();
 }
 
-void clsThread::Reap() {
+bool clsThread::Reap() {
     std::thread old;
     {
         std::lock_guard<std::mutex> lock(handleMutex_);
-        if (handle_.joinable() && handle_.get_id() == std::this_thread::get_id()) return;
+        if (handle_.joinable() && handle_.get_id() == std::this_thread::get_id()) return false;
         old = std::move(handle_);
     }
-    if (old.joinable()) old.join();
+    if (!old.joinable()) return false;
+    old.join();
+    return true;
+}
+
+void clsThread::AwaitEnd() {
+    if (Reap()) {
+        state_.store(0);
+        return;
+    }
+    // Another caller holds the native thread and is joining it; the entry
+    // marks the end itself.
+    while (state_.load() != 0) {
+        if (Reap()) {
+            state_.store(0);
+            return;
+        }
+        platform::SleepMs(1);
+    }
 }
 
 bool clsThread::Start() {
@@ -105,18 +123,7 @@ bool clsThread::Cancel() {
     }
     control_->cancel.store(true);
     if (OnOwnThread()) return true;
-    Reap();
-    // Another caller may hold the native thread and be joining it: the entry
-    // marks the end itself.
-    while (state_.load() != 0) {
-        bool joinable;
-        {
-            std::lock_guard<std::mutex> lock(handleMutex_);
-            joinable = handle_.joinable();
-        }
-        if (joinable) Reap();
-        else platform::SleepMs(1);
-    }
+    AwaitEnd();
     return true;
 }
 
@@ -126,8 +133,7 @@ bool clsThread::Join() {
         return false;
     }
     if (OnOwnThread()) return true;
-    Reap();
-    while (state_.load() != 0) platform::SleepMs(1);
+    AwaitEnd();
     return false;
 }
 

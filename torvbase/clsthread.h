@@ -82,8 +82,11 @@ private:
     };
 
     static void ThreadEntry(clsThread* object, std::shared_ptr<Control> control);
-    // Joins the native thread of the last run (when any) from another thread.
-    void Reap();
+    // Joins the native thread of the last run (when any) from another
+    // thread; true when this call joined it.
+    bool Reap();
+    // Returns once the running thread has ended (state idle).
+    void AwaitEnd();
     bool OnOwnThread();
 
     std::uint64_t tag_ = ValidTag;

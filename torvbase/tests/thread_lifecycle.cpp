@@ -6,6 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace torvbase;
 using torvbase::platform::ProcessClockMs;
@@ -94,6 +95,24 @@ TEST(Thread, NormalEndGivesIdleStateAndOneOnEnd) {
     while (w.IsRunning() && ProcessClockMs() < until) SleepMs(1);
     EXPECT_FALSE(w.IsRunning());
     EXPECT_EQ(w.ends.load(), 2);
+}
+
+TEST(Thread, ConcurrentCancelsAllReturnAfterTheEnd) {
+    Waiter w;
+    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(WaitFor(w.inRun));
+    std::atomic<int> sawRunning{0};
+    std::vector<std::thread> cancellers;
+    for (int i = 0; i < 4; ++i)
+        cancellers.emplace_back([&] {
+            w.Cancel();
+            if (w.inRun.load() || w.IsRunning()) sawRunning.fetch_add(1);
+        });
+    w.Join();  // a join racing the cancels returns after the end too
+    EXPECT_FALSE(w.inRun.load());
+    for (auto& t : cancellers) t.join();
+    EXPECT_EQ(sawRunning.load(), 0);
+    EXPECT_EQ(w.ends.load(), 1);
 }
 
 TEST(Thread, JoinAndCancelOnAnIdleThreadReturnAtOnce) {
