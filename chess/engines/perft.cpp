@@ -61,7 +61,122 @@ bool KingStepAttacked(const clsBoard& b, const clsMove& m) {
     return false;
 }
 
+// Squares a slider on sq reaches along one ray, the first man included.
+inline u64 RayAttack(int ray, int sq, u64 occupied) {
+    const u64 line = LineTable[ray][sq];
+    const u64 b = line & occupied;
+    if (!b) return line;
+    const u64 blocker = (ray & 1) ? LowestBit(b) : HighestBit(b);
+    return line ^ LineTable[ray][std::countr_zero(blocker)];
+}
+
+inline u64 DiagonalAttack(int sq, u64 occupied) {
+    return RayAttack(RAY_NE, sq, occupied) | RayAttack(RAY_SE, sq, occupied) | RayAttack(RAY_NW, sq, occupied) |
+           RayAttack(RAY_SW, sq, occupied);
+}
+
+inline u64 StraightAttack(int sq, u64 occupied) {
+    return RayAttack(RAY_N, sq, occupied) | RayAttack(RAY_E, sq, occupied) | RayAttack(RAY_W, sq, occupied) |
+           RayAttack(RAY_S, sq, occupied);
+}
+
+// The ray from the king square k that holds the square sq.
+inline u64 RayThrough(int k, u64 sq) {
+    for (int ray = RAY_N; ray <= RAY_SW; ++ray)
+        if (LineTable[ray][k] & sq) return LineTable[ray][k];
+    return 0;
+}
+
+inline int Count(u64 x) { return std::popcount(x); }
+
 }  // namespace
+
+// Number of legal moves of the current position, counted without writing a list,
+// for a node below the root whose side is not in check and has one king. Only
+// en passant and castling are made and tested.
+std::uint64_t clsVelmoraCore::CountLeafMoves() {
+    clsSimpleNode* const n = CurrentNode;
+    const clsBoard& b = Board;
+    const u64 king = n->KingSquare;
+    const int k = std::countr_zero(king);
+    const u64 own = b.Own, occupied = b.Occupied, target = ~own;
+    const u64 pinned = PinnedMen(b, king);
+    std::uint64_t total = 0;
+
+    for (u64 men = b.Knights & own & ~pinned; men; men &= men - 1)
+        total += Count(KnightAttacks[std::countr_zero(men)] & target);
+    for (u64 men = (b.Bishops | b.Queens) & own; men; men &= men - 1) {
+        const int sq = std::countr_zero(men);
+        u64 reach = DiagonalAttack(sq, occupied) & target;
+        if (pinned & LowestBit(men)) reach &= RayThrough(k, LowestBit(men));
+        total += Count(reach);
+    }
+    for (u64 men = (b.Rooks | b.Queens) & own; men; men &= men - 1) {
+        const int sq = std::countr_zero(men);
+        u64 reach = StraightAttack(sq, occupied) & target;
+        if (pinned & LowestBit(men)) reach &= RayThrough(k, LowestBit(men));
+        total += Count(reach);
+    }
+
+    // Pawns: free ones by whole sets, pinned ones along their pin line.
+    const u64 pawns = b.Pawns & own;
+    const u64 promo = Rank1 | Rank8;
+    auto pawnTargets = [&](u64 P, u64 allowed) {
+        u64 singles, doubles, left, right;
+        if (b.Side == 0) {
+            singles = (P << 8) & ~occupied;
+            doubles = ((singles & Rank3) << 8) & ~occupied;
+            left = ((P & ~FileA) << 9) & b.Other;
+            right = ((P & ~FileH) << 7) & b.Other;
+        } else {
+            singles = (P >> 8) & ~occupied;
+            doubles = ((singles & Rank6) >> 8) & ~occupied;
+            left = ((P & ~FileH) >> 9) & b.Other;
+            right = ((P & ~FileA) >> 7) & b.Other;
+        }
+        singles &= allowed;
+        doubles &= allowed;
+        left &= allowed;
+        right &= allowed;
+        return static_cast<std::uint64_t>(Count(singles & ~promo) + 4 * Count(singles & promo) + Count(doubles) +
+                                          Count(left & ~promo) + 4 * Count(left & promo) + Count(right & ~promo) +
+                                          4 * Count(right & promo));
+    };
+    total += pawnTargets(pawns & ~pinned, ~u64{0});
+    for (u64 men = pawns & pinned; men; men &= men - 1) total += pawnTargets(LowestBit(men), RayThrough(k, LowestBit(men)));
+
+    for (u64 t = KingAttacks[k] & target; t; t &= t - 1) {
+        clsMove step;
+        step.From = king;
+        step.To = LowestBit(t);
+        total += !KingStepAttacked(b, step);
+    }
+
+    // En passant and castling: generated into the node's list, made and tested.
+    WritePos = n->MoveList;
+    Template.Flags = PIECE_PAWN;
+    Template.Value = 0;
+    if (pawns) {
+        const clsMove* last = (n - 1)->Current;
+        if (last && (last->Flags & MOVE_DOUBLE_PUSH)) {
+            const u64 t = last->To;
+            const u64 e = ((last->From | t) >> 8) & 0x0000FF0000FF0000ULL;
+            if (e && (t & b.Pawns & b.Other) && !(e & occupied)) {
+                for (u64 from : {((t & ~FileA) << 1) & pawns, ((t & ~FileH) >> 1) & pawns})
+                    if (from)
+                        *WritePos++ = clsMove{PIECE_PAWN | (PIECE_PAWN << 4) | MOVE_EN_PASSANT,
+                                              static_cast<std::int16_t>(PieceValue[PIECE_PAWN]), 0, from, e, t};
+            }
+        }
+    }
+    GenCastles();
+    for (clsMove* m = n->MoveList; m < WritePos; ++m) {
+        MakeMove(*m);
+        total += !IsAttacked(Board.Kings & Board.Own);
+        Board = n->SavedBoard;
+    }
+    return total;
+}
 
 std::uint64_t clsVelmoraCore::Perft(int depth, bool divide) {
     ResetSearch();
@@ -82,6 +197,15 @@ std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
     clsSimpleNode* const n = CurrentNode;
     n->SavedBoard = Board;
     n->CastleSquares = Board.CastleSquares;
+    if (remaining == 0 && n != FirstNode && Moves + MoveArraySize - n->MoveList > 8) {
+        // The last ply below the root: count instead of listing.
+        const u64 king = Board.Kings & Board.Own;
+        if (king && !(king & (king - 1)) && !IsAttacked(king)) {
+            n->KingSquare = king;
+            n->InCheck = false;
+            return CountLeafMoves();
+        }
+    }
     if (GenerateMoves(-1) == 0) return 0;
     clsMove* const end = ListEnd(n);
     std::uint64_t total = 0;

@@ -106,6 +106,7 @@ public:
     // --- perft (perft.cpp) ---
     std::uint64_t Perft(int depth, bool divide);
     std::uint64_t PerftRecursive(int remaining);
+    std::uint64_t CountLeafMoves();
 
     // --- positions as text (fen.cpp) ---
     // Lenient FEN / EPD reader: never fails; the empty text is the start position.
