@@ -1,10 +1,11 @@
 // Arbitrary bytes into the variant deserialisers, the date-time readers and
-// the keyed-list splitter: no crash, no sanitizer report.
+// the list splitters: no crash, no sanitizer report.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "torvbase/clscollection.h"
+#include "torvbase/clscstrings.h"
 #include "torvbase/clsdatetime.h"
 #include "torvbase/clsvariant.h"
 
@@ -75,5 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < list.Count; ++i)
         if (list.Nodes[i] && list.Nodes[i]->Key && list.Find(*list.Nodes[i]->Key) < 0) __builtin_trap();
     (void)list.Join(clsString(","), true);
+
+    const char sep = size > 3 ? static_cast<char>(data[3]) : ',';
+    clsCStrings pieces(bytes, sep);
+    (void)pieces.GetAsText(clsString(";"), '\'', -1, pieces.Count + 1);
+    clsCInts numbers;
+    numbers.SetFromText(bytes, sep, true);
+    (void)numbers.GetAsText(clsString(","), '-');
     return 0;
 }
