@@ -38,7 +38,7 @@ bool clsFile::Open(const clsString& path, const char* mode) {
     OwnsHandle = true;
     Path = path;
     if (path.IsEmpty() || !mode) return false;
-    Handle = std::fopen(path.GetText(), mode);
+    Handle = std::fopen(platform::NativePath(path.GetText()).c_str(), mode);
     if (!Handle) return false;
     return !HasError();
 }
@@ -165,7 +165,7 @@ int clsFile::ReadIntLE(int size) {
 int clsFile::ListFolder(const clsString& folder, const clsString& pattern, clsCollection<clsFile>& out) {
     try {
         std::vector<platform::DirEntry> entries;
-        if (!platform::ListDirectory(folder.GetText() ? folder.GetText() : "", entries)) return out.Count;
+        if (!platform::ListDirectory(platform::NativePath(folder.GetText()), entries)) return out.Count;
         for (const platform::DirEntry& e : entries) {
             if (e.name.empty() || e.name[0] == '.') continue;
             if (e.attributes & FolderAttribute) continue;

@@ -54,7 +54,7 @@ std::vector<std::string> clsRedirectedChild::SplitArguments(const clsString& tex
 
 bool clsRedirectedChild::Run() {
     if (!ProgramPath.IsEmpty()) {
-        const std::string program = platform::ResolveProgram(ProgramPath.GetText());
+        const std::string program = platform::ResolveProgram(platform::NativePath(ProgramPath.GetText()));
         if (program.empty()) {
             running_.store(false);
             return false;

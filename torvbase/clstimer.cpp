@@ -1,6 +1,7 @@
 #include "torvbase/clstimer.h"
 
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/filesystem.h"
 
 #include <cstdio>
 
@@ -14,7 +15,7 @@ clsTimer::clsTimer(const clsString& reportFile)
 clsTimer::~clsTimer() {
     if (ReportFile.IsEmpty()) return;
     clsString line = ReportLine() + "\r\n";
-    if (std::FILE* f = std::fopen(ReportFile.GetText(), "ab+")) {
+    if (std::FILE* f = std::fopen(platform::NativePath(ReportFile.GetText()).c_str(), "ab+")) {
         std::fwrite(line.GetText(), 1, static_cast<std::size_t>(line.Length()), f);
         std::fclose(f);
     }

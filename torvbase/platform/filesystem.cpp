@@ -9,6 +9,13 @@ namespace fs = std::filesystem;
 
 namespace torvbase::platform {
 
+std::string NativePath(const char* path) {
+    std::string p = path ? path : "";
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out) {
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);

@@ -17,6 +17,10 @@ struct DirEntry {
     std::uint32_t attributes = 0;
 };
 
+// path with every "\\" read as a separator, as paths of the program's
+// files may be written either way.
+std::string NativePath(const char* path);
+
 // The entries of folder (without "." and ".."); false when it cannot be read.
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out);
 

@@ -345,6 +345,17 @@ TEST_F(FileTest, ListFolderTakesMatchingFilesOnly) {
     EXPECT_EQ(clsFile::ListFolder(clsString((dir / "none").string().c_str()), clsString(), all), 4);
 }
 
+TEST_F(FileTest, BackslashesInPathsAreSeparators) {
+    WriteBytes("w.pgn", {'1'});
+    std::string folder = dir.string();
+    for (char& c : folder)
+        if (c == '/') c = '\\';
+    clsFile f;
+    EXPECT_TRUE(f.Open(clsString((folder + "\\w.pgn").c_str()), "rb"));
+    clsCollection<clsFile> list;
+    EXPECT_EQ(clsFile::ListFolder(clsString(folder.c_str()), clsString("%.pgn"), list), 1);
+}
+
 TEST_F(FileTest, CopyDescribesTheFileWithoutItsStream) {
     clsFile f;
     ASSERT_TRUE(f.Open(PathOf("c.bin"), "wb"));
