@@ -133,6 +133,22 @@ TEST(BookUse, ChoiceDropsRareMovesAndPicksTheOthersEvenly) {
   EXPECT_FALSE(even->ChooseBookMove());
 }
 
+TEST(BookUse, EntriesWithoutGamesScoreZeroAndAreNeverChosen) {
+  // Such entries can come from a book file.
+  auto e = NewEngine();
+  e->StopFlag = true;
+  e->Book.AddEntry(new clsBookEntry(KeyAfter({"e2e4"}), 0, 0, 0));
+  torvbase::clsPCollection<clsBookEntryExt> list;
+  list.OwnsItems = true;
+  ASSERT_EQ(e->CollectBookEntries(list, true), 1);
+  EXPECT_EQ(list.GetAt(0)->Score(), 0);
+  EXPECT_FALSE(e->ChooseBookMove());
+  e->Book.AddEntry(new clsBookEntry(KeyAfter({"d2d4"}), 0, 0, 5));
+  ASSERT_TRUE(e->ChooseBookMove());
+  int score = 0;
+  EXPECT_EQ(Text(e->GetBestMove(true, score)), "d2d4");
+}
+
 TEST(BookUse, SearchThreadPlaysTheBookMove) {
   CapturedOutput out;
   auto e = NewEngine(&out.writer);
