@@ -151,7 +151,8 @@ clsString clsEngineInterface::ParseReply(const clsString& line) {
     }
 
     if (SameWord(first, "pong")) {
-        Ready = rest.IsEmpty() ? PingCounter == 0 : rest.ToInt() == PingCounter;
+        // Only the answer to the last ping sent counts.
+        Ready = PingCounter > 0 && !rest.IsEmpty() && rest.ToInt() == PingCounter;
         return clsString();
     }
     if (SameWord(first, "move")) return clsString("move ") + rest.ToLower();

@@ -138,6 +138,15 @@ TEST(Dialogue, XBoardLevelInMinutes) {
     }
 }
 
+TEST(Dialogue, XBoardPongWithoutPing) {
+    for (const char* line : {"pong", "pong 0", "pong x"}) {
+        Recorder e(XBoard);
+        e.SendInit();
+        e.Parse(line);
+        EXPECT_FALSE(e.Ready) << line << ": no ping was sent";
+    }
+}
+
 TEST(Dialogue, XBoardPing) {
     // ping and done on one line: ready only after the matching pong.
     Recorder e(XBoard);

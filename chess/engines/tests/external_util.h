@@ -157,3 +157,18 @@ private:
 };
 
 }  // namespace exttest
+
+namespace exttest {
+
+// True while a process with this id runs; a zombie left to a parent that
+// does not reap counts as ended.
+inline bool ProcessRuns(int pid) {
+    if (pid <= 0 || !pf::ProcessExists(pid)) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return true;
+    return text[close + 2] != 'Z';
+}
+
+}  // namespace exttest
