@@ -217,7 +217,7 @@ next_move:
     ++n->Legal;
     // Descend unless at the horizon, or when the move array could not hold
     // this node's list and a child's in full.
-    if (n->Ply < depth && n->MoveList + 2 * MaxNodeMoves <= moveLimit) {
+    if (n->Ply < depth && moveLimit - n->MoveList >= 2 * MaxNodeMoves) {
       if (n->Entry) MarkInPath(*n->Entry);
       c_.Board.SwitchSide();
       ++n;
