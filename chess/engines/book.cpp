@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/platform/clock.h"

@@ -1,6 +1,6 @@
 // The search thread of the own engine and what it reports: the best move,
 // the thinking line and the statistics.
-#include <cstdio>
+#include <algorithm>
 
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/platform/clock.h"
