@@ -2,6 +2,8 @@
 // each engine in turn.  Every "move" is checked for legality.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/move_checker.h"
 
@@ -188,6 +190,20 @@ TEST_P(XBoardTest, IllegalMovesAreRefused)
 TEST_P(XBoardTest, PerftAndDivideCounts)
 {
     ASSERT_TRUE(process->Send("new"));
+    ASSERT_TRUE(process->Send("divide 2"));
+    ASSERT_TRUE(Ping());
+    // per root move (own engine) or per depth (Tivor), the counts add up
+    uint64_t perMove = 0;
+    bool perDepth = false;
+    std::regex moveLine("[PNBRQK][a-h][1-8][-x][A-Z]?[a-h][1-8]\\S* ([0-9]+)");
+    for (const std::string& l : process->AllLines()) {
+        std::smatch m;
+        if (std::regex_match(l, m, moveLine))
+            perMove += std::stoull(m[1].str());
+        perDepth = perDepth || l == "# 2\t400";
+    }
+    EXPECT_TRUE(perMove == 400 || perDepth) << perMove;
+
     ASSERT_TRUE(process->Send("perft 3"));
     std::string line;
     ASSERT_TRUE(process->WaitForPrefix("Nodes: ", &line));
@@ -197,8 +213,6 @@ TEST_P(XBoardTest, PerftAndDivideCounts)
     ASSERT_TRUE(process->Send("perft 2"));
     ASSERT_TRUE(process->WaitForPrefix("Nodes: ", &line));
     EXPECT_EQ(line.rfind("Nodes: 191, ", 0), 0u) << line;
-    ASSERT_TRUE(process->Send("divide 1"));
-    ASSERT_TRUE(Ping());
 }
 
 TEST_P(XBoardTest, PingDuringASearchComesAfterTheMove)
