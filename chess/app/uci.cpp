@@ -1,4 +1,6 @@
 // The UCI front end.
+#include <optional>
+
 #include "chess/app/application.h"
 #include "chess/app/engine_bridge.h"
 #include "chess/app/text_util.h"
@@ -84,7 +86,7 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
     bool white = EngineWhiteToMove();
     engine::SetColour(*m_engine, white ? 0 : 1);
     std::vector<std::string> words = SplitBlanks(rest);
-    int64_t wtime = -1, btime = -1, winc = -1, binc = -1;
+    std::optional<int64_t> wtime, btime, winc, binc;
     m_movesPerPeriod = 0;
     m_infinite = false;
     m_fixedMoveTime = 0;
@@ -94,16 +96,16 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
         auto clamp32 = [](int64_t v) { return static_cast<int>(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : v); };
         if (EqualsNoCase(key, "wtime")) {
             wtime = value();
-            engine::SetClock(*m_engine, 0, clamp32(wtime));
+            engine::SetClock(*m_engine, 0, clamp32(*wtime));
         } else if (EqualsNoCase(key, "btime")) {
             btime = value();
-            engine::SetClock(*m_engine, 1, clamp32(btime));
+            engine::SetClock(*m_engine, 1, clamp32(*btime));
         } else if (EqualsNoCase(key, "winc")) {
             winc = value();
-            engine::SetClock(*m_engine, 2, clamp32(winc));
+            engine::SetClock(*m_engine, 2, clamp32(*winc));
         } else if (EqualsNoCase(key, "binc")) {
             binc = value();
-            engine::SetClock(*m_engine, 3, clamp32(binc));
+            engine::SetClock(*m_engine, 3, clamp32(*binc));
         } else if (EqualsNoCase(key, "movetime")) {
             int64_t t = value();
             engine::SetClock(*m_engine, 4, clamp32(t));
@@ -128,17 +130,17 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
         }
         // "ponder" and unknown words change nothing
     }
-    int64_t own = white ? wtime : btime;
-    int64_t opp = white ? btime : wtime;
-    int64_t inc = white ? winc : binc;
-    if (own >= 0) {
-        m_ownTimeLeft = own;
+    const std::optional<int64_t>& own = white ? wtime : btime;
+    const std::optional<int64_t>& opp = white ? btime : wtime;
+    const std::optional<int64_t>& inc = white ? winc : binc;
+    if (own) {
+        m_ownTimeLeft = *own;
         m_clockFromGui = true;
     }
-    if (opp >= 0)
-        m_opponentTimeLeft = opp;
-    if (inc >= 0)
-        m_increment = inc;
+    if (opp)
+        m_opponentTimeLeft = *opp;
+    if (inc)
+        m_increment = *inc;
 }
 
 int clsChessApplication::UciGo(const std::string& rest)

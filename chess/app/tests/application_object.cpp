@@ -101,6 +101,7 @@ TEST(ApplicationObject, UciClocksForTheSideToMove)
         {"position startpos", "go wtime 60000 btime 30000 winc 1000 binc 500", 60000, 30000, 1000},
         {"position startpos moves e2e4", "go wtime 60000 btime 30000 winc 1000 binc 500", 30000, 60000, 500},
         {"position startpos moves e2e4", "go binc 7 btime 4000", 4000, 300000, 7},
+        {"position startpos", "go wtime -500 btime 1", -500, 1, 0},  // an overstepped clock is still the clock
     };
     for (const char* engineArg : {"-engine=tivor", "-engine=velmora"}) {
         for (const Case& c : cases) {
@@ -111,11 +112,11 @@ TEST(ApplicationObject, UciClocksForTheSideToMove)
             EXPECT_EQ(h.app->OpponentTimeLeft(), c.opponent) << c.go;
             EXPECT_EQ(h.app->Increment(), c.increment) << c.go;
             int64_t think = h.app->Deadline() - h.app->ThinkStart();
-            EXPECT_EQ(think, (c.own - 50) / 40) << c.go;
+            EXPECT_EQ(think, (c.own - (c.own > 100 ? 50 : 0)) / 40) << c.go;
             ASSERT_TRUE(h.WaitFor("bestmove ")) << engineArg << " " << c.go;
             // charged: the increment added, the time used taken
             EXPECT_LE(h.app->OwnTimeLeft(), c.own + c.increment);
-            EXPECT_GT(h.app->OwnTimeLeft(), c.own + c.increment - think - 1000);
+            EXPECT_GT(h.app->OwnTimeLeft(), c.own + c.increment - (think > 0 ? think : 0) - 1000);
             EXPECT_EQ(h.app->SearchState(), SearchIdle);
         }
     }
