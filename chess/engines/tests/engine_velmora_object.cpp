@@ -212,6 +212,40 @@ TEST(EngineVelmora, MateInOneEndsTheSearchWithItsReport) {
   EXPECT_NE(stats.find(" Knps, TT hits: 0 0.00%, Rept.Hits: 0"), std::string::npos) << stats;
 }
 
+TEST(EngineVelmora, ForcedLossEndsTheSearchWithItsReport) {
+  CapturedOutput out;
+  auto e = NewEngine(nullptr, &out.writer);
+  e->Protocol = clsEngineInterface::ProtocolUci;
+  e->Verbose = true;
+  // Both pawn moves allow Qg2 mate.
+  e->SetPositionText("8/8/8/8/8/6q1/P4k2/7K w - -");
+  ASSERT_TRUE(e->StartEngine());
+  EXPECT_FALSE(e->Join());
+  EXPECT_EQ(e->SearchDepth(), 4);
+  const std::string info = Text(e->GetInfoLine());
+  EXPECT_EQ(info.rfind("4 -99999  ", 0), 0u) << info;
+  EXPECT_NE(out.Text().find("info string I'll lose in 1 moves\n"), std::string::npos) << out.Text();
+  int score = 0;
+  EXPECT_FALSE(e->GetBestMove(true, score).IsEmpty());
+  EXPECT_EQ(score, -10000);
+}
+
+TEST(EngineVelmora, TimedRandomPlayDeepensUntilStopped) {
+  auto e = NewEngine();
+  e->StartupKeys.Set("-random", "");
+  e->StartupKeys.Set("-timed", "");
+  e->SetPositionText("r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2Q1RK1 w - - 0 11");
+  ASSERT_TRUE(e->StartEngine());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(e->IsRunning());
+  EXPECT_TRUE(e->Stop());
+  EXPECT_GT(e->SearchDepth(), 2);
+  int score = 0;
+  const std::string move = Text(e->GetBestMove(true, score));
+  ASSERT_FALSE(move.empty());
+  EXPECT_TRUE(e->PlayMoveText(move.c_str()));
+}
+
 TEST(EngineVelmora, NoLegalMoveGivesNoBestMove) {
   auto e = NewEngine();
   e->SetPositionText("7k/5Q2/6K1/8/8/8/8/8 b - -");
