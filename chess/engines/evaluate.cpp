@@ -22,6 +22,16 @@ constexpr u64 Files = 0x0101010101010101ULL;
 
 inline u64 Zone(u64 king) { return KingZone[SquareIndexOr0(king)]; }
 
+// Counting policies: the evaluation body is compiled once per way of counting
+// bits, and the choice (PopCountEnabled) is made once per evaluation instead
+// of once per count. Both give the same numbers.
+struct TableCount {
+  static int Count(u64 x) { return PopCountByTable(x); }
+};
+struct BuiltinCount {
+  __attribute__((always_inline)) static int Count(u64 x) { return __builtin_popcountll(x); }
+};
+
 inline u64 FillNorth(u64 x) {
   x |= x << 8;
   x |= x << 16;
@@ -38,20 +48,23 @@ inline u64 Widen(u64 x) {
 // A pawn with another pawn of the set below it on its file.
 inline u64 Doubled(u64 p) { return p & ~(p * Files); }
 
-int PawnStructure(const clsBoard& b, const std::int32_t* s) {
+template <class C>
+__attribute__((always_inline)) inline int PawnStructure(const clsBoard& b, const std::int32_t* s) {
   const u64 white = b.Pawns & b.WhiteMen();
   const u64 black = b.Pawns & b.BlackMen();
   const unsigned pW = static_cast<unsigned>(((white & ~Widen(FillSouth(black))) * Files) >> 56);
   const unsigned pB = static_cast<unsigned>(((black & ~Widen(FillNorth(white))) * Files) >> 56);
   int score = (static_cast<int>(PopCountTable[pW]) - static_cast<int>(PopCountTable[pB])) * s[4];
   if (b.Side == 1) score = -score;
-  score -= (PopCount(Doubled(b.Pawns & b.Own)) - PopCount(Doubled(b.Pawns & b.Other))) * s[5];
+  score -= (C::Count(Doubled(b.Pawns & b.Own)) - C::Count(Doubled(b.Pawns & b.Other))) * s[5];
   return score;
 }
 
 // Bare enemy king: true (draw) when the own men can never mate; otherwise
 // the mating terms in score.
-bool BareKing(const clsBoard& b, const std::int32_t* s, u64 K, u64 k, int z, int& score) {
+template <class C>
+__attribute__((always_inline)) inline bool BareKing(const clsBoard& b, const std::int32_t* s, u64 K,
+                                                    u64 k, int z, int& score) {
   const u64 own = b.Own;
   if (own == K) return true;
   const int men = b.PieceCount[b.Side];
@@ -60,7 +73,7 @@ bool BareKing(const clsBoard& b, const std::int32_t* s, u64 K, u64 k, int z, int
     const int knights = PopCountMax2(b.Knights & own);
     const u64 bishops = b.Bishops & own;
     if (knights == 2) return true;
-    if (knights == 0 && PopCount(bishops) == 2 &&
+    if (knights == 0 && C::Count(bishops) == 2 &&
         ((bishops & LightSquares) == 0 || (bishops & DarkSquares) == 0))
       return true;
   }
@@ -71,18 +84,18 @@ bool BareKing(const clsBoard& b, const std::int32_t* s, u64 K, u64 k, int z, int
   return false;
 }
 
-}  // namespace
-
-int EvaluateBoard(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64 secondRank,
-                  EvalPawnCache cache, bool& draw) {
+template <class C>
+__attribute__((always_inline)) inline int Evaluate(const clsBoard& b, const std::int32_t* s,
+                                                   u64 seventhRank, u64 secondRank,
+                                                   EvalPawnCache cache, bool& draw) {
   const u64 own = b.Own, other = b.Other;
   const u64 K = b.Kings & own, k = b.Kings & other;
-  const int z = (PopCount(Zone(K)) - PopCount(Zone(k))) * s[10];
+  const int z = (C::Count(Zone(K)) - C::Count(Zone(k))) * s[10];
   draw = false;
 
   if ((other & ~k) == 0 && (b.Pawns & own) == 0) {
     int score = 0;
-    if (BareKing(b, s, K, k, z, score)) {
+    if (BareKing<C>(b, s, K, k, z, score)) {
       draw = true;
       return EvalDrawScore;
     }
@@ -91,16 +104,16 @@ int EvaluateBoard(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64
 
   if (cache.key != b.Pawns) {
     cache.key = b.Pawns;
-    cache.score = PawnStructure(b, s);
+    cache.score = PawnStructure<C>(b, s);
   }
   int t = z + cache.score;
 
   const u64 notQueens = ~b.Queens;
-  t += (PopCount(own & notQueens & Centre) - PopCount(other & notQueens & Centre)) * s[0];
+  t += (C::Count(own & notQueens & Centre) - C::Count(other & notQueens & Centre)) * s[0];
   const u64 misplaced = (b.Knights & KnightsOffCentre) | (b.Bishops & BoardEdge);
-  t -= (PopCount(misplaced & own) - PopCount(misplaced & other)) * s[3];
+  t -= (C::Count(misplaced & own) - C::Count(misplaced & other)) * s[3];
   const u64 ownRooks = b.Rooks & own, otherRooks = b.Rooks & other;
-  t += (PopCount((~(seventhRank & otherRooks) | (secondRank & ownRooks)) & Ranks2And7) - 8) * s[6];
+  t += (C::Count((~(seventhRank & otherRooks) | (secondRank & ownRooks)) & Ranks2And7) - 8) * s[6];
 
   const int menTotal = b.PieceCount[0] + b.PieceCount[1];
   if (b.Queens || menTotal >= 6) {
@@ -131,8 +144,8 @@ int EvaluateBoard(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64
     const u64 minors = b.Knights | b.Bishops;
     const u64 ownBack = b.Side == 0 ? Rank1 : Rank8;
     const u64 otherBack = b.Side == 0 ? Rank8 : Rank1;
-    int u = PopCount(minors & own & ownBack);
-    int v = PopCount(minors & other & otherBack);
+    int u = C::Count(minors & own & ownBack);
+    int v = C::Count(minors & other & otherBack);
     if (u > 1 && (b.Queens & own & QueenHome) == 0) u += 2;
     if (v > 1 && (b.Queens & other & QueenHome) == 0) v += 2;
     t += (v - u) * s[1];
@@ -150,6 +163,27 @@ int EvaluateBoard(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64
   int p = (b.PawnCount[b.Side] - 2 * b.PieceCount[b.Side]) * s[11];
   if (b.Material + t < 1) p = -p;
   return t + p;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt")))
+#endif
+int EvaluateHardware(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64 secondRank,
+                     EvalPawnCache cache, bool& draw) {
+  return Evaluate<BuiltinCount>(b, s, seventhRank, secondRank, cache, draw);
+}
+
+int EvaluateByTable(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64 secondRank,
+                    EvalPawnCache cache, bool& draw) {
+  return Evaluate<TableCount>(b, s, seventhRank, secondRank, cache, draw);
+}
+
+}  // namespace
+
+int EvaluateBoard(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64 secondRank,
+                  EvalPawnCache cache, bool& draw) {
+  return PopCountEnabled ? EvaluateHardware(b, s, seventhRank, secondRank, cache, draw)
+                         : EvaluateByTable(b, s, seventhRank, secondRank, cache, draw);
 }
 
 }  // namespace trvChess

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "chess/engines/bitboards/tables.h"
 #include "chess/engines/evaluate.h"
 #include "chess/engines/souls.h"
 #include "chess/engines/velmora_core.h"
@@ -156,6 +157,22 @@ TEST(Evaluation, ExtremeSoulValuesDoNotOverflow) {
     EXPECT_LE(h, 32767);
     EXPECT_GE(l, -32767);
   }
+}
+
+TEST(Evaluation, TableCountGivesTheSameScores) {
+  const char* positions[] = {StartFen, "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -",
+                             "8/5pk1/6p1/8/3P4/8/5PPP/6K1 b - -", "4k3/8/8/8/8/8/8/1NB1K3 w - -",
+                             "4k3/8/8/8/8/4B3/8/2B1K3 w - -", "q3k3/8/8/8/8/8/P6K/4Q3 w - -"};
+  if (!CpuHasPopCount()) GTEST_SKIP() << "no population-count instruction";
+  Evaluator eval;
+  const bool saved = PopCountEnabled;
+  for (const char* fen : positions) {
+    PopCountEnabled = true;
+    const int hardware = eval(fen);
+    PopCountEnabled = false;
+    EXPECT_EQ(eval(fen), hardware) << fen;
+  }
+  PopCountEnabled = saved;
 }
 
 TEST(Evaluation, PawnCacheFollowsThePawns) {
