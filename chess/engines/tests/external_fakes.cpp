@@ -108,13 +108,13 @@ done
 }
 
 TEST_F(FakeEngineTest, XBoardLinesAsBlack) {
-    const std::string fake = Script("xboard.sh", R"(set -- e7e5 b8c6
+    const std::string fake = Script("xboard.sh", R"(set -- e7e5 b8c6 g8f6
 while IFS= read -r line; do
   printf '%s\n' "$line" >> sent.log
   case "$line" in
     protover*) echo 'feature myname="Recorder ping=0" ping=1 setboard=1'; echo "feature done=1";;
     ping*) echo "pong ${line#ping }";;
-    [a-h][1-8][a-h][1-8]) echo "1 10 0 5 $1"; echo "move $1"; shift;;
+    [a-h][1-8][a-h][1-8]|go) echo "1 10 0 5 $1"; echo "move $1"; shift;;
     quit) exit 0;;
   esac
 done
@@ -140,6 +140,9 @@ done
     e->SendSync();
     EXPECT_FALSE(e->Ready);
     EXPECT_TRUE(WaitReady(*e, 3000));
+    e->OwnTime = 55000;
+    e->SendGo();  // as after a position set up by hand
+    EXPECT_EQ(NextMove(*e, 3000), "g8f6");
     const char* fen = "4k3/4P3/8/8/8/8/8/4K3 w - - 0 1";
     e->SetPositionText(clsString(fen));
     e->PlayMove(e->TextToSquare("e7"), e->TextToSquare("e8"), 'q');
@@ -148,8 +151,8 @@ done
     const Sent expected = {
         "xboard",     "protover 2", "ping 1",     "new",  "post",
         "level 0 1 1", "time 6000", "otim 4500", "e2e4", "time 6000",
-        "otim 4500",  "g1f3",       "ping 2",     std::string("setboard ") + fen,
-        "e7e8=q",     "quit",
+        "otim 4500",  "g1f3",       "ping 2",     "time 5500", "otim 4500",
+        "go",         std::string("setboard ") + fen, "e7e8=q", "quit",
     };
     EXPECT_EQ(ReadLines(Log()), expected);
     StopAndCheck(*e, pid);
