@@ -28,9 +28,12 @@ bool Installed()
 }
 
 // Runs a two-game match and returns the saved games.
-std::string PlayMatch(const TempFolder& folder, const std::string& engineArgument, bool uci)
+// Each match gets its own range of display numbers, so that matches started
+// at the same moment never race for one display.
+std::string PlayMatch(const TempFolder& folder, const std::string& engineArgument, bool uci, int firstDisplay)
 {
     std::vector<std::string> args = {"-a",
+                                     "--server-num=" + std::to_string(firstDisplay),
                                      XBoard,
                                      "-noGUI",
                                      "-saveSettingsOnExit",
@@ -102,7 +105,7 @@ TEST(XBoardMatch, TivorInXBoardModeAgainstFairymax)
     if (!Installed())
         GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
     TempFolder folder;
-    CheckGames(PlayMatch(folder, "-engine=tivor", false), folder);
+    CheckGames(PlayMatch(folder, "-engine=tivor", false, 140), folder);
 }
 
 TEST(XBoardMatch, OwnEngineInXBoardModeAgainstFairymax)
@@ -110,7 +113,7 @@ TEST(XBoardMatch, OwnEngineInXBoardModeAgainstFairymax)
     if (!Installed())
         GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
     TempFolder folder;
-    CheckGames(PlayMatch(folder, "-engine=velmora", false), folder);
+    CheckGames(PlayMatch(folder, "-engine=velmora", false, 240), folder);
 }
 
 TEST(XBoardMatch, UciModeThroughPolyglotAgainstFairymax)
@@ -118,5 +121,5 @@ TEST(XBoardMatch, UciModeThroughPolyglotAgainstFairymax)
     if (!Installed())
         GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
     TempFolder folder;
-    CheckGames(PlayMatch(folder, "-engine=velmora", true), folder);
+    CheckGames(PlayMatch(folder, "-engine=velmora", true, 340), folder);
 }

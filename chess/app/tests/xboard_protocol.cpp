@@ -6,6 +6,7 @@
 
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/move_checker.h"
+#include "chess/app/tests/temp_folder.h"
 
 using apptest::EngineProcess;
 using apptest::MoveChecker;
@@ -271,4 +272,24 @@ TEST(XBoardProcess, QuitEndsTheProcess)
     process.Send("e2e4");
     process.Send("quit");
     EXPECT_TRUE(process.WaitForEnd(5000));
+}
+
+TEST(XBoardProcess, CommandLogRecordsEveryLine)
+{
+    apptest::TempFolder folder;
+    {
+        EngineProcess process({"-log=cmd.txt"}, folder.Path());
+        ASSERT_TRUE(process.Started());
+        process.Send("xboard");
+        process.Send("new");
+        process.Send("force");
+        process.Send("usermove e2e4");
+        process.Send("bogus word");
+        process.Send("ping 1");
+        ASSERT_TRUE(process.WaitForLine("pong 1"));
+        process.Send("quit");
+        EXPECT_TRUE(process.WaitForEnd(5000));
+    }
+    // the "xboard" line itself reached the UCI handler, which keeps no log
+    EXPECT_EQ(folder.Read("cmd.txt"), "new\t\nforce\t\nusermove\te2e4\nbogus\tword\nping\t1\nquit\t\n");
 }
