@@ -33,6 +33,17 @@ const PerftCase kCases[] = {
     {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {46, 2079, 89890, 3894594}},
 };
 
+// Castling rights with rooks off their corners, promotions of both sides with
+// knights to take, minor pieces only.
+const PerftCase kMoreCases[] = {
+    {"r3k2r/8/8/8/8/8/8/1R2K2R w Kkq - 0 1", {25, 567, 14095, 328965}},
+    {"r3k1r1/8/8/8/8/8/8/R3K2R b KQq - 0 1", {25, 547, 13579, 316214}},
+    {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", {24, 496, 9483, 182838}},
+    {"8/Pk6/8/8/8/8/6Kp/8 w - - 0 1", {11, 97, 887, 8048, 90606}},
+    {"8/8/4k3/3Nn3/3nN3/4K3/8/8 w - - 0 1", {19, 289, 4442, 73584}},
+    {"3k4/3pp3/8/8/8/8/3PP3/3K4 b - - 0 1", {7, 49, 378, 2902, 24122}},
+};
+
 class PerftTest : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftTest, CountsMatchPublishedValues) {
@@ -48,5 +59,6 @@ TEST_P(PerftTest, CountsMatchPublishedValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardPositions, PerftTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(MorePositions, PerftTest, ::testing::ValuesIn(kMoreCases));
 
 }  // namespace
