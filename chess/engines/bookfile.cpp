@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "chess/engines/bookentry.h"
+#include "torvbase/platform/filesystem.h"
 
 namespace trvChess {
 
@@ -153,7 +154,7 @@ std::int32_t SaturatedSum(std::int32_t x, std::int32_t y) {
 }
 
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = std::fopen(torvbase::platform::NativePath(path).c_str(), "rb");
   if (!f) return false;
   std::uint8_t buffer[1 << 16];
   bool ok = true;
@@ -202,7 +203,7 @@ bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
     if (const clsBookEntry* e = Items[i]) records.push_back({e->A, e->B, e->C, e->Key});
   const std::vector<std::uint8_t> image = EncodeBookFile(records, limit);
   if (path.IsEmpty()) return false;
-  std::FILE* f = std::fopen(path.GetText(), "wb");
+  std::FILE* f = std::fopen(torvbase::platform::NativePath(path.GetText()).c_str(), "wb");
   if (!f) return false;
   const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
   const bool closed = std::fclose(f) == 0;

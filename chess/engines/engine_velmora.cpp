@@ -6,6 +6,7 @@
 #include "chess/engines/evaluate.h"
 #include "chess/engines/zobrist.h"
 #include "torvbase/globals.h"
+#include "torvbase/platform/filesystem.h"
 #include "torvbase/random.h"
 
 namespace trvChess {
@@ -52,7 +53,7 @@ bool clsEngineVelmora::Init(torvbase::clsTSafeOutput* output, clsEngineShare* sh
 
   clsString bookFile = StartupKeys.Get("book");
   if (bookFile.IsEmpty()) bookFile = DefaultBookFile;
-  if (std::FILE* f = std::fopen(bookFile.GetText(), "rb")) {
+  if (std::FILE* f = std::fopen(torvbase::platform::NativePath(bookFile.GetText()).c_str(), "rb")) {
     std::fclose(f);
     Book.Clear(false);
     Book.LoadFromFile(bookFile, 0);

@@ -182,6 +182,20 @@ TEST_F(BookFiles, DamagedFilesFailAndKeepWhatWasRead) {
   EXPECT_FALSE(source.SaveToFile("", 0));
 }
 
+TEST_F(BookFiles, BackslashIsAPathSeparator) {
+  const std::string dir = Path("folder");
+  std::filesystem::create_directories(dir);
+  clsBook book;
+  FillBook(book);
+  const std::string written = dir + "\\x.vbk";
+  ASSERT_TRUE(book.SaveToFile(written.c_str(), 0));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/x.vbk"));
+  clsBook loaded;
+  EXPECT_TRUE(loaded.LoadFromFile((dir + "/x.vbk").c_str(), 0));
+  EXPECT_EQ(loaded.GetCount(), book.GetCount());
+  std::filesystem::remove_all(dir);
+}
+
 TEST_F(BookFiles, EngineLoadsItsDefaultBookFromTheWorkingFolder) {
   clsBook book;
   FillBook(book);
