@@ -69,8 +69,9 @@ void clsCurrency::FromDouble(double value) {
 void clsCurrency::Format(clsString& out, bool commaDecimal, bool grouping) const {
     const char mark = commaDecimal ? ',' : '.';
     const char group = commaDecimal ? '.' : ',';
-    // Beyond what 64-bit units can show, extra decimals only add zeros; keep the work bounded.
-    const int decimals = Decimals > 64 ? 64 : Decimals;
+    // Beyond what 64-bit units can show, extra decimals only add zeros; keep the work bounded
+    // (and the negation below defined for any stored count).
+    const int decimals = Decimals > 64 ? 64 : (Decimals < -64 ? -64 : Decimals);
     uint64_t magnitude = Units < 0 ? 0 - static_cast<uint64_t>(Units) : static_cast<uint64_t>(Units);
     std::string rev;
     int counter = -decimals;

@@ -129,7 +129,14 @@ bool IsScalarWord(std::string_view w) {
     return EqualsNoCase(w, "null") || EqualsNoCase(w, "true") || EqualsNoCase(w, "false");
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+}
 
 }  // namespace
 

@@ -43,6 +43,9 @@ TEST(Currency, FormatTable) {
         {1000, 0, true, true, "1.000,"},
         {LLONG_MIN, 2, false, true, "-92,233,720,368,547,758.08"},
         {LLONG_MAX, 0, false, false, "9223372036854775807."},
+        // A count of decimals read from a buffer may be anything: no mark, no fault.
+        {5, -3, false, false, "5"},
+        {5, INT_MIN, false, true, "5"},
     };
     for (const Case& c : cases) {
         const clsCurrency value(c.units, c.decimals);

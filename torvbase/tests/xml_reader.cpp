@@ -79,7 +79,9 @@ TEST(XmlReader, ParseTable) {
         int rc = 0;
         const std::string tree = ParseDump(c.input, &rc);
         EXPECT_EQ(rc == -1, c.ok) << c.name << " rc=" << rc;
-        if (c.tree) EXPECT_EQ(tree, c.tree) << c.name;
+        if (c.tree) {
+            EXPECT_EQ(tree, c.tree) << c.name;
+        }
     }
 }
 

@@ -25,7 +25,11 @@ inline std::string Dump(const torvbase::clsXML& n) {
         }
         out += "]";
     }
-    if (n.Text.Length() > 0) out += "{" + S(n.Text) + "}";
+    if (n.Text.Length() > 0) {
+        out += "{";
+        out += S(n.Text);
+        out += "}";
+    }
     if (n.ChildCount() > 0) {
         out += "(";
         for (int i = 0; i < n.ChildCount(); ++i) {
