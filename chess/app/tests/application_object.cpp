@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "chess/app/application.h"
@@ -254,4 +255,40 @@ TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords)
     EXPECT_EQ(h.Send("\\nothing"), HandledOk);
     EXPECT_EQ(h.lines.back(), "Error (unknown command): \\nothing");
     EXPECT_EQ(h.Send("quit"), QuitProgram);
+}
+
+TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine)
+{
+    Harness h;
+    struct Case {
+        const char* fen;
+        int maxMoves;
+        int expected;  // from the first engine's side
+        const char* lineEnd;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 10, 1, " win 1"},   // White mates at once
+        {"r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 10, 1, " win -1"},  // Black mates: still the first engine's win
+        {StartFen, 1, 0, nullptr},                                 // one move, then the limit
+        {StartFen, 0, 0, nullptr},                                 // nothing played
+    };
+    for (const Case& c : cases) {
+        clsEngineVelmora* a = engine::MakeVelmora(nullptr, console::Writer());
+        clsEngineVelmora* b = engine::MakeVelmora(nullptr, console::Writer());
+        testing::internal::CaptureStdout();
+        int result = h.app->PlayGame(engine::AsInterface(a), engine::AsInterface(b), 200, c.maxMoves, c.fen);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, c.expected) << c.fen;
+        if (c.lineEnd) {
+            EXPECT_NE(out.find(std::string(c.lineEnd) + "\n"), std::string::npos) << out;
+        }
+        if (c.maxMoves == 1) {
+            EXPECT_TRUE(std::regex_search(out, std::regex("^[a-h][1-8][a-h][1-8] 0\n"))) << out;
+        }
+        if (c.maxMoves == 0) {
+            EXPECT_EQ(out, "0\n");
+        }
+        engine::Delete(engine::AsInterface(a));
+        engine::Delete(engine::AsInterface(b));
+    }
 }
