@@ -246,4 +246,17 @@ TEST(EngineTivor, SetupCommandWaitsForTheSearchToEnd) {
     EXPECT_FALSE(f.engine->IsRunning());
 }
 
+// The best move and the thinking line name a promotion with its letter, as
+// UCI and XBoard expect it, and the move can be played back.
+TEST(EngineTivor, PromotionTextInBestMoveAndInfoLine) {
+    Fixture f;
+    ASSERT_TRUE(f.engine->SetPositionText("3r4/4P3/8/8/8/k7/8/K7 w - - 0 1"));
+    f.SearchToDepth(3);
+    const std::string line = Fixture::Str(f.engine->GetInfoLine());
+    EXPECT_EQ(line.substr(line.size() - 6), " e7d8q");
+    EXPECT_EQ(f.Best(), "e7d8q");
+    EXPECT_TRUE(f.engine->PlayMove(f.engine->TextToSquare("e7"), f.engine->TextToSquare("d8"), 'n'));
+    EXPECT_EQ(f.Fen(), "3N4/8/8/8/8/k7/8/K7 b - -");
+}
+
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "chess/tivor/search.h"
 #include "chess/tivor/tests/tivor_block.h"
@@ -165,6 +167,69 @@ TEST(TivorSearch, RootOrderKeepsEqualScoresInListOrder) {
     TivorSortRoot(b);
     const std::uint64_t order[] = {3, 1, 4, 0, 2, 5};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(b.moves[i].flags, order[i]) << i;
+}
+
+// Mate in two: found in the second iteration, and after the move every reply
+// of the defender allows a mate in one.
+TEST(TivorSearch, MateInTwo) {
+    struct Case {
+        const char* fen;
+        std::set<std::string> moves;  // the mating first moves
+    } cases[] = {
+        {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", {"a2a7", "b1b7"}},
+        // The queen is given up first.
+        {"r1b2k1r/ppp1bppp/8/1B1Q4/5q2/2P5/PPP2PPP/R3R1K1 w - - 0 1", {"d5d8"}},
+    };
+    tivortest::Block blk;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        blk.SetFen(c.fen);
+        blk.Search(0);
+        const std::string best = blk.BestMove();
+        EXPECT_EQ(c.moves.count(best), 1u) << best;
+        EXPECT_EQ(blk->bestScore, 20000);
+        EXPECT_EQ(blk->depth, 4);
+        blk.SetFen(c.fen);
+        ASSERT_TRUE(blk.Play(best));
+        const std::string after = blk.GetFen();
+        blk.Perft(1);
+        std::vector<std::string> replies;
+        for (std::uint64_t i = 0; i < blk->node[TivorRootNode].genCount; ++i)
+            if (!(blk->moves[i].flags & TivorMoveIllegal)) replies.push_back(tivortest::Block::Text(blk->moves[i]));
+        ASSERT_FALSE(replies.empty());
+        for (const std::string& reply : replies) {
+            blk.SetFen(after);
+            ASSERT_TRUE(blk.Play(reply));
+            blk.Search(0);
+            EXPECT_EQ(blk->bestScore, 20000) << reply;
+            EXPECT_EQ(blk->depth, 2) << reply;
+        }
+    }
+}
+
+// Material won by tactics, and promotions named with their letter.
+TEST(TivorSearch, TacticsAndPromotions) {
+    struct Case {
+        const char* fen;
+        std::int64_t maxDepth;
+        const char* move;
+        std::int64_t minScore;
+    } cases[] = {
+        {"2q1k3/8/8/1N6/8/8/6PP/4K3 w - - 0 1", 6, "b5d6", 100},  // a knight fork wins the queen
+        {"4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 3, "d1d5", 400},    // the queen hangs
+        {"8/4P3/8/8/8/k7/8/K7 w - - 0 1", 3, "e7e8q", 600},
+        {"3r4/4P3/8/8/8/k7/8/K7 w - - 0 1", 3, "e7d8q", 600},
+        {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", 3, "e2e1q", 600},
+    };
+    tivortest::Block blk;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        blk.SetFen(c.fen);
+        blk.Search(c.maxDepth);
+        EXPECT_EQ(blk.BestMove(), c.move);
+        EXPECT_GT(blk->bestScore, c.minScore);
+        EXPECT_TRUE(blk.Play(blk.BestMove()));
+    }
 }
 
 }  // namespace
