@@ -219,3 +219,55 @@ TEST_F(ChildTest, RelativeProgramPathIsMadeAbsolute) {
     fs::current_path(old);
     EXPECT_EQ(Line(c, 0), dir.string());
 }
+
+namespace {
+
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Many children, ended in every way, leave no descriptor open and no zombie;
+// the same object starts the next child each time.
+TEST_F(ChildTest, ManyStartsLeakNoDescriptorAndLeaveNoZombie) {
+    const std::string quick = Script("quick.sh", "echo bye\n");
+    const std::string waiting = Script("wait.sh", "echo up\nwhile read line; do :; done\n");
+    const std::string stubborn = Script("stubborn.sh", "trap '' TERM\necho up\nwhile :; do sleep 1; done\n");
+    const std::size_t before = OpenDescriptors();
+    std::vector<int> pids;
+    {
+        ChildThread c;
+        for (int i = 0; i < 60; ++i) {
+            SCOPED_TRACE(i);
+            const int way = i % 4;
+            c.ProgramPath = (way == 0 ? quick : i == 3 ? stubborn : waiting).c_str();
+            ASSERT_TRUE(c.Start());
+            if (way == 0) {
+                ASSERT_TRUE(WaitEnded(c));
+                EXPECT_EQ(Line(c, 0), "bye");
+            } else {
+                ASSERT_EQ(Line(c), "up");
+                if (way == 1) {
+                    EXPECT_TRUE(c.Terminate());
+                } else if (way == 2) {
+                    c.Close();
+                } else {
+                    c.clsThread::Cancel();
+                    EXPECT_TRUE(c.Terminate());
+                }
+                ASSERT_TRUE(WaitEnded(c));
+            }
+            c.clsThread::Join();
+            c.Output.Set(clsString());
+            pids.push_back(c.ChildPid());
+        }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    for (const int pid : pids) EXPECT_FALSE(pf::ProcessExists(pid)) << pid;
+}
