@@ -33,9 +33,13 @@ trvChess::clsChessApplication* App(std::string*& lastLine)
     return app;
 }
 
-// Lines whose work would outlast a fuzz run: deep counts and huge tables.
+// Lines whose work would outlast a fuzz run: deep counts, huge tables and
+// files that never end (devices), outside the temporary folder.
 bool TooSlow(const std::string& line)
 {
+    if (line.find("/dev") != std::string::npos || line.find("/proc") != std::string::npos ||
+        line.find("/sys") != std::string::npos)
+        return true;
     auto [word, rest] = trvChess::apptext::SplitFirstWord(line);
     if (trvChess::apptext::EqualsNoCase(word, "perft") || trvChess::apptext::EqualsNoCase(word, "divide"))
         return trvChess::apptext::ReadInt(rest) > 3;
