@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -270,4 +272,48 @@ TEST_F(ChildTest, ManyStartsLeakNoDescriptorAndLeaveNoZombie) {
     }
     EXPECT_EQ(OpenDescriptors(), before);
     for (const int pid : pids) EXPECT_FALSE(pf::ProcessExists(pid)) << pid;
+}
+
+namespace {
+
+// Process group and state letter of a process from /proc; state 0 when it is gone.
+struct ProcStat {
+    int group = 0;
+    char state = 0;
+};
+
+ProcStat ReadProcStat(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ProcStat s;
+    // pid (name) state ppid pgrp ...: the name may hold blanks, so read after its ')'.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return s;
+    int ppid = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d %d", &s.state, &ppid, &s.group) != 3) return ProcStat{};
+    return s;
+}
+
+}  // namespace
+
+// The child leads a process group of its own, and what it left running in
+// that group goes with it.
+TEST_F(ChildTest, ChildLeadsItsOwnGroupAndItsHelpersEndWithIt) {
+    ChildThread c;
+    c.ProgramPath = Script("helper.sh", "sleep 30 &\necho $!\nwhile read line; do :; done\n").c_str();
+    ASSERT_TRUE(c.Start());
+    const std::string helperText = Line(c);
+    ASSERT_FALSE(helperText.empty());
+    const int helper = std::stoi(helperText);
+    const int pid = c.ChildPid();
+    EXPECT_EQ(ReadProcStat(pid).group, pid);
+    EXPECT_EQ(ReadProcStat(helper).group, pid);
+    EXPECT_TRUE(c.Terminate());
+    EXPECT_FALSE(pf::ProcessExists(pid));
+    // The helper is not our child: whoever adopted it reaps it, so a zombie counts as ended.
+    const auto until = pf::ProcessClockMs() + 3000;
+    ProcStat s;
+    while ((s = ReadProcStat(helper)).state != 0 && s.state != 'Z' && pf::ProcessClockMs() < until) pf::SleepMs(5);
+    EXPECT_TRUE(s.state == 0 || s.state == 'Z') << s.state;
+    EXPECT_TRUE(WaitEnded(c));
 }
