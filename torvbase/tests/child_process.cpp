@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -316,4 +317,37 @@ TEST_F(ChildTest, ChildLeadsItsOwnGroupAndItsHelpersEndWithIt) {
     while ((s = ReadProcStat(helper)).state != 0 && s.state != 'Z' && pf::ProcessClockMs() < until) pf::SleepMs(5);
     EXPECT_TRUE(s.state == 0 || s.state == 'Z') << s.state;
     EXPECT_TRUE(WaitEnded(c));
+}
+
+// The pipes of one child are closed on exec: a second child started while the
+// first runs holds none of them.
+TEST_F(ChildTest, SecondChildInheritsNoPipeOfTheFirst) {
+    auto pipes = [] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::string target = fs::read_symlink(e.path(), ec).string();
+            if (!ec && target.rfind("pipe:", 0) == 0) out.push_back(target);
+        }
+        return out;
+    };
+    const std::vector<std::string> before = pipes();
+    ChildThread first;
+    first.ProgramPath = Script("first.sh", "echo up\nwhile read line; do :; done\n").c_str();
+    ASSERT_TRUE(first.Start());
+    ASSERT_EQ(Line(first), "up");
+    std::vector<std::string> firstPipes;
+    for (const std::string& p : pipes())
+        if (std::find(before.begin(), before.end(), p) == before.end()) firstPipes.push_back(p);
+    ASSERT_EQ(firstPipes.size(), 2u);
+
+    ChildThread second;
+    second.ProgramPath = Script("second.sh", "for f in /proc/$$/fd/*; do readlink \"$f\"; done\necho end\n").c_str();
+    ASSERT_TRUE(second.Start());
+    std::vector<std::string> held;
+    for (std::string l; (l = Line(second)) != "end" && !l.empty();) held.push_back(l);
+    EXPECT_FALSE(held.empty());
+    for (const std::string& p : firstPipes) EXPECT_EQ(std::count(held.begin(), held.end(), p), 0) << p;
+    EXPECT_TRUE(first.Terminate());
+    ASSERT_TRUE(WaitEnded(second));
 }
