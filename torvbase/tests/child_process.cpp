@@ -351,3 +351,19 @@ TEST_F(ChildTest, SecondChildInheritsNoPipeOfTheFirst) {
     EXPECT_TRUE(first.Terminate());
     ASSERT_TRUE(WaitEnded(second));
 }
+
+// A write into a child that no longer reads its input fails instead of
+// ending this process with SIGPIPE.
+TEST_F(ChildTest, WriteToAChildThatClosedItsInputFails) {
+    ChildThread c;
+    c.ProgramPath = Script("deaf.sh", "exec 0<&-\necho closed\nwhile :; do sleep 0.05; done\n").c_str();
+    ASSERT_TRUE(c.Start());
+    ASSERT_EQ(Line(c), "closed");
+    EXPECT_TRUE(c.IsChildRunning());
+    EXPECT_FALSE(c.WriteInput("uci\n"));
+    EXPECT_FALSE(c.WriteInput("isready\n"));
+    const int pid = c.ChildPid();
+    EXPECT_TRUE(c.Terminate());
+    EXPECT_FALSE(pf::ProcessExists(pid));
+    EXPECT_TRUE(WaitEnded(c));
+}
