@@ -75,6 +75,12 @@ TEST(TivorLegality, RandomGamesAgreeWithTheOwnEngine) {
             const std::vector<std::string> legal = LegalMoves(*core);
             const std::set<std::string> legalSet(legal.begin(), legal.end());
             ASSERT_EQ(blk.Perft(1), legal.size());
+            // The same moves, by their coordinate text (castling as the king's
+            // move, promotions with their letter).
+            std::set<std::string> tivorSet;
+            for (std::uint64_t i = 0; i < blk->node[TivorRootNode].genCount; ++i)
+                if (!(blk->moves[i].flags & TivorMoveIllegal)) tivorSet.insert(tivortest::Block::Text(blk->moves[i]));
+            ASSERT_EQ(tivorSet, legalSet);
             ++positions;
 
             blk.Search(3);
