@@ -49,6 +49,9 @@ bool clsExternalEngine::PlayMoveText(const clsString& move) {
 }
 
 bool clsExternalEngine::SetPositionText(const clsString& text) {
+    // Later moves of a UCI engine are relayed from this position.
+    UciPosition = text;
+    UciMoves.Clear();
     SendLine(clsString(Protocol == ProtocolUci ? "position fen " : "setboard ") + text);
     return true;
 }

@@ -142,6 +142,7 @@ public:
     torvbase::clsTSafeOutput* Output = nullptr;  // not owned
     clsTourneyGame* OwnerGame = nullptr;         // not owned; null outside tournaments
     clsString UciMoves;                          // moves sent to a driven UCI engine since its new game
+    clsString UciPosition;                       // FEN those moves start from; empty for the start position
     clsString Name;
     std::int32_t PingCounter = 0;
     bool UsesPing = false;

@@ -70,6 +70,7 @@ void clsEngineInterface::SendInit() {
 
 void clsEngineInterface::SendNewGame() {
     UciMoves.Clear();
+    UciPosition.Clear();
     if (Protocol == ProtocolUci) {
         SendLine("ucinewgame");
         SendLine("position startpos");
@@ -106,7 +107,8 @@ void clsEngineInterface::SendMove(const clsString& move, int side) {
         SendLine(clsString("otim ") + Number(OpponentTime / 10));
         SendLine(move);
     } else {
-        clsString line("position startpos");
+        clsString line = UciPosition.IsEmpty() ? clsString("position startpos")
+                                               : clsString("position fen ") + UciPosition;
         if (!UciMoves.IsEmpty()) {
             line += " moves ";
             line += UciMoves;

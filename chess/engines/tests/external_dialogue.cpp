@@ -276,3 +276,25 @@ TEST(Dialogue, NeutralAnswers) {
     e.Ready = true;
     EXPECT_FALSE(e.IsAlive()) << "no engine thread";
 }
+
+TEST(Dialogue, UciMovesAfterASetPosition) {
+    Recorder e(Uci);
+    e.Colour = 1;
+    e.Clocks(60000, 0, 60000, 0);
+    e.SendNewGame();
+    e.SendMove(clsString("e2e4"), 0);  // a move before the position is set is forgotten
+    e.Take();
+    const char* fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    e.SetPositionText(clsString(fen));
+    e.SendMove(clsString("e2e4"), 0);
+    const std::string position = std::string("position fen ") + fen;
+    EXPECT_EQ(e.Take(), Sent({position, position + " moves e2e4 ", "go wtime 60000 btime 60000 winc 0 binc 0"}));
+    e.SendMove(clsString("e8d7"), 1);  // own move: recorded only
+    e.SendMove(clsString("e1d2"), 0);
+    EXPECT_EQ(e.Take(), Sent({position + " moves e2e4 e8d7 e1d2 ", "go wtime 60000 btime 60000 winc 0 binc 0"}));
+
+    e.SendNewGame();  // a new game starts from the start position again
+    e.SendMove(clsString("d2d4"), 0);
+    EXPECT_EQ(e.Take(), Sent({"ucinewgame", "position startpos", "isready", "position startpos moves d2d4 ",
+                              "go wtime 60000 btime 60000 winc 0 binc 0"}));
+}
