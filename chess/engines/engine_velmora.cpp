@@ -74,6 +74,9 @@ bool clsEngineVelmora::Stop() {
 
 int clsEngineVelmora::SetDepth(int depth) {
   DepthLimit = std::min(depth, 128);
+  // The interface's depth field makes the search a fixed-depth one; 0, a
+  // negative depth or 128 and more leave it unlimited.
+  Depth = depth > 0 && depth < 128 ? depth : 0;
   return DepthLimit;
 }
 

@@ -41,6 +41,12 @@ bool clsEngineVelmora::Run() {
   int lastDepth = (random && !timed && !proportional) ? 2 : 127;
   int firstDepth = 2;
   if (SearchOptionValue > 0) firstDepth = lastDepth = std::min<int>(SearchOptionValue, 127);
+  // A fixed depth ends the deepening there, with a last step of one ply when it is odd.
+  const int fixedDepth = Depth;
+  if (fixedDepth > 0) {
+    lastDepth = std::min(lastDepth, fixedDepth);
+    firstDepth = std::min(firstDepth, lastDepth);
+  }
 
   // The node stack follows the side to move of the board as it is now (game
   // moves may have been played since the position was set).
@@ -51,13 +57,14 @@ bool clsEngineVelmora::Run() {
     if (legal == 0) return IsAttacked(Board.Kings & Board.Own);
     if (Verbose) EngineMessage(clsString(" ") + Decimal(legal) + " moves to analyze");
 
-    for (int d = firstDepth; d <= lastDepth; d += 2) {
+    for (int d = firstDepth; d <= lastDepth;
+         d = fixedDepth > 0 && d < lastDepth && d + 2 > lastDepth ? lastDepth : d + 2) {
       if (StopFlag) break;
       search_.IterationDepth = d;
       SearchRoot();
       clsSimpleNode* r = CurrentNode;
       SortMoves(r->MoveList, ListEnd(r), CompareByScore);
-      const int moves = d / 2 - 1;
+      const int moves = std::max(0, d / 2 - 1);
       bestMove_.SetResult(0, moves);
       const int score = bestMove_.Own().Score;
       if (score >= ScoreWinFound) {

@@ -56,8 +56,65 @@ TEST(EngineVelmora, StartsWithTheStartPositionSimple5AndNoBook) {
 TEST(EngineVelmora, SetDepthIsCappedAt128) {
   auto e = NewEngine();
   EXPECT_EQ(e->SetDepth(200), 128);
+  EXPECT_EQ(e->Depth, 0);  // no limit
   EXPECT_EQ(e->SetDepth(5), 5);
-  EXPECT_EQ(e->Depth, 0);  // the interface's depth field stays untouched
+  EXPECT_EQ(e->Depth, 5);  // a fixed-depth search
+  EXPECT_EQ(e->SetDepth(128), 128);
+  EXPECT_EQ(e->Depth, 0);
+  e->SetDepth(5);
+  EXPECT_EQ(e->SetDepth(0), 0);
+  EXPECT_EQ(e->Depth, 0);
+  e->SetDepth(5);
+  e->SetDepth(-3);
+  EXPECT_EQ(e->Depth, 0);
+}
+
+namespace {
+
+// Waits up to a minute for the search thread to end by itself; stops it
+// when it does not, so a failing test cannot hang.
+bool EndsByItself(clsEngineVelmora& e) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (e.IsRunning() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!e.IsRunning()) return true;
+  e.Stop();
+  return false;
+}
+
+}  // namespace
+
+TEST(EngineVelmora, FixedDepthSearchEndsByItself) {
+  const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  for (int depth : {1, 2, 3, 4}) {
+    auto e = NewEngine();
+    e->SetPositionText(fen);
+    e->SetDepth(depth);
+    ASSERT_TRUE(e->StartEngine());
+    ASSERT_TRUE(EndsByItself(*e)) << "depth " << depth;
+    EXPECT_EQ(e->SearchDepth(), depth);
+    int score = 0;
+    const std::string move = Text(e->GetBestMove(true, score));
+    EXPECT_TRUE(e->PlayMoveText(move.c_str())) << "depth " << depth << ": " << move;
+  }
+}
+
+TEST(EngineVelmora, DepthZeroDeepensUntilStopped) {
+  auto e = NewEngine();
+  e->SetPositionText("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  e->SetDepth(2);
+  e->SetDepth(0);
+  ASSERT_TRUE(e->StartEngine());
+  // Past the depth set first, still deepening.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (e->SearchDepth() <= 2 && e->IsRunning() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GT(e->SearchDepth(), 2);
+  EXPECT_TRUE(e->IsRunning());
+  EXPECT_TRUE(e->Stop());
+  int score = 0;
+  const std::string move = Text(e->GetBestMove(true, score));
+  EXPECT_TRUE(e->PlayMoveText(move.c_str())) << move;
 }
 
 TEST(EngineVelmora, Souls) {
