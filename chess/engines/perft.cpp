@@ -87,14 +87,14 @@ inline u64 RayThrough(int k, u64 sq) {
     return 0;
 }
 
-inline int Count(u64 x) { return std::popcount(x); }
-
 }  // namespace
 
 // Number of legal moves of the current position, counted without writing a list,
 // for a node below the root whose side is not in check and has one king. Only
-// en passant and castling are made and tested.
+// en passant and castling are made and tested. C counts the bits.
+template <class C>
 std::uint64_t clsVelmoraCore::CountLeafMoves() {
+    constexpr auto Count = C::Count;
     clsSimpleNode* const n = CurrentNode;
     const clsBoard& b = Board;
     const u64 king = n->KingSquare;
@@ -203,7 +203,7 @@ std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
         if (king && !(king & (king - 1)) && !IsAttacked(king)) {
             n->KingSquare = king;
             n->InCheck = false;
-            return CountLeafMoves();
+            return PopCountEnabled ? CountLeafMoves<HardwarePopCount>() : CountLeafMoves<TablePopCount>();
         }
     }
     if (GenerateMoves(-1) == 0) return 0;

@@ -106,6 +106,7 @@ public:
     // --- perft (perft.cpp) ---
     std::uint64_t Perft(int depth, bool divide);
     std::uint64_t PerftRecursive(int remaining);
+    template <class C>
     std::uint64_t CountLeafMoves();
 
     // --- positions as text (fen.cpp) ---

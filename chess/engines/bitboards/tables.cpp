@@ -116,19 +116,6 @@ bool InitBitboardTables() {
 
 bool CpuHasPopCount() { return torvbase::CpuHasPopCount(); }
 
-int PopCountByTable(const u64& x) {
-    if (x == 0) return 0;
-    int n = 0;
-    for (int i = 0; i < 8; ++i) n += static_cast<int>(PopCountTable[(x >> (8 * i)) & 0xFF]);
-    return n;
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("popcnt"))) int PopCountHardware(u64 x) { return __builtin_popcountll(x); }
-#else
-int PopCountHardware(u64 x) { return std::popcount(x); }
-#endif
-
 // Built before main, tables first, then the processor check.
 bool BitboardTablesReady = InitBitboardTables();
 bool PopCountEnabled = CpuHasPopCount();

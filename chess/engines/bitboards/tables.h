@@ -37,8 +37,34 @@ bool InitBitboardTables();
 // Processor check (see torvbase/platform/cpufeatures.h).
 bool CpuHasPopCount();
 
-int PopCountByTable(const u64& x);
-int PopCountHardware(u64 x);
+// Portable population count, a byte at a time through PopCountTable.
+inline int PopCountByTable(const u64& x) {
+    if (x == 0) return 0;
+    int n = 0;
+    for (int i = 0; i < 8; ++i) n += static_cast<int>(PopCountTable[(x >> (8 * i)) & 0xFF]);
+    return n;
+}
+
+// Population count by the processor's instruction; only where CpuHasPopCount.
+// Written out so that it inlines into code compiled for any x86-64 processor.
+inline int PopCountHardware(u64 x) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+    u64 n;
+    asm("popcntq %1, %0" : "=r"(n) : "rm"(x));
+    return static_cast<int>(n);
+#else
+    return std::popcount(x);
+#endif
+}
+
+// Counting policies for code compiled once per way of counting bits, so that
+// the choice is made once per call instead of once per count.
+struct HardwarePopCount {
+    static int Count(u64 x) { return PopCountHardware(x); }
+};
+struct TablePopCount {
+    static int Count(u64 x) { return PopCountByTable(x); }
+};
 
 // Population count through the routine that PopCountEnabled selects.
 inline int PopCount(u64 x) { return PopCountEnabled ? PopCountHardware(x) : PopCountByTable(x); }

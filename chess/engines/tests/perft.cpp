@@ -58,6 +58,18 @@ TEST_P(PerftTest, CountsMatchPublishedValues) {
     }
 }
 
+// The "-nopopcnt" path: the portable count gives the same leaves.
+TEST_P(PerftTest, PortableBitCountGivesTheSameCounts) {
+    auto core = std::make_unique<clsVelmoraCore>();
+    const PerftCase& c = GetParam();
+    core->SetPositionFen(c.fen);
+    const bool saved = PopCountEnabled;
+    PopCountEnabled = false;
+    for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= 500000; ++d)
+        EXPECT_EQ(core->Perft(static_cast<int>(d), false), c.counts[d - 1]) << c.fen << " depth " << d;
+    PopCountEnabled = saved;
+}
+
 INSTANTIATE_TEST_SUITE_P(StandardPositions, PerftTest, ::testing::ValuesIn(kCases));
 INSTANTIATE_TEST_SUITE_P(MorePositions, PerftTest, ::testing::ValuesIn(kMoreCases));
 
