@@ -123,9 +123,9 @@ std::string clsVelmoraCore::SplitMoveText(std::string_view text) {
 
     const bool promo = s.find('=') != std::string::npos;
     if (s.size() == 2 || promo)
-        s.insert(0, "P");
+        s = "P" + s;
     else if (!std::isupper(static_cast<unsigned char>(s[0])))
-        s.insert(0, "?");
+        s = "?" + s;
 
     // Origin square, or what is known of it.
     if ((s.size() == 3 && At(s, 1) != 'x') || (promo && s.size() <= 5)) {

@@ -8,10 +8,11 @@ using namespace trvChess;
 
 namespace {
 std::vector<std::uint8_t> EmptyImage() {
-  std::vector<std::uint8_t> v = {'T', 'R', 'V', 'B', 'K', 0, 1, 0, 0, 0, 0, 0, 0, 0};
-  v.insert(v.end(), 32, 0);
-  const std::uint8_t end[] = {'*', 'E', 'N', 'D', '*', 0};
-  v.insert(v.end(), end, end + 6);
+  // Magic, version 1, count 0, 32 zero bytes, end mark.
+  std::vector<std::uint8_t> v(52, 0);
+  std::memcpy(v.data(), "TRVBK", 5);
+  v[6] = 1;
+  std::memcpy(v.data() + 46, "*END*", 5);
   return v;
 }
 }  // namespace
