@@ -3,10 +3,15 @@
 // through attacked squares and promotions with capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "chess/tivor/movegen.h"
 #include "chess/tivor/tests/tivor_block.h"
 
 using namespace trvChess;
@@ -90,6 +95,25 @@ TEST(TivorPerft, DepthAboveLimitCountsAs124) {
     blk.Run(TivorCmdPerft, 500);
     EXPECT_EQ(blk->depth, 124);
     EXPECT_EQ(blk->plyCounts[0], 0u);
+}
+
+// A deep count of a position full of queens needs more move records than
+// the move area holds along one path: nodes whose list might not fit are
+// counted as leaves, and no list ever runs past the area.
+TEST(TivorPerft, DeepCountStaysInsideTheMoveArea) {
+    tivortest::Block blk;
+    blk.SetFen("qqqqkqqq/8/8/8/8/8/8/QQQQKQQQ w - - 0 1");
+    blk->command = TivorCmdPerft;
+    blk->depth = 124;
+    std::thread count([&] { TivorEntry(&*blk); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::atomic_ref<std::uint64_t>(blk->command).fetch_or(TivorCmdStop);
+    count.join();
+    std::uint64_t end = 0;
+    for (std::size_t i = TivorRootNode; i < TivorNodeCount; ++i)
+        end = std::max<std::uint64_t>(end, blk->node[i].listStart + blk->node[i].genCount);
+    EXPECT_LE(end, TivorMoveCapacity);
+    EXPECT_GT(end + TivorMaxNodeMoves, TivorMoveCapacity) << "the path never came near the end of the area";
 }
 
 }  // namespace
