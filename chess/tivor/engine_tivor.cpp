@@ -64,7 +64,9 @@ bool clsEngineTivor::Execute(std::uint64_t command, int parameter, const clsStri
         TivorStore(b.command, command);
     }
     TivorStore(b.depth, static_cast<std::int64_t>(parameter));
-    b.maxDepth = static_cast<std::int64_t>(Depth);
+    // A search thread's limit was taken by Start on the owner's thread, so a
+    // later SetDepth never races with it.
+    if (!keepStop) b.maxDepth = static_cast<std::int64_t>(Depth);
     if (!fen.IsEmpty()) std::memcpy(b.text, fen.GetText(), static_cast<std::size_t>(fen.Length()) + 1);
     if (!move.IsEmpty())
         std::memcpy(b.moveText, move.GetText(), static_cast<std::size_t>(move.Length()) + 1);
@@ -85,7 +87,10 @@ bool clsEngineTivor::Run() {
 }
 
 bool clsEngineTivor::Start() {
-    if (block_ != nullptr && !IsRunning()) TivorStore(block_->command, TivorCmdSearch);
+    if (block_ != nullptr && !IsRunning()) {
+        TivorStore(block_->command, TivorCmdSearch);
+        block_->maxDepth = static_cast<std::int64_t>(Depth);
+    }
     return clsEngineInterface::Start();
 }
 

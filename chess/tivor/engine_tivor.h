@@ -32,7 +32,8 @@ public:
     const unsigned char* RawBlockMemory() const { return raw_.get(); }
 
     bool Run() override;
-    // Clears a stop request left from before, then starts the search thread.
+    // Clears a stop request left from before, takes the depth limit, then
+    // starts the search thread.
     bool Start() override;
     void RequestStop() override;
     // Sets the stop bit and waits for the search thread to end.
@@ -57,7 +58,8 @@ public:
 
 private:
     // Writes the inputs and runs the core; the caller has made sure that no
-    // other thread is inside the block. keepStop keeps a stop bit already set.
+    // other thread is inside the block. keepStop (the search thread) keeps a
+    // stop bit already set and the depth limit that Start wrote.
     bool Execute(std::uint64_t command, int parameter, const clsString& fen,
                  const clsString& move, bool keepStop);
 

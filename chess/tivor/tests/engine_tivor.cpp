@@ -259,4 +259,19 @@ TEST(EngineTivor, PromotionTextInBestMoveAndInfoLine) {
     EXPECT_EQ(f.Fen(), "3N4/8/8/8/8/k7/8/K7 b - -");
 }
 
+// The depth limit is the one set when the search started: a SetDepth while
+// it runs (an XBoard "sd" during a search) does not reach it.
+TEST(EngineTivor, DepthLimitIsTakenWhenTheSearchStarts) {
+    Fixture f;
+    ASSERT_TRUE(f.engine->SetPositionText("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
+    for (int i = 0; i < 50; ++i) {
+        f.engine->SetDepth(6);
+        ASSERT_TRUE(f.engine->StartEngine());
+        f.engine->SetDepth(8);
+        f.engine->Join();
+        ASSERT_EQ(f.engine->Block()->depth, 6) << "iteration " << i;
+        EXPECT_FALSE(f.Best().empty());
+    }
+}
+
 }  // namespace
