@@ -27,6 +27,13 @@ bool Installed()
            torvbase::platform::IsExecutableFile(Fairymax) && torvbase::platform::IsExecutableFile(Polyglot);
 }
 
+// 40 moves in 20 s, the clock refilled after every 40 moves.  Passing "-inc"
+// (even 0) would switch xboard to one period for the whole game, in which a
+// long game runs a peer's clock down to nothing.
+// A game that is not decided by this move is a draw, so that two games end
+// well within the test's time.
+constexpr int MoveLimit = 100;
+
 // Runs a two-game match and returns the saved games.
 // Each match gets its own range of display numbers, so that matches started
 // at the same moment never race for one display.
@@ -52,8 +59,8 @@ std::string PlayMatch(const TempFolder& folder, const std::string& engineArgumen
                                      "0:20",
                                      "-mps",
                                      "40",
-                                     "-inc",
-                                     "0",
+                                     "-adjudicateDrawMoves",
+                                     std::to_string(MoveLimit),
                                      "-sgf",
                                      folder.File("games.pgn"),
                                      "-debug",
@@ -96,6 +103,7 @@ void CheckGames(const std::string& pgn, const TempFolder& folder)
                         << debug.substr(debug.size() > 4000 ? debug.size() - 4000 : 0);
     for (const char* bad : {"on time", "llegal", "onnection", "crash", "forfeit", "xboard exit"})
         EXPECT_EQ(pgn.find(bad), std::string::npos) << bad << " in\n" << pgn;
+    EXPECT_NE(pgn.find("[TimeControl \"40/20\"]"), std::string::npos) << "not played at 40 moves in 20 s:\n" << pgn;
 }
 
 }  // namespace
