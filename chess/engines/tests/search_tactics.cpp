@@ -108,22 +108,24 @@ TEST(Tactics, BestMoveIsLegalInPositionsOfRandomGames) {
   auto e = NewEngine();
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   game->SetPositionText(start);
-  int ply = 0, searched = 0, finished = 0;
+  int ply = 0, searched = 0;
   for (int position = 0; position < 300; ++position) {
     const std::string fen = Text(game->GetPositionText());
     const std::vector<std::string> legal = LegalMoves(*game);
     e->SetPositionText(fen.c_str());
     const std::string best = Think(*e, 1 + position % 3);
+    const int state = game->GameState();
     if (legal.empty()) {
       EXPECT_EQ(best, "") << fen;
+      EXPECT_TRUE(state == 0x1200 || state == 0x16 || state == 0x1A || state == 0x2200) << fen;
     } else {
+      EXPECT_TRUE(state == RESULT_UNFINISHED || state == 0x2200) << fen << ": " << state;
       ++searched;
       EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << fen << ": " << best;
       e->SetPositionText(fen.c_str());
       EXPECT_TRUE(e->PlayMoveText(best.c_str())) << fen << ": " << best;
     }
-    if (legal.empty() || ++ply > 120 || game->GameState() != RESULT_UNFINISHED) {
-      finished += legal.empty() ? 1 : 0;
+    if (legal.empty() || ++ply > 120 || state != RESULT_UNFINISHED) {
       game->SetPositionText(start);
       ply = 0;
       continue;
