@@ -18,9 +18,17 @@ using torvbase::clsString;
 
 namespace {
 
-std::unique_ptr<clsEngineVelmora> NewEngine() {
-  return std::make_unique<clsEngineVelmora>(nullptr, "velmora", nullptr);
+std::unique_ptr<clsEngineVelmora> NewEngine(clsEngineShare* share = nullptr) {
+  return std::make_unique<clsEngineVelmora>(share, "velmora", nullptr);
 }
+
+// The searches run without and with a transposition table.
+class Tactics : public ::testing::TestWithParam<bool> {
+ protected:
+  Tactics() { share_.ResizeTT(1); }
+  std::unique_ptr<clsEngineVelmora> Engine() { return NewEngine(GetParam() ? &share_ : nullptr); }
+  clsEngineShare share_;
+};
 
 std::string Text(const clsString& s) { return s.GetText() ? std::string(s.GetText(), s.Length()) : ""; }
 
@@ -55,7 +63,7 @@ std::string Think(clsEngineVelmora& e, int depth, int* score = nullptr) {
 
 }  // namespace
 
-TEST(Tactics, FindsTheWinningMove) {
+TEST_P(Tactics, FindsTheWinningMove) {
   struct Case {
     const char* fen;
     int depth;
@@ -78,7 +86,7 @@ TEST(Tactics, FindsTheWinningMove) {
       {"4k3/7p/8/8/8/8/P2q4/4K3 w - - 0 1", 3, "e1d2", -200},
   };
   for (const Case& c : cases) {
-    auto e = NewEngine();
+    auto e = Engine();
     e->SetPositionText(c.fen);
     int score = 0;
     const std::string move = Think(*e, c.depth, &score);
@@ -95,17 +103,17 @@ TEST(Tactics, FindsTheWinningMove) {
   }
 }
 
-TEST(Tactics, LeavesADefendedKnightAlone) {
+TEST_P(Tactics, LeavesADefendedKnightAlone) {
   // Qxd5 exd5 gives the queen for a knight.
-  auto e = NewEngine();
+  auto e = Engine();
   e->SetPositionText("4k3/7p/4p3/3n4/8/8/P7/3QK3 w - - 0 1");
   for (int depth : {2, 3, 4}) EXPECT_NE(Think(*e, depth), "d1d5") << "depth " << depth;
 }
 
-TEST(Tactics, BestMoveIsLegalInPositionsOfRandomGames) {
+TEST_P(Tactics, BestMoveIsLegalInPositionsOfRandomGames) {
   std::mt19937 random(20261219);
   auto game = NewEngine();
-  auto e = NewEngine();
+  auto e = Engine();
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   game->SetPositionText(start);
   int ply = 0, searched = 0;
@@ -136,7 +144,7 @@ TEST(Tactics, BestMoveIsLegalInPositionsOfRandomGames) {
   EXPECT_GT(searched, 250);
 }
 
-TEST(Tactics, BookBuiltFromGamesGivesItsMoves) {
+TEST(Book, BuiltFromGamesGivesItsMoves) {
   auto e = NewEngine();
   clsBook& book = e->Book;
   book.AddGame(e.get(), "e2e4 e7e5 g1f3 b8c6", 2, 0);
@@ -168,3 +176,6 @@ TEST(Tactics, BookBuiltFromGamesGivesItsMoves) {
   EXPECT_FALSE(Think(*e, 2).empty());
   EXPECT_GT(e->NodeCount.load(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Tactics, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Shared" : "None"; });
