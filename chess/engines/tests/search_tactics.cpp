@@ -179,3 +179,27 @@ TEST(Book, BuiltFromGamesGivesItsMoves) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Tactics, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Shared" : "None"; });
+
+TEST(RandomPlay, ProportionalPickWalksTheMovesBestFirst) {
+  struct Case {
+    const char* fen;
+    const char* percent;
+    std::set<std::string> moves;  // the moves the pick may end with
+  };
+  const Case cases[] = {
+      // At 100 percent the first move of the sorted list is taken: the mate.
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "100", {"a1a8"}},
+      // Every move loses at once: none is taken and the search's move stays.
+      {"8/8/8/8/8/6q1/P4k2/7K w - -", "100", {"a2a3", "a2a4"}},
+  };
+  for (const Case& c : cases) {
+    for (int run = 0; run < 5; ++run) {
+      auto e = NewEngine();
+      e->StartupKeys.Set("-random", "");
+      e->StartupKeys.Set("-proportional", c.percent);
+      e->SetPositionText(c.fen);
+      const std::string move = Think(*e, 0);
+      EXPECT_EQ(c.moves.count(move), 1u) << c.fen << ": " << move;
+    }
+  }
+}
