@@ -113,33 +113,41 @@ TEST_P(Tactics, LeavesADefendedKnightAlone) {
 TEST_P(Tactics, BestMoveIsLegalInPositionsOfRandomGames) {
   std::mt19937 random(20261219);
   auto game = NewEngine();
-  auto e = Engine();
+  auto e = Engine();       // set to each position by its text
+  auto player = Engine();  // follows the game move by move, as in a match
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
   game->SetPositionText(start);
+  player->SetPositionText(start);
   int ply = 0, searched = 0;
   for (int position = 0; position < 300; ++position) {
     const std::string fen = Text(game->GetPositionText());
     const std::vector<std::string> legal = LegalMoves(*game);
+    const int state = game->GameState();
     e->SetPositionText(fen.c_str());
     const std::string best = Think(*e, 1 + position % 3);
-    const int state = game->GameState();
+    const std::string played = Think(*player, 1 + position % 2);
+    ASSERT_EQ(Text(player->GetPositionText()), fen) << "the search leaves the game position";
     if (legal.empty()) {
       EXPECT_EQ(best, "") << fen;
+      EXPECT_EQ(played, "") << fen;
       EXPECT_TRUE(state == 0x1200 || state == 0x16 || state == 0x1A || state == 0x2200) << fen;
     } else {
       EXPECT_TRUE(state == RESULT_UNFINISHED || state == 0x2200) << fen << ": " << state;
       ++searched;
       EXPECT_NE(std::find(legal.begin(), legal.end(), best), legal.end()) << fen << ": " << best;
+      EXPECT_NE(std::find(legal.begin(), legal.end(), played), legal.end()) << fen << ": " << played;
       e->SetPositionText(fen.c_str());
       EXPECT_TRUE(e->PlayMoveText(best.c_str())) << fen << ": " << best;
     }
     if (legal.empty() || ++ply > 120 || state != RESULT_UNFINISHED) {
       game->SetPositionText(start);
+      player->SetPositionText(start);
       ply = 0;
       continue;
     }
     const std::string move = legal[random() % legal.size()];
     ASSERT_TRUE(game->PlayMoveText(move.c_str())) << fen << ": " << move;
+    ASSERT_TRUE(player->PlayMoveText(move.c_str())) << fen << ": " << move;
   }
   EXPECT_GT(searched, 250);
 }
