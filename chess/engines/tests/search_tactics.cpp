@@ -61,6 +61,35 @@ std::string Think(clsEngineVelmora& e, int depth, int* score = nullptr) {
   return move;
 }
 
+// Whether the side to move in fen can mate at once.
+bool HasMateInOne(const std::string& fen) {
+  auto e = NewEngine();
+  e->SetPositionText(fen.c_str());
+  for (const std::string& m : LegalMoves(*e)) {
+    e->SetPositionText(fen.c_str());
+    e->PlayMoveText(m.c_str());
+    const int state = e->GameState();
+    if (state == 0x16 || state == 0x1A) return true;
+  }
+  return false;
+}
+
+// Whether every reply to the move played in fen allows a mate in one.
+bool ForcesMateInTwo(const std::string& fen, const std::string& move) {
+  auto e = NewEngine();
+  e->SetPositionText(fen.c_str());
+  if (!e->PlayMoveText(move.c_str())) return false;
+  const std::string after = Text(e->GetPositionText());
+  const std::vector<std::string> replies = LegalMoves(*e);
+  if (replies.empty()) return e->GameState() == 0x16 || e->GameState() == 0x1A;
+  for (const std::string& r : replies) {
+    e->SetPositionText(after.c_str());
+    e->PlayMoveText(r.c_str());
+    if (!HasMateInOne(Text(e->GetPositionText()))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TEST_P(Tactics, FindsTheWinningMove) {
@@ -75,9 +104,11 @@ TEST_P(Tactics, FindsTheWinningMove) {
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2, "a1a8", 10000},
       {"3r2k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 2, "d8d1", 10000},
       {"7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", 2, "", 10000},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 2, "h5f7", 10000},
       // Mates in two: 1. Kf7 Kh7 2. Rh1, and the same for Black.
       {"7k/8/5K2/8/8/8/8/6R1 w - - 0 1", 4, "", 10000},
       {"6r1/8/8/8/8/5k2/8/7K b - - 0 1", 4, "", 10000},
+      {"4kb1r/p2n1ppp/4q3/4p1B1/4P3/1Q6/PPP2PPP/2KR4 w k - 1 16", 4, "b3b8", 10000},
       // Hanging queens taken by a rook, a knight, a pawn and a king.
       {"4k3/7p/8/3q4/8/8/P7/3RK3 w - - 0 1", 3, "d1d5", 300},
       {"r3k3/7p/8/8/Q7/8/P7/4K3 b - - 0 1", 3, "a8a4", 300},
@@ -100,7 +131,12 @@ TEST_P(Tactics, FindsTheWinningMove) {
       const int mated = e->IsWhiteToMove() ? 0x1A : 0x16;
       EXPECT_EQ(e->GameState(), mated) << c.fen << ": " << move;
     }
+    if (c.depth == 4) {
+      EXPECT_TRUE(ForcesMateInTwo(c.fen, move)) << c.fen << ": " << move;
+    }
   }
+  // The check itself tells a quiet move from a forcing one.
+  EXPECT_FALSE(ForcesMateInTwo("7k/8/5K2/8/8/8/8/6R1 w - - 0 1", "g1g2"));
 }
 
 TEST_P(Tactics, LeavesADefendedKnightAlone) {
