@@ -32,7 +32,7 @@ bool Installed()
 // long game runs a peer's clock down to nothing.
 // A game that is not decided by this move is a draw, so that two games end
 // well within the test's time.
-constexpr int MoveLimit = 100;
+constexpr int MoveLimit = 80;
 
 // Runs a two-game match and returns the saved games.
 // Each match gets its own range of display numbers, so that matches started
