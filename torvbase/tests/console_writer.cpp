@@ -1,5 +1,6 @@
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/globals.h"
+#include "torvbase/tests/captured_output.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,7 @@ using namespace torvbase;
 
 namespace {
 
-// A writer on a temporary file, and what it has written so far.
-struct Capture {
-    std::FILE* file = std::tmpfile();
-    ~Capture() {
-        if (file) std::fclose(file);
-    }
-    std::string Text() {
-        std::fflush(file);
-        std::string out;
-        std::rewind(file);
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) out.append(buf, n);
-        return out;
-    }
-};
+using Capture = torvbase::testing::TempFileText;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -6,27 +6,14 @@
 #include <string>
 
 #include "chess/engines/engine_velmora.h"
-#include "torvbase/clstsafeoutput.h"
+#include "torvbase/tests/captured_output.h"
 
 using namespace trvChess;
 using torvbase::clsString;
 
 namespace {
 
-struct CapturedOutput {
-  std::FILE* file = std::tmpfile();
-  torvbase::clsTSafeOutput writer{file, true};
-  ~CapturedOutput() { std::fclose(file); }
-  std::string Text() {
-    std::fflush(file);
-    std::string out;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
-    return out;
-  }
-};
+using torvbase::testing::CapturedOutput;
 
 std::unique_ptr<clsEngineVelmora> NewEngine(torvbase::clsTSafeOutput* out = nullptr) {
   return std::make_unique<clsEngineVelmora>(nullptr, "velmora", out);

@@ -9,6 +9,7 @@
 
 #include "chess/engines/velmora_base.h"
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/tests/captured_output.h"
 
 using namespace trvChess;
 using torvbase::clsString;
@@ -42,20 +43,8 @@ public:
 };
 
 // An engine writing into a temporary file that the test reads back.
-struct Captured {
-    std::FILE* file = std::tmpfile();
-    torvbase::clsTSafeOutput output{file, true};
-    std::unique_ptr<TestEngine> engine = std::make_unique<TestEngine>(clsString("test"), &output, nullptr);
-    ~Captured() { std::fclose(file); }
-    std::string Text() {
-        std::fflush(file);
-        std::rewind(file);
-        std::string all;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) all.append(buf, n);
-        return all;
-    }
+struct Captured : torvbase::testing::CapturedOutput {
+    std::unique_ptr<TestEngine> engine = std::make_unique<TestEngine>(clsString("test"), &writer, nullptr);
 };
 
 TEST(EngineInterface, SquaresAndText) {

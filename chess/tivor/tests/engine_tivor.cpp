@@ -11,6 +11,7 @@
 
 #include "chess/tivor/engine_tivor.h"
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/tests/captured_output.h"
 
 using namespace trvChess;
 using torvbase::clsString;
@@ -20,26 +21,14 @@ namespace {
 const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // An engine whose messages go to a temporary file instead of the console.
-struct Fixture {
-    std::FILE* file = std::tmpfile();
-    torvbase::clsTSafeOutput writer{file, true};
+struct Fixture : torvbase::testing::CapturedOutput {
     std::unique_ptr<clsEngineTivor> engine = std::make_unique<clsEngineTivor>();
 
     Fixture() {
         engine->Output = &writer;
         engine->SetPositionText(StartFen);
     }
-    ~Fixture() {
-        engine.reset();
-        std::fclose(file);
-    }
-    std::string Written() {
-        std::fflush(file);
-        std::rewind(file);
-        std::string out;
-        for (int c; (c = std::fgetc(file)) != EOF;) out += static_cast<char>(c);
-        return out;
-    }
+    std::string Written() { return Text(); }
     std::string Fen() { return engine->GetPositionText().GetText() ? engine->GetPositionText().GetText() : ""; }
     std::string Best(bool take = true) {
         int score = 12345;
