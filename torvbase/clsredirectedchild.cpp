@@ -138,7 +138,12 @@ clsString clsRedirectedChild::ReadLine() {
 bool clsRedirectedChild::WriteInput(const clsString& text) {
     clsMutexGuard guard(WriteMutex);
     if (!guard || !running_.load()) return false;
-    return text.Length() == 0 || child_.WriteInput(text.GetText(), static_cast<std::size_t>(text.Length()));
+    // A child that stops reading fails the write after a time-out; a thread
+    // asked to stop gives up sooner.
+    return text.Length() == 0 ||
+           child_.WriteInput(text.GetText(), static_cast<std::size_t>(text.Length()),
+                             platform::ChildProcess::DefaultWriteTimeoutMs,
+                             [] { return !clsThread::CancelPoint(); });
 }
 
 bool clsRedirectedChild::Terminate() {

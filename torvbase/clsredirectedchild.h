@@ -44,8 +44,9 @@ public:
     clsString ReadLine();
 
     // Writes text into the child's input under WriteMutex (it takes the
-    // mutex itself); false when the lock fails, no child runs, or the child
-    // is gone.
+    // mutex itself); false when the lock fails, no child runs, the child is
+    // gone, or it has not taken the text within a few seconds (then part of
+    // it may have been sent).
     bool WriteInput(const clsString& text);
 
     // Under WriteMutex: closes the child's input, gives it a second to exit,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -132,6 +133,10 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
     // Our copies of the child's ends go, so its exit ends our output.
     CloseFd(toChild[0]);
     CloseFd(fromChild[1]);
+    // Our input end only (the child's end is a file of its own): a child that
+    // stops reading cannot block a write for good.
+    const int flags = fcntl(toChild[1], F_GETFL);
+    if (flags >= 0) fcntl(toChild[1], F_SETFL, flags | O_NONBLOCK);
     pid_ = pid;
     reaped_ = false;
     input_ = SharedFd{toChild[1], 0, false};
@@ -139,10 +144,49 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
     return StartResult::Started;
 }
 
-bool ChildProcess::WriteInput(const char* data, std::size_t size) {
+bool ChildProcess::InputClosing() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return input_.closing;
+}
+
+bool ChildProcess::WriteInput(const char* data, std::size_t size, int timeoutMs,
+                              const std::function<bool()>& keepWaiting) {
     const int fd = Acquire(input_);
     if (fd < 0) return false;
-    const bool ok = WriteAll(fd, data, size);
+    // The input end does not block (see Start): a full pipe is waited on
+    // here, in short steps, up to the time-out.
+    constexpr int StepMs = 20;
+    const std::int64_t until = ProcessClockMs() + (timeoutMs < 0 ? 0 : timeoutMs);
+    bool ok = true;
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            ok = false;
+            break;
+        }
+        const std::int64_t left = until - ProcessClockMs();
+        if (left <= 0 || InputClosing() || HasExited() || (keepWaiting && !keepWaiting())) {
+            ok = false;
+            break;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        const int r = poll(&p, 1, static_cast<int>(left < StepMs ? left : StepMs));
+        if (r < 0 && errno != EINTR) {
+            ok = false;
+            break;
+        }
+        // POLLERR (the reader is gone) makes the next write fail with EPIPE.
+        if (r > 0 && (p.revents & POLLNVAL)) {
+            ok = false;
+            break;
+        }
+    }
     Release(input_);
     return ok;
 }

@@ -2,6 +2,7 @@
 // shell), in a process group of their own, always reaped.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,11 +27,17 @@ public:
                       const std::string& workDir);
 
     int Pid() const;
-    // Writes all bytes into the child's input; false when it is closed or the
-    // child is gone. Any thread; a descriptor closed meanwhile is released
-    // only after the last user is done with it, so its number is never
-    // reused under a running write or read.
-    bool WriteInput(const char* data, std::size_t size);
+    // Writes all bytes into the child's input; false when it is closed, the
+    // child is gone, or it takes no more input within timeoutMs in all (a
+    // child that stops reading). While it waits it also gives up when the
+    // input is closed, the child ends, or keepWaiting (when given) says no.
+    // A write that gave up may have sent part of the bytes. Any thread; a
+    // descriptor closed meanwhile is released only after the last user is
+    // done with it, so its number is never reused under a running write or
+    // read.
+    bool WriteInput(const char* data, std::size_t size, int timeoutMs = DefaultWriteTimeoutMs,
+                    const std::function<bool()>& keepWaiting = {});
+    static constexpr int DefaultWriteTimeoutMs = 3000;
     void CloseInput();
 
     // Output pump, for one reading thread: the byte count read, 0 when
@@ -57,6 +64,7 @@ private:
     int Acquire(SharedFd& s);
     void Release(SharedFd& s);
     void CloseShared(SharedFd& s);
+    bool InputClosing() const;
 
     bool ReapLocked(bool wait);
     bool WaitExit(int ms);

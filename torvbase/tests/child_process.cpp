@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -365,5 +366,62 @@ TEST_F(ChildTest, WriteToAChildThatClosedItsInputFails) {
     const int pid = c.ChildPid();
     EXPECT_TRUE(c.Terminate());
     EXPECT_FALSE(pf::ProcessExists(pid));
+    EXPECT_TRUE(WaitEnded(c));
+}
+
+// A child that lives on but stops reading fills its input pipe; writes into
+// it then fail after a time-out instead of blocking the caller for good.
+TEST_F(ChildTest, WriteToAChildThatStopsReadingFailsWithinSeconds) {
+    ChildThread c;
+    c.ProgramPath = Script("sleeper.sh", "echo up\nsleep 60\n").c_str();
+    ASSERT_TRUE(c.Start());
+    ASSERT_EQ(Line(c), "up");
+    const int pid = c.ChildPid();
+
+    const std::string line = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1\n";
+    std::size_t sent = 0;
+    bool failed = false;
+    auto writer = std::async(std::launch::async, [&] {
+        const auto before = pf::ProcessClockMs();
+        while (sent < (4u << 20)) {
+            if (!c.WriteInput(line.c_str())) {
+                failed = true;
+                break;
+            }
+            sent += line.size();
+        }
+        return pf::ProcessClockMs() - before;
+    });
+    if (writer.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        c.Close();  // ends the child, so the blocked write returns
+        writer.wait();
+        FAIL() << "the write blocked";
+    }
+    const auto took = writer.get();
+    EXPECT_TRUE(failed);
+    EXPECT_LT(sent, 1u << 20) << "a pipe takes far less than this";
+    EXPECT_LT(took, 8000);
+    EXPECT_TRUE(pf::ProcessExists(pid)) << "the child itself is still there";
+    EXPECT_TRUE(c.Terminate());
+    EXPECT_FALSE(pf::ProcessExists(pid)) << "reaped";
+    EXPECT_TRUE(WaitEnded(c));
+}
+
+// A write far larger than the pipe reaches a child that reads slowly whole
+// and in order, however the pipe splits it.
+TEST_F(ChildTest, LargeWriteArrivesWholeAtAReadingChild) {
+    ChildThread c;
+    c.ProgramPath = Script("sink.sh", "echo up\nexec cat > received.txt\n").c_str();
+    ASSERT_TRUE(c.Start());
+    ASSERT_EQ(Line(c), "up");
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i) text += "line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(c.WriteInput(text.c_str()));
+    ASSERT_TRUE(c.WriteInput("end\n"));
+    EXPECT_TRUE(c.Terminate()) << "cat ends when its input closes";
+    std::ifstream in(dir / "received.txt", std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got.size(), text.size() + 4);
+    EXPECT_TRUE(got == text + "end\n");
     EXPECT_TRUE(WaitEnded(c));
 }
