@@ -37,6 +37,13 @@ void TivorEntry(TivorBlock* block) {
         return;
     }
     if (command & TivorCmdSetPosition) TivorSetFen(b);
+    // Every walk ends at the nodes below the root, which only a set position
+    // lays down: before one, nothing is searched, counted or played.
+    constexpr std::uint64_t NeedsPosition = TivorCmdSearch | TivorCmdPerft | TivorCmdApplyMove;
+    if ((command & NeedsPosition) && !(b.node[1].flags & TivorFlagBelowRoot)) {
+        b.result = 1;
+        return;
+    }
     if (command & TivorCmdSearch) {
         TivorSearchCommand(b);
     } else if (command & TivorCmdPerft) {

@@ -96,7 +96,7 @@ struct alignas(64) TivorBlock {
     std::uint64_t reserved220;           // 0x220
     std::int64_t rootValue;              // 0x228
     char moveText[TivorMoveTextSize];    // 0x230
-    std::uint64_t result;                // 0x238
+    std::uint64_t result;                // 0x238 1: no move matched, or no position set yet
     std::uint64_t bestMoveText;          // 0x240 packed text, first character in the low byte
     std::uint64_t nodeCount;             // 0x248
     std::int64_t bestScore;              // 0x250
