@@ -153,21 +153,10 @@ std::int32_t SaturatedSum(std::int32_t x, std::int32_t y) {
   return s > INT32_MAX ? INT32_MAX : (s < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(s));
 }
 
+// Only a regular file is read, and no further than its size: a folder or a
+// device such as /dev/zero is refused instead of read without end.
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
-  std::FILE* f = std::fopen(torvbase::platform::NativePath(path).c_str(), "rb");
-  if (!f) return false;
-  std::uint8_t buffer[1 << 16];
-  bool ok = true;
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, f);
-    out.insert(out.end(), buffer, buffer + got);
-    if (got < sizeof buffer) {
-      ok = !std::ferror(f);
-      break;
-    }
-  }
-  std::fclose(f);
-  return ok;
+  return torvbase::platform::ReadRegularFile(torvbase::platform::NativePath(path), out);
 }
 
 // Sorts the book by key and merges the entries of one key.

@@ -1,6 +1,9 @@
 #include "torvbase/platform/filesystem.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -54,6 +57,30 @@ std::string FolderOf(const std::string& path) {
 bool IsExecutableFile(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
+}
+
+bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out) {
+    // Non-blocking, so opening a pipe without a writer returns at once.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
+    if (ok) {
+        const std::size_t size = static_cast<std::size_t>(st.st_size);
+        const std::size_t start = out.size();
+        out.resize(start + size);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = read(fd, out.data() + start + got, size - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;  // a file cut short meanwhile ends early
+            got += static_cast<std::size_t>(n);
+        }
+        out.resize(start + got);
+    }
+    close(fd);
+    return ok;
 }
 
 std::string ResolveProgram(const std::string& program) {

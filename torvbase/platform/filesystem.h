@@ -37,6 +37,10 @@ std::string ResolveProgram(const std::string& program);
 
 bool IsExecutableFile(const std::string& path);
 
+// The bytes of a regular file, at most as many as its size when opened;
+// false for anything else (a folder, a device, a pipe) or a read error.
+bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out);
+
 // The folder for temporary files.
 std::string TempFolder();
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "chess/engines/bookfile.h"
 #include "chess/engines/engine_velmora.h"
 
@@ -211,4 +213,25 @@ TEST_F(BookFiles, EngineLoadsItsDefaultBookFromTheWorkingFolder) {
   }
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
+}
+
+// Only regular files are books: a folder, a pipe without a writer and an
+// endless device are refused at once and leave the book as it was.
+TEST_F(BookFiles, PathsThatAreNoRegularFileAreRefused) {
+  clsBook book;
+  FillBook(book);
+  const int count = book.GetCount();
+  const std::string folder = Path("a folder");
+  std::filesystem::create_directories(folder);
+  const std::string fifo = Path("pipe.vbk");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> refused = {folder, fifo};
+  for (const char* device : {"/dev/zero", "/dev/urandom"})
+    if (std::filesystem::exists(device)) refused.push_back(device);
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(book.LoadFromFile(path.c_str(), 0));
+    EXPECT_EQ(book.GetCount(), count);
+  }
+  std::filesystem::remove_all(folder);
 }
