@@ -153,8 +153,8 @@ void clsChessApplication::ResetDepth()
 {
     if (!m_engine)
         return;
-    // The own engine keeps its own depth limit (128 = none) and leaves the
-    // interface's depth field alone; the other engines read the field (0 = none).
+    // No depth limit: the own engine takes 128 (its own limit; the depth
+    // field becomes 0), the other engines read the field directly (0 = none).
     if (engine::AsVelmora(m_engine))
         engine::SetDepth(*m_engine, 128);
     else

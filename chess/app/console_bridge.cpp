@@ -11,22 +11,8 @@
 
 namespace trvChess::console {
 
-namespace {
-
-torvbase::clsString Cls(const std::string& s)
-{
-    torvbase::clsString out;
-    if (!s.empty())
-        out.Assign(static_cast<int>(s.size()), s.data());
-    return out;
-}
-
-std::string Std(const torvbase::clsString& s)
-{
-    return s.GetText() ? std::string(s.GetText(), static_cast<size_t>(s.Length())) : std::string();
-}
-
-}  // namespace
+using engine::Cls;
+using engine::Std;
 
 torvbase::clsTSafeOutput* Writer()
 {

@@ -6,8 +6,6 @@
 
 namespace trvChess::engine {
 
-namespace {
-
 torvbase::clsString Cls(const std::string& s)
 {
     torvbase::clsString out;
@@ -20,8 +18,6 @@ std::string Std(const torvbase::clsString& s)
 {
     return s.GetText() ? std::string(s.GetText(), static_cast<size_t>(s.Length())) : std::string();
 }
-
-}  // namespace
 
 bool IsRunning(clsEngineInterface& e) { return e.IsRunning(); }
 bool Start(clsEngineInterface& e) { return e.StartEngine(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace torvbase {
+class clsString;
 class clsTSafeOutput;
 }
 
@@ -19,6 +20,10 @@ class clsEngineVelmora;
 class clsBook;
 
 namespace engine {
+
+// Text conversion between the base library's string and std::string.
+torvbase::clsString Cls(const std::string& s);
+std::string Std(const torvbase::clsString& s);
 
 // Construction of the two engine kinds.
 clsEngineInterface* MakeTivor(torvbase::clsTSafeOutput* output);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <regex>
 
 #include "chess/app/tests/engine_process.h"
@@ -19,6 +20,8 @@ struct EngineCase {
     const char* argument;  // "-engine=..."
     const char* name;      // "id name ..."
 };
+
+void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 class UciTest : public ::testing::TestWithParam<EngineCase> {
 protected:
@@ -149,6 +152,11 @@ TEST_P(UciTest, InfiniteWaitsForStopAndDepthEnds)
 
     ASSERT_TRUE(process->Send("go depth 2"));
     EXPECT_TRUE(checker.IsLegal(BestMove(20000)));
+
+    // a depth with long clocks is a fixed-depth search: it answers long
+    // before the time the clocks would give it
+    ASSERT_TRUE(process->Send("go depth 2 wtime 600000 btime 600000"));
+    EXPECT_TRUE(checker.IsLegal(BestMove(8000)));
 }
 
 TEST_P(UciTest, WholeGameAgainstItselfIsLegal)

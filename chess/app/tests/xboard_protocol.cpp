@@ -2,6 +2,7 @@
 // each engine in turn.  Every "move" is checked for legality.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 
 #include "chess/app/tests/engine_process.h"
@@ -19,6 +20,8 @@ struct EngineCase {
     const char* argument;
     const char* name;
 };
+
+void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 class XBoardTest : public ::testing::TestWithParam<EngineCase> {
 protected:
