@@ -2,6 +2,7 @@
 #include "torvbase/clsthread.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/process.h"
+#include "torvbase/tests/script_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +29,10 @@ public:
     bool Run() override { return clsRedirectedChild::Run(); }
 };
 
-class ChildTest : public ::testing::Test {
+class ChildTest : public torvbase::testing::ScriptFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        // Below the build folder: a temporary folder may forbid running programs.
-        dir = fs::path(VELMORA_BINARY_DIR) / "tmp" /
-              (std::string("velmora child ") + info->name() + " " + std::to_string(pf::ProcessClockMs()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        dir = fs::canonical(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    ChildTest() : ScriptFolderTest("velmora child") {}
 
-    std::string Script(const std::string& name, const std::string& body) {
-        const fs::path p = dir / name;
-        std::ofstream(p) << "#!/bin/sh\n" << body;
-        fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
-        return p.string();
-    }
     // The next complete line, polling up to ms; empty when none came.
     static std::string Line(clsRedirectedChild& c, int ms = 3000) {
         const auto until = pf::ProcessClockMs() + ms;
@@ -65,8 +51,6 @@ protected:
         }
         return true;
     }
-
-    fs::path dir;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/process.h"
+#include "torvbase/tests/script_folder.h"
 
 namespace exttest {
 
@@ -87,29 +88,9 @@ inline std::vector<std::string> ReadLines(const fs::path& p) {
 
 // A folder of its own for each test, below the build folder (a system
 // temporary folder may forbid running programs).
-class TempFolderTest : public ::testing::Test {
+class TempFolderTest : public torvbase::testing::ScriptFolderTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("external ") + info->test_suite_name() + " " + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir = fs::path(VELMORA_BINARY_DIR) / "tmp" / (name + " " + std::to_string(pf::ProcessClockMs()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        dir = fs::canonical(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // An executable /bin/sh script in the folder; its path.
-    std::string Script(const std::string& name, const std::string& body) {
-        const fs::path p = dir / name;
-        std::ofstream(p) << "#!/bin/sh\n" << body;
-        fs::permissions(p, fs::perms::owner_all, fs::perm_options::add);
-        return p.string();
-    }
-
-    fs::path dir;
+    TempFolderTest() : ScriptFolderTest("external") {}
 };
 
 // Legality of the moves of a game, judged by the own engine.
