@@ -10,12 +10,13 @@
 
 #include "torvbase/clsdatetime.h"
 #include "torvbase/clsstring.h"
+#include "torvbase/tests/string_bytes.h"
 
 using torvbase::clsString;
 
 namespace {
 
-std::string Bytes(const clsString& s) { return std::string(s.CharPtr(0), static_cast<size_t>(s.Length())); }
+using torvbase::testing::Bytes;
 
 std::string TempPath(const char* name) { return std::string(VELMORA_BINARY_DIR) + "/string_core_" + name; }
 

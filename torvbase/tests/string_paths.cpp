@@ -5,18 +5,15 @@
 #include <vector>
 
 #include "torvbase/clsstring.h"
+#include "torvbase/tests/string_bytes.h"
 
 using torvbase::clsString;
 
 namespace {
 
-std::string Bytes(const clsString& s) { return std::string(s.CharPtr(0), static_cast<size_t>(s.Length())); }
+using torvbase::testing::Bytes;
 
-clsString Make(const std::string& bytes) {
-    clsString s;
-    s.Assign(static_cast<int>(bytes.size()), bytes.data(), 0);
-    return s;
-}
+using torvbase::testing::Make;
 
 }  // namespace
 

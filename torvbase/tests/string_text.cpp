@@ -8,6 +8,7 @@
 #include "torvbase/clscollection.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsstring.h"
+#include "torvbase/tests/string_bytes.h"
 
 using torvbase::clsCStrings;
 using torvbase::clsString;
@@ -15,7 +16,7 @@ using torvbase::clsStrings;
 
 namespace {
 
-std::string Bytes(const clsString& s) { return std::string(s.CharPtr(0), static_cast<size_t>(s.Length())); }
+using torvbase::testing::Bytes;
 
 std::vector<std::string> Entries(const clsCStrings& list) {
     std::vector<std::string> out;
