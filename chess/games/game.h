@@ -1,0 +1,79 @@
+#pragma once
+// clsGame: the record of one chess game (tags, replayed moves, comments and
+// result flags), its PGN text and the reader of one game's PGN text.
+
+#include <cstdint>
+#include <string_view>
+
+#include "chess/engines/engine_velmora.h"  // ResultFlags
+#include "torvbase/clscollection.h"
+#include "torvbase/clsstring.h"
+
+namespace trvChess {
+
+class clsEngineInterface;
+
+// Masks over ResultFlags: the outcome of a parsed game for position counting,
+// the outcome of a refereed game for scoring, and "not ended normally".
+inline constexpr int ResultMaskPositions = 0x820F;
+inline constexpr int ResultMaskScore = 0x820B;
+inline constexpr int ResultMaskAbnormal = 0x8001;
+
+inline constexpr int ResultWhiteWins = RESULT_DECISIVE | RESULT_WHITE_WON;  // 6, "1-0"
+inline constexpr int ResultBlackWins = RESULT_DECISIVE | RESULT_BLACK_WON;  // 10, "0-1"
+
+// Games of one position by result; the position's FEN is the key of the node
+// that holds the record.
+struct clsFENResult {
+    std::int32_t White = 0;  // won by White
+    std::int32_t Draw = 0;
+    std::int32_t Black = 0;  // won by Black
+    std::int32_t Open = 0;   // ended "*" (aborted or undecided)
+};
+
+using clsFENResults = torvbase::clsCollection<clsFENResult>;
+
+class clsGame {
+public:
+    using clsString = torvbase::clsString;
+
+    clsGame() = default;
+    clsGame(const clsGame&) = default;
+    clsGame& operator=(const clsGame&) = default;
+    virtual ~clsGame() = default;
+
+    // Empties the record (the tags too unless keepTags); result unfinished.
+    virtual void Clear(bool keepTags = false);
+
+    // Reads one game's PGN text, replaying its moves on the engine from the
+    // start position (or the position of a FEN tag). With a position list,
+    // every position met before a move is appended under its FEN with the
+    // game's result counted. maxPlies 0: no limit. False when a move matches
+    // no legal move or the game is over while moves remain; the moves read
+    // before stay replayed and recorded. Does not empty the record first.
+    bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
+    bool Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
+
+    // Standard PGN: tag pairs, an empty line, the move text and the result
+    // token, CR LF line ends.
+    clsString ToPGN() const;
+
+    // "1-0", "0-1", "1/2-1/2", "*" or "?" (any case) set the result; any other
+    // text leaves it unfinished. Returns the result flags.
+    int ResultFromText(const clsString& text);
+    // Sets the flags and the "Result" and "Reason" tags.
+    void SetResult(int flags);
+    clsString ResultText() const;
+    clsString ReasonText() const;
+    // The PGN result token of the flags: "1-0", "0-1", "1/2-1/2" or "*".
+    const char* ResultToken() const;
+
+    std::int32_t Result = RESULT_UNFINISHED;
+    std::int32_t FirstMoveNumber = 0;  // first move number met by Parse
+    std::int32_t Plies = 0;            // half-moves replayed by Parse
+    torvbase::clsStrings Tags;         // key = tag name, item = value, in order
+    clsString MoveText;                // coordinate moves, each followed by a blank
+    torvbase::clsStrings Comments;     // key = ply count in decimal, item = comment
+};
+
+}  // namespace trvChess

@@ -1,0 +1,36 @@
+#pragma once
+// Tokens of PGN movetext. One character table and one function that reads the
+// token at a position: no token list, no copy of the text, every read bounded
+// by the end of the text.
+
+#include <cstddef>
+#include <string_view>
+
+namespace trvChess::pgn {
+
+enum class TokenKind {
+    End,         // no token left
+    MoveNumber,  // "12." or "12..."
+    Move,        // a SAN or coordinate move, annotation marks included
+    Result,      // "1-0", "0-1", "1/2-1/2" or "*"
+    Comment,     // "{...}" or ";..." to the end of the line; Text is the inside
+    Nag,         // "$12"
+    Variation,   // "(...)" with what it nests; skipped by readers
+    Other,       // a run of dots, a stray ")" or "}", a "%" escape line
+};
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::string_view text;  // the token (for a comment: its inside)
+};
+
+// Reads the token at or after pos and moves pos past it.
+Token NextToken(std::string_view text, std::size_t& pos);
+
+// A move token made ready for the engine's move reader: annotation marks
+// ("!", "?"), check and mate marks dropped; castling written with zeros
+// ("0-0") read as with the letter O; a coordinate promotion "e7e8q" written
+// "e7e8=q". The result points into buffer or into token.
+std::string_view CleanMove(std::string_view token, char (&buffer)[16]);
+
+}  // namespace trvChess::pgn
