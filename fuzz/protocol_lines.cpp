@@ -42,9 +42,9 @@ bool TooSlow(const std::string& line)
         return true;
     auto [word, rest] = trvChess::apptext::SplitFirstWord(line);
     if (trvChess::apptext::EqualsNoCase(word, "perft") || trvChess::apptext::EqualsNoCase(word, "divide"))
-        return trvChess::apptext::ReadInt(rest) > 3;
+        return trvChess::apptext::LeadingInt(rest) > 3;
     if (trvChess::apptext::EqualsNoCase(word, "memory"))
-        return trvChess::apptext::ReadInt(rest) > 8 || trvChess::apptext::ReadInt(rest) < 0;
+        return trvChess::apptext::LeadingInt(rest) > 8 || trvChess::apptext::LeadingInt(rest) < 0;
     return false;
 }
 

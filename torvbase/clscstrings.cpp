@@ -1,6 +1,7 @@
 #include "torvbase/clscstrings.h"
 
 #include "torvbase/clsfile.h"
+#include "torvbase/text.h"
 
 #include <cstdio>
 #include <memory>
@@ -40,16 +41,6 @@ clsString Slice(const clsString& text, int from, int to, bool trim) {
     clsString out;
     if (to > from) out.Assign(to - from, t + from, 0);
     return out;
-}
-
-// The leading decimal integer: optional blanks and sign, then digits, kept in 32 bits.
-int LeadingInt(const char* p, const char* end) {
-    while (p < end && *p == ' ') ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    uint32_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9') v = v * 10u + static_cast<uint32_t>(*p++ - '0');
-    return static_cast<int>(negative ? 0u - v : v);
 }
 
 // The effective last index of the join range.
@@ -197,7 +188,7 @@ int clsCInts::SetFromText(const clsString& text, char separator, bool trim) {
     ForEachPiece(text, separator, false, [&](int from, int to) {
         (void)trim;  // blanks around a number never change its value
         const char* t = text.GetText();
-        if (result >= 0 && Add(LeadingInt(t + from, t + to), 1) < 0) result = -1;
+        if (result >= 0 && Add(text::LowBits32(text::LeadingInt(std::string_view(t + from, static_cast<size_t>(to - from)))), 1) < 0) result = -1;
     });
     return result < 0 ? -1 : Count;
 }

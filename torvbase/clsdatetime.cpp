@@ -1,5 +1,6 @@
 #include "torvbase/clsdatetime.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "torvbase/clsstring.h"
+#include "torvbase/text.h"
 
 namespace torvbase {
 
@@ -44,21 +46,11 @@ bool FieldsValid(long long year, long long month, long long day, long long hour,
     return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && ms >= 0 && ms < kMsPerMinute;
 }
 
-// Leading decimal integer of [p, end): optional blanks and sign, then digits.
-// Saturates far outside the int range so that callers see an invalid field.
+// Leading decimal integer of [p, end), held far outside the int range when
+// larger, so that callers see an invalid field and products stay in range.
 long long LeadingInt(const char* p, const char* end) {
-    while (p < end && *p == ' ') ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    long long v = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        if (v < 100000000000LL) v = v * 10 + (*p - '0');
-        ++p;
-    }
-    return negative ? -v : v;
+    constexpr long long limit = 100000000000LL;
+    return std::clamp<long long>(text::LeadingInt(std::string_view(p, static_cast<size_t>(end - p))), -limit, limit);
 }
 
 // Reads the number before the next `sep` (or the rest) from the cursor and

@@ -14,9 +14,9 @@
 
 namespace torvbase {
 
-using xmldetail::EqualsNoCase;
-using xmldetail::Str;
-using xmldetail::View;
+using text::EqualsNoCase;
+using text::ToCls;
+using text::View;
 
 namespace {
 
@@ -152,7 +152,7 @@ clsJSON::~clsJSON() = default;
 bool clsJSON::Parse(const clsString& fileName) {
     std::string text;
     if (!xmldetail::ReadFileText(View(fileName), text)) return false;
-    return ParseText(Str(text)) == -1;
+    return ParseText(ToCls(text)) == -1;
 }
 
 int clsJSON::ParseText(const clsString& text) {
@@ -160,7 +160,7 @@ int clsJSON::ParseText(const clsString& text) {
     if (!View(TokenDumpFile).empty()) {
         std::string dump;
         for (const JToken& t : tokens.list) dump += t.Text + "\r\n";
-        Str(dump).SaveToFile(TokenDumpFile, true);
+        ToCls(dump).SaveToFile(TokenDumpFile, true);
     }
     int index = 0;
     return ParseValue(tokens, index) ? -1 : (index > 0 ? index - 1 : 0);
@@ -202,7 +202,7 @@ bool clsJSON::ParseValue(const clsJSONTokens& tokens, int& index, int depth) {
             if (!IsScalarWord(tok.Text)) return bad(at, "");
             clsJSON* child = new clsJSON;
             child->Name = "_object_";
-            child->Value = Str(tok.Text);
+            child->Value = ToCls(tok.Text);
             Children.Add(clsString("_object_"), child);
             continue;
         }
@@ -211,7 +211,7 @@ bool clsJSON::ParseValue(const clsJSONTokens& tokens, int& index, int depth) {
             t[static_cast<std::size_t>(index)].Text == ":") {
             ++index;
             clsJSON* child = new clsJSON;
-            child->Name = Str(tok.Text);
+            child->Name = ToCls(tok.Text);
             Children.Add(child->Name, child);
             if (index >= tokens.Count()) return bad(at, "missing value");
             const int vat = index++;
@@ -223,13 +223,13 @@ bool clsJSON::ParseValue(const clsJSONTokens& tokens, int& index, int depth) {
             } else if (v.Type == JType::BadString) {
                 return bad(vat, "unterminated string");
             } else {
-                child->Value = Str(v.Type == JType::String ? Quoted(DecodeString(v.Text)) : v.Text);
+                child->Value = ToCls(v.Type == JType::String ? Quoted(DecodeString(v.Text)) : v.Text);
             }
             continue;
         }
         clsJSON* child = new clsJSON;
         child->Name = "_object_";
-        child->Value = Str(Quoted(DecodeString(tok.Text)));
+        child->Value = ToCls(Quoted(DecodeString(tok.Text)));
         Children.Add(clsString("_object_"), child);
     }
     return true;
@@ -284,7 +284,7 @@ clsString& clsJSON::WriteXML(clsString& output, clsString& indent) const {
     std::string out;
     std::string ind(View(indent));
     WriteValue(*this, out, ind);
-    output += Str(out);
+    output += ToCls(out);
     return output;
 }
 
@@ -296,7 +296,7 @@ int clsXML::LoadJSON(const clsString& fileName) {
         return 0;
     }
     clsJSON root;
-    const int bad = root.ParseText(Str(text));
+    const int bad = root.ParseText(ToCls(text));
     clsString xml;
     clsString indent;
     root.WriteXML(xml, indent);

@@ -8,6 +8,7 @@
 
 #include "torvbase/clsstring.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace torvbase {
 
@@ -77,31 +78,11 @@ double PowerOfTen(int n) {
     return std::pow(10.0, n);
 }
 
-int ClampToInt(int64_t v) {
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
-
-// The runtime-style decimal text-to-int reading: leading white space, an
-// optional sign, decimal digits; saturated to the int range.
-int ReadDecimalInt(const char* p) {
-    while (ascii::IsSpace(*p)) ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    int64_t v = 0;
-    while (ascii::IsDigit(*p)) {
-        if (v <= static_cast<int64_t>(INT_MAX) + 1) v = v * 10 + (*p - '0');
-        ++p;
-    }
-    return ClampToInt(negative ? -v : v);
-}
-
 }  // namespace
 
 int clsString::ToInt(int defaultValue) const {
     if (m_text == nullptr) return defaultValue;
-    return ReadDecimalInt(m_text);
+    return text::LeadingInt32(text::View(*this));
 }
 
 int64_t clsString::ToInt64() const {

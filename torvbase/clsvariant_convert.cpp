@@ -7,26 +7,13 @@
 
 #include "torvbase/clsvariant.h"
 #include "torvbase/clsvariant_detail.h"
+#include "torvbase/text.h"
 
 namespace torvbase {
 
 using namespace variant_detail;
 
 namespace {
-
-// The leading integer of a text: optional blanks and sign, then decimal
-// digits, kept in 32 bits; 0 when there are none.
-int LeadingInt32(const clsString& text) {
-    const char* p = text.GetText();
-    if (!p) return 0;
-    const char* end = p + text.Length();
-    while (p < end && *p == ' ') ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    uint32_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9') v = v * 10u + static_cast<uint32_t>(*p++ - '0');
-    return static_cast<int>(negative ? 0u - v : v);
-}
 
 double PowerOfTen(int decimals) {
     if (decimals >= 0 && decimals < 20) return static_cast<double>(static_cast<uint64_t>(PowersOfTen[decimals]));
@@ -171,7 +158,7 @@ void clsVariantString::Assign(const clsVariant& other) {
 }
 
 clsString clsVariantString::AsString() const { return Value; }
-int clsVariantString::AsInt() const { return LeadingInt32(Value); }
+int clsVariantString::AsInt() const { return text::LowBits32(text::LeadingInt(text::View(Value))); }
 
 bool clsVariantString::AsBool() const {
     if (Value.Length() == 0) return false;

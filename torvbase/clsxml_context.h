@@ -40,10 +40,6 @@ struct LoadState {
     }
 };
 
-// clsString <-> std::string_view without going through a NUL.
-std::string_view View(const clsString& s);
-clsString Str(std::string_view s);
-
 // The whole file; false when it cannot be opened or read.
 bool ReadFileText(std::string_view path, std::string& out);
 // One diagnostic line on the shared console writer.

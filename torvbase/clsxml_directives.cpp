@@ -8,10 +8,10 @@
 
 namespace torvbase {
 
-using xmldetail::EqualsNoCase;
+using text::EqualsNoCase;
 using xmldetail::LoadState;
-using xmldetail::Str;
-using xmldetail::View;
+using text::ToCls;
+using text::View;
 
 namespace {
 
@@ -114,7 +114,7 @@ int clsXML::RunDirective(ParseContext& ctx, int index, const clsString& name, co
     const std::vector<std::string_view> items = SplitItems(View(value));
     if (EqualsNoCase(View(name), "vx:class")) {
         for (std::string_view item : items)
-            ctx.classes.Add(new clsMergeClass(this, Str(item.substr(0, item.find('|')))));
+            ctx.classes.Add(new clsMergeClass(this, ToCls(item.substr(0, item.find('|')))));
         return -1;
     }
     const bool include = EqualsNoCase(View(name), "vx:include");
@@ -134,7 +134,7 @@ int clsXML::RunDirective(ParseContext& ctx, int index, const clsString& name, co
         if (EqualsNoCase(Extension(joined), "dfm")) {
             const std::size_t eq = selector.find('=');
             if (EqualsNoCase(selector.substr(0, eq), "table") && eq != selector.npos)
-                ImportFormTable(Str(t), Str(selector.substr(eq + 1)));
+                ImportFormTable(ToCls(t), ToCls(selector.substr(eq + 1)));
             continue;
         }
 
@@ -150,7 +150,7 @@ int clsXML::RunDirective(ParseContext& ctx, int index, const clsString& name, co
             return index - 1;
         }
         FileScope scope(load, std::move(id));
-        const clsString content = Str(RootContent(t));
+        const clsString content = ToCls(RootContent(t));
         const std::string error = load.error;
         const int errorLine = load.errorLine;
         if (include) {
@@ -159,7 +159,7 @@ int clsXML::RunDirective(ParseContext& ctx, int index, const clsString& name, co
         } else {
             clsXML other(kDocument, nullptr);
             other.ParseWith(content, ctx.base, load);
-            if (!load.fatal) MergeCounted(&other, Str("id"), update, &ctx);
+            if (!load.fatal) MergeCounted(&other, ToCls("id"), update, &ctx);
         }
         if (load.fatal) {
             load.errorLine = line;  // reported at the directive of this file

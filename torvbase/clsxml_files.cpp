@@ -28,17 +28,6 @@ struct FileCloser {
 
 }  // namespace
 
-std::string_view View(const clsString& s) {
-    const char* p = s.GetText();
-    return p ? std::string_view(p, static_cast<std::size_t>(s.Length())) : std::string_view();
-}
-
-clsString Str(std::string_view s) {
-    clsString out;
-    if (!s.empty()) out.Assign(static_cast<int>(s.size()), s.data(), 0);
-    return out;
-}
-
 bool ReadFileText(std::string_view path, std::string& out) {
     out.clear();
     if (path.empty()) return false;
@@ -58,7 +47,7 @@ bool ReadFileText(std::string_view path, std::string& out) {
     return true;
 }
 
-void ConsoleLine(const std::string& line) { ConsoleOutput.Write(Str(line), true); }
+void ConsoleLine(const std::string& line) { ConsoleOutput.Write(text::ToCls(line), true); }
 
 std::string ExtractFolder(std::string_view path) {
     const std::size_t cut = path.find_last_of("/\\");

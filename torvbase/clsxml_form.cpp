@@ -9,10 +9,10 @@
 
 namespace torvbase {
 
-using xmldetail::EqualsNoCase;
-using xmldetail::Str;
+using text::EqualsNoCase;
+using text::ToCls;
 using xmldetail::Trim;
-using xmldetail::View;
+using text::View;
 
 namespace {
 
@@ -74,9 +74,9 @@ int clsXML::LoadFormFile(const clsString& fileName, bool keepData) {
             const std::string_view objectName = Trim(rest.substr(0, colon));
             std::string className(colon == rest.npos ? std::string_view() : Trim(rest.substr(colon + 1)));
             if (className.empty() && current) className = std::string(View(current->Name)) + ".item";
-            clsXML* element = target->AddChild(kElement, Str(className));
-            if (!objectName.empty()) element->Attributes.Set(Str("Name"), Str(objectName), false);
-            if (EqualsNoCase(word, "inherited")) element->Attributes.Set(Str("Inherited"), Str("true"), false);
+            clsXML* element = target->AddChild(kElement, ToCls(className));
+            if (!objectName.empty()) element->Attributes.Set(ToCls("Name"), ToCls(objectName), false);
+            if (EqualsNoCase(word, "inherited")) element->Attributes.Set(ToCls("Inherited"), ToCls("true"), false);
             push(element);
             continue;
         }
@@ -91,10 +91,10 @@ int clsXML::LoadFormFile(const clsString& fileName, bool keepData) {
             const std::string_view value = Trim(line.substr(eq + 1));
             if (value.empty()) continue;
             if (value[0] == '\'' || value[0] == '[') {
-                clsXML* property = target->AddChild(kTextElement, Str(key));
-                if (value.size() >= 2) property->Text = Str(value.substr(1, value.size() - 2));
+                clsXML* property = target->AddChild(kTextElement, ToCls(key));
+                if (value.size() >= 2) property->Text = ToCls(value.substr(1, value.size() - 2));
             } else if (value[0] == '(' || value[0] == '{' || value[0] == '<') {
-                clsXML* block = target->AddChild(kElement, Str(key));
+                clsXML* block = target->AddChild(kElement, ToCls(key));
                 // A list, collection or data block that closes on its own
                 // line ends there.
                 if (value.size() >= 2 && value.back() == Closer(value[0])) continue;
@@ -110,8 +110,8 @@ int clsXML::LoadFormFile(const clsString& fileName, bool keepData) {
             ends = true;
         }
         if (inList || keepData) {
-            clsXML* item = inList ? target->AddChild(kElement, Str("item")) : target->AddChild(kCData, clsString());
-            item->Text = Str(word);
+            clsXML* item = inList ? target->AddChild(kElement, ToCls("item")) : target->AddChild(kCData, clsString());
+            item->Text = ToCls(word);
         }
         if (ends) {
             inList = inData = false;
@@ -160,9 +160,9 @@ void clsXML::ImportFormTable(const clsString& text, const clsString& table) {
             if (EqualsNoCase(key, "end")) {
                 const std::string kind = get("FieldKind");
                 if (kind.empty() || EqualsNoCase(kind, "fkData")) {
-                    clsXML* f = AddChild(kEmptyElement, Str("field"));
-                    f->Attributes.Set(Str("id"), Str(get("FieldName")), false);
-                    f->Attributes.Set(Str("type"), Str(get("FieldType")), false);
+                    clsXML* f = AddChild(kEmptyElement, ToCls("field"));
+                    f->Attributes.Set(ToCls("id"), ToCls(get("FieldName")), false);
+                    f->Attributes.Set(ToCls("type"), ToCls(get("FieldType")), false);
                 }
                 field.clear();
                 state = 2;

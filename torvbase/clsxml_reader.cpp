@@ -13,12 +13,12 @@
 
 namespace torvbase {
 
-using xmldetail::EqualsNoCase;
+using text::EqualsNoCase;
 using xmldetail::LoadState;
-using xmldetail::Str;
+using text::ToCls;
 using xmldetail::Token;
 using xmldetail::TokenType;
-using xmldetail::View;
+using text::View;
 
 namespace {
 
@@ -39,7 +39,7 @@ class PendingText {
 public:
     explicit PendingText(clsString& target) : target_(target) {}
     ~PendingText() {
-        if (!added_.empty()) target_ += Str(added_);
+        if (!added_.empty()) target_ += ToCls(added_);
     }
     void Append(const std::string& piece) { added_ += piece; }
 
@@ -86,7 +86,7 @@ int clsXML::LoadFromFile(const clsString& path) {
     }
     LoadState load;
     load.files.push_back(xmldetail::FileIdentity(View(path)));
-    const int rc = ParseWith(Str(text), Str(xmldetail::ExtractFolder(View(path))), load);
+    const int rc = ParseWith(ToCls(text), ToCls(xmldetail::ExtractFolder(View(path))), load);
     if (rc != -1) {
         std::string line = "# xml error in " + std::string(View(path));
         if (load.errorLine > 0) line += " line " + std::to_string(load.errorLine);
@@ -153,12 +153,12 @@ int clsXML::ParseChildren(ParseContext& ctx, int& index) {
         if (!load.CountNode(ctx.LineAt(index))) return index;
         clsXML* child = new clsXML(!tag.empty() && tag[0] == '?' ? kInstruction : kElement, this);
         const int rc = child->ParseElement(ctx, index);
-        if (View(child->Name).substr(0, 1) == "?") child->Name = Str(View(child->Name).substr(1));
+        if (View(child->Name).substr(0, 1) == "?") child->Name = ToCls(View(child->Name).substr(1));
         if (rc != -1) {
             delete child;
             return rc;
         }
-        if (EqualsNoCase(View(child->GetAttribute(Str("vx:null"))), "true")) {
+        if (EqualsNoCase(View(child->GetAttribute(ToCls("vx:null"))), "true")) {
             // A transparent wrapper: its children move up to this node and the
             // wrapper goes. Moving (not copying) keeps every pending class
             // reference into them valid; references to the wrapper itself go.
@@ -192,7 +192,7 @@ int clsXML::ParseElement(ParseContext& ctx, int& index) {
     }
     ++index;
     if (!tag.empty() && tag[0] == '!') {
-        Name = Str(tag);
+        Name = ToCls(tag);
         Kind = EqualsNoCase(tag, "![CDATA[") ? kCData : kComment;
         return -1;
     }
@@ -203,7 +203,7 @@ int clsXML::ParseElement(ParseContext& ctx, int& index) {
         content = false;
     }
     const std::vector<std::string_view> pieces = SplitTag(tag);
-    Name = pieces.empty() ? clsString() : Str(pieces[0]);
+    Name = pieces.empty() ? clsString() : ToCls(pieces[0]);
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         const std::string_view piece = xmldetail::Trim(pieces[i]);
         if (piece.empty() || piece == "?") continue;
@@ -218,11 +218,11 @@ int clsXML::ParseElement(ParseContext& ctx, int& index) {
         if (IsDirective(name)) {
             Kind = kElement;
             content = false;
-            const int rc = RunDirective(ctx, index, Str(name), Str(value));
+            const int rc = RunDirective(ctx, index, ToCls(name), ToCls(value));
             if (rc != -1) return rc;
             continue;
         }
-        Attributes.Set(Str(name), Str(value), false);
+        Attributes.Set(ToCls(name), ToCls(value), false);
     }
     return content ? ParseChildren(ctx, index) : -1;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "torvbase/text.h"
+
 namespace torvbase::xmldetail {
 
 // A tag reads as Open, Tag, Close; an unterminated tag lacks its Close, which
@@ -46,10 +48,12 @@ bool AppendUtf8(std::string& out, std::uint32_t cp);
 bool IsXmlName(std::string_view name);
 
 bool IsBlank(char c);  // blank, TAB, CR or LF
-std::string_view Trim(std::string_view s);
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view s, std::string_view prefix);
-std::string ToLower(std::string_view s);
+// Blank, TAB, CR and LF: the white space of XML, JSON and form texts.
+inline constexpr std::string_view XmlBlanks = " \t\r\n";
+inline std::string_view Trim(std::string_view s) { return text::Trim(s, XmlBlanks); }
+using text::EqualsNoCase;
+using text::StartsWithNoCase;
+using text::ToLower;
 
 // Takes a quote character off both ends when the text is wrapped in it, and
 // turns each doubled quote inside into one.

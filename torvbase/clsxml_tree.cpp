@@ -5,8 +5,8 @@
 
 namespace torvbase {
 
-using xmldetail::EqualsNoCase;
-using xmldetail::View;
+using text::EqualsNoCase;
+using text::View;
 
 bool clsXML::FileDirectives = true;
 
@@ -19,11 +19,11 @@ clsXML::clsMergeClass::clsMergeClass(clsXML* element, const clsString& item)
         Path = item;
         return;
     }
-    Path = xmldetail::Str(s.substr(0, colon));
+    Path = text::ToCls(s.substr(0, colon));
     const std::string_view rest = s.substr(colon + 1);
     const std::size_t eq = rest.find('=');
-    Key = xmldetail::Str(rest.substr(0, eq));
-    if (eq != std::string_view::npos) Value = xmldetail::Str(rest.substr(eq + 1));
+    Key = text::ToCls(rest.substr(0, eq));
+    if (eq != std::string_view::npos) Value = text::ToCls(rest.substr(eq + 1));
 }
 
 clsXML::clsXML(std::uint32_t kind, clsXML* parent) : Parent(parent), Kind(kind) {
@@ -113,7 +113,7 @@ clsXML* clsXML::FindPath(clsString path, clsString key, clsString value) {
         const std::size_t slash = p.find('/', pos);
         const std::string_view segment = p.substr(pos, slash == std::string_view::npos ? p.npos : slash - pos);
         if (segment.empty()) break;
-        clsXML* found = current->FindDescendant(xmldetail::Str(segment));
+        clsXML* found = current->FindDescendant(text::ToCls(segment));
         if (!found) return nullptr;
         result = current = found;
         if (slash == std::string_view::npos || slash + 1 >= p.size()) break;

@@ -7,8 +7,8 @@
 
 namespace torvbase {
 
-using xmldetail::Str;
-using xmldetail::View;
+using text::ToCls;
+using text::View;
 using xmldetail::XmlEscape;
 
 namespace {
@@ -99,13 +99,13 @@ void clsXML::WriteNode(clsCStrings& entries, clsString indent) {
                 break;
         }
     }
-    entries.Add(Str(open), 1);
+    entries.Add(ToCls(open), 1);
     if (children) {
         const clsString inner = kind == kDocument ? indent : indent + "\t";
         for (int i = 0; i < ChildCount(); ++i)
             if (clsXML* c = ChildAt(i)) c->WriteNode(entries, inner);
     }
-    entries.Add(Str(close), 1);
+    entries.Add(ToCls(close), 1);
 }
 
 clsString clsXML::ToString() {

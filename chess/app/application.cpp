@@ -16,7 +16,7 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     m_logFileName = m_arguments.Value("-log");
     SelectEngine("tivor");
     std::string memory = m_arguments.Value("memory");
-    SetMemory(memory.empty() ? m_hashSize : ReadInt32(memory));
+    SetMemory(memory.empty() ? m_hashSize : LeadingInt32(memory));
     m_inputSource = [] { return console::ReadLine(); };
 }
 

@@ -37,7 +37,7 @@ void clsChessApplication::CmdLoadBook(const std::string& rest)
 {
     WordReader words(rest);
     std::string file = words.Next();
-    int limit = ReadInt32(words.Next());
+    int limit = LeadingInt32(words.Next());
     if (file.empty())
         file = defaultBook;
     if (file.empty()) {
@@ -59,7 +59,7 @@ void clsChessApplication::CmdSaveBook(const std::string& rest)
 {
     WordReader words(rest);
     std::string file = words.Next();
-    int limit = ReadInt32(words.Next());
+    int limit = LeadingInt32(words.Next());
     if (file.empty()) {
         Message("savebook book [limit]");
         Message("book: filename.vbk");

@@ -108,7 +108,7 @@ void clsChessApplication::CmdLoadSoul(const std::string& rest)
         return;
     }
     AbandonSearch();
-    engine::ParseSoul(*own, Trim(lines[0]));
+    engine::ParseSoul(*own, std::string(Trim(lines[0])));
     Message("soul " + engine::SoulName(*own) + " loaded");
 }
 
@@ -176,8 +176,8 @@ void clsChessApplication::CmdPlay(const std::string& rest)
     words.Next();  // the file name of the usage line is not used
     std::string soulA = words.Next();
     std::string soulB = words.Next();
-    int64_t ms = msWord.empty() ? 3000 : ReadInt(msWord);
-    int64_t maxMoves = maxWord.empty() ? 0 : ReadInt(maxWord);
+    int64_t ms = msWord.empty() ? 3000 : LeadingInt(msWord);
+    int64_t maxMoves = maxWord.empty() ? 0 : LeadingInt(maxWord);
     if (ms < 1 || maxMoves < 1) {
         Message("\\play ms_per_move max_moves file.pgn [soulA soulB]");
         return;

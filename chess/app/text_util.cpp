@@ -1,16 +1,8 @@
 #include "chess/app/text_util.h"
 
-#include <cctype>
-#include <limits>
-
 namespace trvChess::apptext {
 
 namespace {
-
-char Lower(char c)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 
 bool IsBlank(char c)
 {
@@ -36,39 +28,6 @@ size_t FindWord(std::string_view text, std::string_view keyword, size_t from = 0
 }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string ToLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = Lower(c);
-    return out;
-}
-
-std::string Trim(std::string_view text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b]))
-        ++b;
-    while (e > b && IsBlank(text[e - 1]))
-        --e;
-    return std::string(text.substr(b, e - b));
-}
 
 std::pair<std::string, std::string> SplitFirstWord(std::string_view line)
 {
@@ -116,43 +75,13 @@ std::vector<std::string> SplitBlanks(std::string_view text)
     return words;
 }
 
-int64_t ReadInt(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n' || text[i] == '\r'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    constexpr int64_t limit = std::numeric_limits<int64_t>::max() / 10 - 1;
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > limit)
-            return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-        value = value * 10 + (text[i] - '0');
-    }
-    return negative ? -value : value;
-}
-
-int ReadInt32(std::string_view text)
-{
-    int64_t v = ReadInt(text);
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 int64_t ClockToSeconds(std::string_view text)
 {
     size_t colon = text.find(':');
-    int64_t minutes = ReadInt(text.substr(0, colon));
+    int64_t minutes = LeadingInt(text.substr(0, colon));
     if (minutes > 1000000 || minutes < -1000000)
         minutes = minutes > 0 ? 1000000 : -1000000;
-    int64_t seconds = colon == std::string_view::npos ? 0 : ReadInt(text.substr(colon + 1));
+    int64_t seconds = colon == std::string_view::npos ? 0 : LeadingInt(text.substr(colon + 1));
     if (seconds > 60000000 || seconds < -60000000)
         seconds = seconds > 0 ? 60000000 : -60000000;
     return minutes * 60 + seconds;
@@ -162,8 +91,8 @@ std::pair<std::string, std::string> SplitAtKeyword(std::string_view text, std::s
 {
     size_t at = FindWord(text, keyword);
     if (at == std::string_view::npos)
-        return {Trim(text), std::string()};
-    return {Trim(text.substr(0, at)), Trim(text.substr(at + keyword.size()))};
+        return {std::string(Trim(text)), std::string()};
+    return {std::string(Trim(text.substr(0, at))), std::string(Trim(text.substr(at + keyword.size())))};
 }
 
 std::pair<std::string, std::string> OptionNameValue(std::string_view rest)
@@ -191,8 +120,8 @@ std::string ProtocolMoveText(std::string_view move)
         tail.remove_prefix(4);
         if (!tail.empty() && tail.front() == '=')
             tail.remove_prefix(1);
-        if (tail.size() == 1 && std::isalpha(static_cast<unsigned char>(tail.front())))
-            return out + Lower(tail.front());
+        if (tail.size() == 1 && torvbase::ascii::IsAlpha(tail.front()))
+            return out + torvbase::ascii::ToLower(tail.front());
     }
     return m;
 }
@@ -205,7 +134,7 @@ std::string MoveKey(std::string_view move)
 bool FenWhiteToMove(std::string_view fen)
 {
     std::vector<std::string> fields = SplitBlanks(fen);
-    return fields.size() < 2 || Lower(fields[1][0]) != 'b';
+    return fields.size() < 2 || torvbase::ascii::ToLower(fields[1][0]) != 'b';
 }
 
 std::string Quote(std::string_view text, char quote)

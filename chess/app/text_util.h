@@ -1,5 +1,5 @@
 // Small text helpers of the front end: splitting command lines into words,
-// reading numbers the way atoi does, clock texts and move text forms.
+// clock texts and move text forms.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "torvbase/text.h"
+
 namespace trvChess::apptext {
 
-// Case-insensitive equality of ASCII texts.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-std::string ToLower(std::string_view text);
-
-// Trims blanks (spaces and tabs) from both ends.
-std::string Trim(std::string_view text);
+// The shared helpers of the base library, under the names the front end uses.
+using torvbase::text::EqualsNoCase;
+using torvbase::text::LeadingInt;
+using torvbase::text::LeadingInt32;
+using torvbase::text::StartsWithNoCase;
+using torvbase::text::ToLower;
+using torvbase::text::Trim;
 
 // Splits at the first blank: the word before it and everything after it.
 // "go  depth" gives {"go", " depth"}; a leading blank gives an empty word.
@@ -40,11 +42,6 @@ private:
 
 // Words separated by runs of blanks (empty words dropped).
 std::vector<std::string> SplitBlanks(std::string_view text);
-
-// atoi-like: leading blanks, optional sign, digits up to the first other
-// character; no digits gives 0.  Saturates instead of overflowing.
-int64_t ReadInt(std::string_view text);
-int ReadInt32(std::string_view text);
 
 // Minutes, or minutes and seconds separated by ":" ("5" -> 300, "0:30" -> 30,
 // "2:30" -> 150); no number gives 0.

@@ -92,7 +92,7 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
     m_fixedMoveTime = 0;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& key = words[i];
-        auto value = [&]() -> int64_t { return i + 1 < words.size() ? ReadInt(words[++i]) : 0; };
+        auto value = [&]() -> int64_t { return i + 1 < words.size() ? LeadingInt(words[++i]) : 0; };
         auto clamp32 = [](int64_t v) { return static_cast<int>(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : v); };
         if (EqualsNoCase(key, "wtime")) {
             wtime = value();

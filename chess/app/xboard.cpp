@@ -28,7 +28,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         console::AppendToFile(m_logFileName, word + "\t" + rest + "\n");
 
     if (EqualsNoCase(word, "usermove"))
-        return XBoardUserMove(Trim(rest));
+        return XBoardUserMove(std::string(Trim(rest)));
     if (IsMoveWord(word))
         return XBoardUserMove(word);
 
@@ -102,19 +102,19 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("sd")) {
-        int depth = rest.empty() ? 2 : ReadInt32(rest);
+        int depth = rest.empty() ? 2 : LeadingInt32(rest);
         engine::SetDepth(*m_engine, depth);
         return HandledOk;
     }
     if (is("time")) {
-        int64_t cs = ReadInt(rest);
+        int64_t cs = LeadingInt(rest);
         m_ownTimeLeft = cs > INT64_MAX / 10 ? INT64_MAX / 10 : cs * 10;
         m_clockFromGui = true;
         Message("engine time set to " + std::to_string(m_ownTimeLeft) + " ms");
         return HandledOk;
     }
     if (is("otim")) {
-        int64_t cs = ReadInt(rest);
+        int64_t cs = LeadingInt(rest);
         m_opponentTimeLeft = cs > INT64_MAX / 10 ? INT64_MAX / 10 : cs * 10;
         Message("opponent time set to " + std::to_string(m_opponentTimeLeft) + " ms");
         return HandledOk;
@@ -165,7 +165,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     if (is("memory")) {
         engine::SetOption(*m_engine, "memory", rest);
         if (!IsEngineThinking())
-            SetMemory(rest.empty() ? m_hashSize : ReadInt32(rest));
+            SetMemory(rest.empty() ? m_hashSize : LeadingInt32(rest));
         return HandledOk;
     }
     if (is("option")) {
@@ -228,10 +228,10 @@ void clsChessApplication::XBoardLevel(const std::string& rest)
     std::string mps = words.Next();
     std::string base = words.Next();
     std::string inc = words.Next();
-    int64_t m = ReadInt(mps);
+    int64_t m = LeadingInt(mps);
     m_movesPerPeriod = m < 0 ? 0 : m;
     m_baseTime = ClockToSeconds(base) * 1000;
-    m_increment = ReadInt(inc) * 1000;
+    m_increment = LeadingInt(inc) * 1000;
     m_ownTimeLeft = m_opponentTimeLeft = m_baseTime;
 }
 
@@ -248,7 +248,7 @@ void clsChessApplication::XBoardBookMoves()
 void clsChessApplication::XBoardPerft(const std::string& rest, bool divide)
 {
     AbandonSearch();
-    int depth = ReadInt32(WordReader(rest).Next());
+    int depth = LeadingInt32(WordReader(rest).Next());
     if (divide) {
         engine::Perft(*m_engine, depth, true);
         return;

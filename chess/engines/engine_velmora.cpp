@@ -8,10 +8,13 @@
 #include "torvbase/globals.h"
 #include "torvbase/platform/filesystem.h"
 #include "torvbase/random.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::ToCls;
+using torvbase::text::View;
 
 clsEngineVelmora::clsEngineVelmora(clsEngineShare* share, const clsString& name,
                                    torvbase::clsTSafeOutput* output, clsTourneyGame* owner)
@@ -126,7 +129,7 @@ void clsEngineVelmora::ParseSoul(const clsString& line) {
   std::string name;
   SoulValues values;
   ParseSoulLine(View(line), name, values);
-  SoulName = FromStd(name);
+  SoulName = ToCls(name);
   SoulToEngine(values);
 }
 
@@ -143,7 +146,7 @@ void clsEngineVelmora::CrossSouls(clsEngineInterface* partner) {
   SoulToEngine(values);
 }
 
-clsString clsEngineVelmora::SoulText() { return FromStd(SoulValuesText(SoulFromEngine())); }
+clsString clsEngineVelmora::SoulText() { return ToCls(SoulValuesText(SoulFromEngine())); }
 
 void clsEngineVelmora::ResetSoul() { LoadSoul("simple5"); }
 

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "chess/engines/velmora_core.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
@@ -30,12 +31,6 @@ size_t FieldEnd(std::string_view t, size_t p) {
 size_t SkipBlanks(std::string_view t, size_t p) {
     while (p < t.size() && t[p] == ' ') ++p;
     return p;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 }  // namespace
@@ -116,7 +111,7 @@ bool clsVelmoraCore::SetPositionFen(std::string_view text, FenExtras* extras) {
     while (p < text.size()) {
         size_t semi = text.find(';', p);
         if (semi == std::string_view::npos) semi = text.size();
-        const std::string_view op = Trim(text.substr(p, semi - p));
+        const std::string_view op = torvbase::text::Trim(text.substr(p, semi - p), " ");
         if (!op.empty() && extras) {
             const size_t blank = op.find(' ');
             if (blank == std::string_view::npos)

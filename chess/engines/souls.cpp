@@ -1,6 +1,9 @@
 #include "chess/engines/souls.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "torvbase/text.h"
 
 namespace trvChess {
 
@@ -14,28 +17,10 @@ const char* const BuiltInSouls[BuiltInSoulCount] = {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 // Leading decimal number of a field (leading blanks and TABs skipped, an
 // optional sign), clamped to the soul value range; 0 when there is none.
 std::int32_t LeadingNumber(std::string_view field) {
-  std::size_t i = 0;
-  while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < field.size() && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-    value = value * 10 + (field[i] - '0');
-    if (value > SoulValueLimit) value = SoulValueLimit;
-  }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(torvbase::text::LeadingInt(field), -SoulValueLimit, SoulValueLimit));
 }
 
 }  // namespace
@@ -48,7 +33,7 @@ std::string_view SoulLineName(std::string_view line) {
 
 const char* FindBuiltInSoul(std::string_view name) {
   for (const char* line : BuiltInSouls)
-    if (EqualNoCase(SoulLineName(line), name)) return line;
+    if (torvbase::text::EqualsNoCase(SoulLineName(line), name)) return line;
   return nullptr;
 }
 

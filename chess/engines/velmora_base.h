@@ -39,15 +39,6 @@ public:
     // The start position text kept by the position reader.
     clsString StartPosition;
 
-    static std::string_view View(const clsString& s) {
-        return s.GetText() ? std::string_view(s.GetText(), static_cast<size_t>(s.Length())) : std::string_view();
-    }
-    static clsString FromStd(const std::string& s) {
-        clsString out;
-        out.Assign(static_cast<int>(s.size()), s.data());
-        return out;
-    }
-
 private:
     void WriteDivideLine(const std::string& line);
 };

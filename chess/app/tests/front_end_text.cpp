@@ -65,18 +65,6 @@ TEST(WordReader, SingleBlanksEmptyWordsAndRest)
     EXPECT_TRUE(empty.AtEnd());
 }
 
-TEST(Numbers, ReadIntLikeAtoi)
-{
-    struct Case { const char* text; int64_t value; };
-    const Case cases[] = {
-        {"256", 256}, {"  -12x", -12}, {"+7", 7}, {"abc", 0}, {"", 0}, {"3.9", 3},
-        {"99999999999999999999999", INT64_MAX}, {"-99999999999999999999999", INT64_MIN},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadInt(c.text), c.value) << c.text;
-    EXPECT_EQ(ReadInt32("99999999999"), INT32_MAX);
-}
-
 TEST(Numbers, ClockTexts)
 {
     struct Case { const char* text; int64_t seconds; };

@@ -1,0 +1,35 @@
+#include "torvbase/text.h"
+
+#include <limits>
+
+namespace torvbase::text {
+
+std::int64_t LeadingInt(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && ascii::IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10 - 1;
+    std::int64_t value = 0;
+    for (; i < text.size() && ascii::IsDigit(text[i]); ++i) {
+        if (value > limit)
+            return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+int LeadingInt32(std::string_view text)
+{
+    const std::int64_t v = LeadingInt(text);
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+}  // namespace torvbase::text

@@ -1,0 +1,86 @@
+// Small text helpers shared by every library: the bridge between clsString
+// and the standard string types, ASCII case-blind compares, trimming and the
+// leading-integer reader. Nothing here depends on the locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "torvbase/clsstring.h"
+#include "torvbase/clsstring_ascii.h"
+
+namespace torvbase::text {
+
+// clsString <-> std::string / std::string_view, by length (embedded NUL
+// bytes kept, a string without buffer reads as empty).
+inline std::string_view View(const clsString& s)
+{
+    const char* p = s.GetText();
+    return p ? std::string_view(p, static_cast<std::size_t>(s.Length())) : std::string_view();
+}
+
+inline std::string ToStd(const clsString& s)
+{
+    return std::string(View(s));
+}
+
+inline clsString ToCls(std::string_view s)
+{
+    clsString out;
+    if (!s.empty())
+        out.Assign(static_cast<int>(s.size()), s.data());
+    return out;
+}
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii::ToLower(a[i]) != ascii::ToLower(b[i]))
+            return false;
+    return true;
+}
+
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+inline std::string ToLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = ascii::ToLower(c);
+    return out;
+}
+
+// Space and tab: the blanks of command lines and fields.
+inline constexpr std::string_view Blanks = " \t";
+
+// The text without the characters of `chars` at either end.
+inline std::string_view Trim(std::string_view text, std::string_view chars = Blanks)
+{
+    const std::size_t first = text.find_first_not_of(chars);
+    if (first == std::string_view::npos)
+        return std::string_view();
+    return text.substr(first, text.find_last_not_of(chars) - first + 1);
+}
+
+// The leading decimal integer, the way atoi reads it: white space, an
+// optional sign, then digits up to the first other character; no digits
+// give 0. Saturates at the int64 range instead of overflowing.
+std::int64_t LeadingInt(std::string_view text);
+// The same, saturated to the int range.
+int LeadingInt32(std::string_view text);
+
+// The low 32 bits of a number: how the readers that keep numbers in 32 bits
+// narrow a longer one ("4294967297" reads as 1).
+constexpr int LowBits32(std::int64_t value)
+{
+    return static_cast<int>(static_cast<std::uint32_t>(value));
+}
+
+}  // namespace torvbase::text
