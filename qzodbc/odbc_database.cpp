@@ -1,0 +1,142 @@
+#include "qzodbc/odbc_database.h"
+
+#include <memory>
+
+#include "qzodbc/wide_text.h"
+
+namespace qzodbc {
+
+bool IsSingleStatement(const clsString& text) {
+    const char* p = text.GetText();
+    const int n = text.Length();
+    char quote = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (quote) {
+            if (c == quote) quote = 0;  // a doubled quote reopens at once
+        } else if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+        } else if (c == ';') {
+            for (int k = i + 1; k < n; ++k) {
+                if (p[k] != ' ' && p[k] != '\t' && p[k] != '\r' && p[k] != '\n') return false;
+            }
+            return true;
+        }
+    }
+    return quote == 0;
+}
+
+clsOdbcDatabase::clsOdbcDatabase() { Pool.OwnsItems = true; }
+
+clsOdbcDatabase::~clsOdbcDatabase() { Disconnect(); }
+
+bool clsOdbcDatabase::Connect(const clsString& connectionString) {
+    Disconnect();
+    LastErrorText.Clear();
+    LastCode = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Environment);
+    if (!IsSuccess(LastCode)) {
+        Environment = SQL_NULL_HENV;
+        LastErrorText = UnknownErrorText;
+        return false;
+    }
+    LastCode = SQLSetEnvAttr(Environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (IsSuccess(LastCode)) LastCode = SQLAllocHandle(SQL_HANDLE_DBC, Environment, &Connection);
+    if (!IsSuccess(LastCode)) {
+        LastErrorText = clsOdbc::DiagnosticText(SQL_HANDLE_ENV, Environment);
+        Connection = SQL_NULL_HDBC;
+        Disconnect();
+        return false;
+    }
+    WideText wide = ToWide(connectionString);
+    LastCode = SQLDriverConnectW(Connection, nullptr, wide.data(), static_cast<SQLSMALLINT>(wide.size()), nullptr,
+                                 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (IsSuccess(LastCode)) {
+        LastCode = SQLSetConnectAttrW(Connection, SQL_ATTR_AUTOCOMMIT,
+                                      reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    }
+    if (!IsSuccess(LastCode)) {
+        LastErrorText = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection);
+        if (LastErrorText.IsEmpty()) LastErrorText = UnknownErrorText;
+        SQLFreeHandle(SQL_HANDLE_DBC, Connection);
+        Connection = SQL_NULL_HDBC;
+        Disconnect();
+        return false;
+    }
+    return true;
+}
+
+void clsOdbcDatabase::Disconnect() {
+    Pool.Clear(false);
+    if (Connection != SQL_NULL_HDBC) {
+        SQLEndTran(SQL_HANDLE_DBC, Connection, SQL_ROLLBACK);
+        SQLDisconnect(Connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, Connection);
+        Connection = SQL_NULL_HDBC;
+    }
+    if (Environment != SQL_NULL_HENV) {
+        SQLFreeHandle(SQL_HANDLE_ENV, Environment);
+        Environment = SQL_NULL_HENV;
+    }
+}
+
+clsOdbcStatement* clsOdbcDatabase::AcquireStatement() {
+    for (int i = 0; i < Pool.GetCount(); ++i) {
+        clsOdbcStatement* statement = Pool.GetAt(i);
+        if (statement && statement->Free && statement->Open()) {
+            statement->Free = false;
+            return statement;
+        }
+    }
+    auto statement = std::make_unique<clsOdbcStatement>(this);
+    if (!statement->Open() || Pool.Add(statement.get()) < 0) return nullptr;
+    statement->Free = false;
+    return statement.release();
+}
+
+clsOdbcSql* clsOdbcDatabase::Query(const clsString& text, std::vector<clsString> params) {
+    LastErrorText.Clear();
+    if (!IsSingleStatement(text)) {
+        LastErrorText = "refused: the text holds more than one statement";
+        return nullptr;
+    }
+    auto sql = std::make_unique<clsOdbcSql>(this, text);
+    sql->SetParameters(std::move(params));
+    if (!sql->Open()) {
+        LastErrorText = sql->GetLastErrorText();
+        return nullptr;
+    }
+    return sql.release();
+}
+
+bool clsOdbcDatabase::EndTransaction(SQLSMALLINT completion) {
+    if (Connection == SQL_NULL_HDBC) return false;
+    LastCode = SQLEndTran(SQL_HANDLE_DBC, Connection, completion);
+    return IsSuccess(LastCode);
+}
+
+bool clsOdbcDatabase::Commit() { return EndTransaction(SQL_COMMIT); }
+
+bool clsOdbcDatabase::Rollback() { return EndTransaction(SQL_ROLLBACK); }
+
+bool clsOdbcDatabase::ExecuteCommit(const clsString& text, std::vector<clsString> params) {
+    std::unique_ptr<clsOdbcSql> sql(Query(text, std::move(params)));
+    if (!sql) {
+        Rollback();
+        return false;
+    }
+    const bool ok = IsSuccess(sql->LastCode);
+    sql.reset();
+    if (ok) return Commit();
+    Rollback();
+    return false;
+}
+
+clsString clsOdbcDatabase::GetLastErrorText() const {
+    if (Connection != SQL_NULL_HDBC) {
+        clsString text = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection);
+        if (!text.IsEmpty()) return text;
+    }
+    return LastErrorText;
+}
+
+}  // namespace qzodbc

@@ -1,0 +1,60 @@
+// A connection to an ODBC database: environment and connection handles, the
+// pool of statement handles, queries and transactions. Autocommit is off, so
+// statements take effect at Commit.
+#pragma once
+
+#include <vector>
+
+#include "qzodbc/odbc.h"
+#include "qzodbc/odbc_sql.h"
+#include "qzodbc/odbc_statement.h"
+#include "torvbase/clspcollection.h"
+
+namespace qzodbc {
+
+// True when text holds one statement: no ";" outside quotes, apart from a
+// final one followed only by blanks.
+bool IsSingleStatement(const clsString& text);
+
+class clsOdbcDatabase {
+public:
+    clsOdbcDatabase();
+    clsOdbcDatabase(const clsOdbcDatabase&) = delete;
+    clsOdbcDatabase& operator=(const clsOdbcDatabase&) = delete;
+    ~clsOdbcDatabase();
+
+    // Opens an ODBC 3 environment, connects with the connection string
+    // (SQLDriverConnect, no prompt) and turns autocommit off. The connection
+    // string is neither kept nor written anywhere.
+    bool Connect(const clsString& connectionString);
+    // Rolls back what is not committed, frees the statements, disconnects.
+    void Disconnect();
+    bool IsConnected() const { return Connection != SQL_NULL_HDBC; }
+
+    // A free pooled statement with a fresh handle, or a new one.
+    clsOdbcStatement* AcquireStatement();
+
+    // Runs the text (a single statement; "?" markers take params in order);
+    // the caller deletes the open result. Null on failure, with LastErrorText set.
+    clsOdbcSql* Query(const clsString& text, std::vector<clsString> params = {});
+
+    bool Commit();
+    bool Rollback();
+    // Runs the text and commits it, or rolls back when it fails.
+    bool ExecuteCommit(const clsString& text, std::vector<clsString> params = {});
+
+    // Diagnostics of the connection, else the last error text.
+    clsString GetLastErrorText() const;
+
+    SQLHDBC Connection = SQL_NULL_HDBC;
+    SQLRETURN LastCode = SQL_SUCCESS;
+    torvbase::clsPCollection<clsOdbcStatement> Pool;
+    clsString LastErrorText;
+
+private:
+    bool EndTransaction(SQLSMALLINT completion);
+
+    SQLHENV Environment = SQL_NULL_HENV;
+};
+
+}  // namespace qzodbc

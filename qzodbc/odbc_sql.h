@@ -1,0 +1,56 @@
+// One SQL text on a database: prepared on a pooled statement, executed, its
+// result columns described and bound. Rows are fetched with Fetch.
+#pragma once
+
+#include <vector>
+
+#include "qzodbc/odbc.h"
+#include "qzodbc/odbc_column.h"
+#include "qzodbc/wide_text.h"
+#include "torvbase/clscollection.h"
+
+namespace qzodbc {
+
+class clsOdbcDatabase;
+class clsOdbcStatement;
+
+class clsOdbcSql : public clsOdbc {
+public:
+    clsOdbcSql(clsOdbcDatabase* database, const clsString& text);
+    ~clsOdbcSql() override;
+
+    // Prepares the own text, binds the parameters, executes, describes and binds
+    // the result columns.
+    bool Open() override;
+    // Unbinds, hands the statement back to the pool and deletes the columns.
+    void Close() override;
+    clsString GetLastErrorText() override;
+
+    bool Prepare(const clsString& text);
+
+    // Values for the "?" markers of the text, bound as text when the statement opens.
+    void SetParameters(std::vector<clsString> values) { Parameters = std::move(values); }
+
+    // Fetches the next row into the bound buffers; false at the end or on failure.
+    bool Fetch();
+
+    SQLHSTMT Handle() const;
+    int ColumnCount() const { return Columns.GetCount(); }
+    clsOdbcColumn* Column(int index) const { return Columns.GetItemAt(index); }
+    clsOdbcColumn* Column(const clsString& name) const { return Columns.GetItemAt(Columns.IndexOfString(name)); }
+
+    clsOdbcDatabase* Database = nullptr;
+    clsOdbcStatement* Statement = nullptr;
+    clsString Text;
+    bool ListTables = false;
+    torvbase::clsCollection<clsOdbcColumn> Columns;
+
+private:
+    bool BindParameters();
+
+    std::vector<clsString> Parameters;
+    std::vector<WideText> ParameterText;
+    std::vector<SQLLEN> ParameterLengths;
+};
+
+}  // namespace qzodbc

@@ -1,0 +1,153 @@
+// Real databases for the ODBC tests: driver and data-source files in a private
+// folder (ODBCSYSINI/ODBCINI), a SQLite file, and a private PostgreSQL cluster
+// on a free local port, stopped when the test program ends.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace odbctest {
+
+namespace fs = std::filesystem;
+
+inline std::string Run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int rc = pclose(pipe);
+    if (status) *status = rc;
+    return out;
+}
+
+inline std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string FindDriver(const char* name) {
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/", "/usr/lib/odbc/"}) {
+        const fs::path p = fs::path(dir) / name;
+        if (fs::exists(p)) return p.string();
+    }
+    return {};
+}
+
+inline fs::path MakeTempFolder(const char* stem) {
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        const fs::path p = fs::temp_directory_path() / (std::string(stem) + "-" + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) return p;
+    }
+    return {};
+}
+
+// The driver file of the process: written once, before the first ODBC call.
+class OdbcFiles {
+public:
+    static OdbcFiles& Get() {
+        static OdbcFiles files;
+        return files;
+    }
+    const fs::path& Folder() const { return folder_; }
+    bool HasSqlite() const { return !sqlite_.empty(); }
+    bool HasPostgres() const { return !postgres_.empty(); }
+
+private:
+    OdbcFiles() {
+        folder_ = MakeTempFolder("qzodbc");
+        sqlite_ = FindDriver("libsqlite3odbc.so");
+        postgres_ = FindDriver("psqlodbcw.so");
+        std::ofstream inst(folder_ / "odbcinst.ini");
+        if (!sqlite_.empty()) inst << "[SQLite3]\nDriver=" << sqlite_ << "\n\n";
+        if (!postgres_.empty()) inst << "[PostgreSQL Unicode]\nDriver=" << postgres_ << "\n\n";
+        std::ofstream(folder_ / "odbc.ini") << "";
+        setenv("ODBCSYSINI", folder_.c_str(), 1);
+        setenv("ODBCINI", (folder_ / "odbc.ini").c_str(), 1);
+    }
+    ~OdbcFiles() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    fs::path folder_;
+    std::string sqlite_, postgres_;
+};
+
+// A PostgreSQL cluster of its own; empty Error() when it runs.
+class PostgresCluster {
+public:
+    static PostgresCluster& Get() {
+        static PostgresCluster cluster;
+        return cluster;
+    }
+    const std::string& Error() const { return error_; }
+    int Port() const { return port_; }
+    std::string ConnectionString() const {
+        return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port_) +
+               ";Database=velmora;Uid=tester;Pwd=;";
+    }
+    // Runs sql with psql and returns its unaligned output (fields split by "|").
+    std::string Psql(const std::string& sql) const {
+        return Run(bin_ + "psql -X -q -A -t -h 127.0.0.1 -p " + std::to_string(port_) + " -U tester -d velmora -c " +
+                   Quote(sql) + " 2>&1");
+    }
+
+private:
+    PostgresCluster() {
+        for (const char* b : {"/usr/lib/postgresql/15/bin/", "/usr/lib/postgresql/16/bin/"}) {
+            if (fs::exists(fs::path(b) / "initdb")) bin_ = b;
+        }
+        if (bin_.empty()) {
+            error_ = "PostgreSQL server binaries not found";
+            return;
+        }
+        folder_ = MakeTempFolder("qzodbc-pg");
+        const bool root = Run("id -u") == "0\n";
+        as_ = root ? "runuser -u postgres -- " : "";
+        if (root) Run("chown postgres " + Quote(folder_.string()));
+        data_ = (folder_ / "data").string();
+        int status = 0;
+        const std::string log = Run(as_ + bin_ + "initdb -A trust -U tester -E UTF8 --locale=C -D " + Quote(data_) +
+                                        " 2>&1",
+                                    &status);
+        if (status != 0) {
+            error_ = "initdb failed: " + log;
+            return;
+        }
+        std::random_device rd;
+        for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
+            port_ = 20000 + static_cast<int>(rd() % 30000);
+            const std::string options = "-p " + std::to_string(port_) + " -k " + folder_.string() +
+                                        " -c listen_addresses=127.0.0.1";
+            Run(as_ + bin_ + "pg_ctl -D " + Quote(data_) + " -o " + Quote(options) + " -l " +
+                    Quote((folder_ / "log").string()) + " -w -t 30 start >/dev/null 2>&1",
+                &status);
+            running_ = status == 0;
+        }
+        if (!running_) {
+            error_ = "the PostgreSQL server did not start";
+            return;
+        }
+        Run(bin_ + "createdb -h 127.0.0.1 -p " + std::to_string(port_) + " -U tester velmora 2>&1", &status);
+        if (status != 0) error_ = "createdb failed";
+    }
+    ~PostgresCluster() {
+        if (running_) Run(as_ + bin_ + "pg_ctl -D " + Quote(data_) + " -m immediate -w stop >/dev/null 2>&1");
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    std::string bin_, as_, data_, error_;
+    fs::path folder_;
+    int port_ = 0;
+    bool running_ = false;
+};
+
+}  // namespace odbctest

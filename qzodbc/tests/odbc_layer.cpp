@@ -1,0 +1,248 @@
+// The ODBC layer on real databases: SQLite through its ODBC driver and a
+// private PostgreSQL server, each checked from outside with its own shell.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "odbc_databases.h"
+#include "qzodbc/odbc_database.h"
+#include "qzodbc/wide_text.h"
+
+using namespace qzodbc;
+using torvbase::clsString;
+
+namespace {
+
+std::string Str(const clsString& s) { return s.GetText() ? std::string(s.GetText(), s.Length()) : std::string(); }
+
+struct Backend {
+    std::string name;
+    std::string skip;  // why the backend cannot run here
+    std::string connection;
+    std::string createTypes;  // the table of value types
+    std::function<std::string(const std::string&)> shell;  // outside check
+};
+
+Backend SqliteBackend() {
+    Backend b{"sqlite", "", "", "", {}};
+    auto& files = odbctest::OdbcFiles::Get();
+    if (!files.HasSqlite()) {
+        b.skip = "SQLite ODBC driver (libsqliteodbc) not installed";
+        return b;
+    }
+    if (odbctest::Run("command -v sqlite3").empty()) {
+        b.skip = "sqlite3 shell not installed";
+        return b;
+    }
+    const std::string path = (files.Folder() / "test.db").string();
+    b.connection = "Driver={SQLite3};Database=" + path + ";";
+    b.createTypes =
+        "create table types(id integer, name varchar(5), big bigint, flag bit, small smallint, "
+        "amount decimal(10,2), note nvarchar(10))";
+    b.shell = [path](const std::string& sql) {
+        return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
+    };
+    return b;
+}
+
+Backend PostgresBackend() {
+    Backend b{"postgres", "", "", "", {}};
+    auto& files = odbctest::OdbcFiles::Get();
+    if (!files.HasPostgres()) {
+        b.skip = "PostgreSQL ODBC driver (odbc-postgresql) not installed";
+        return b;
+    }
+    auto& cluster = odbctest::PostgresCluster::Get();
+    if (!cluster.Error().empty()) {
+        b.skip = cluster.Error();
+        return b;
+    }
+    b.connection = cluster.ConnectionString() + "BoolsAsChar=0;";
+    b.createTypes =
+        "create table types(id integer, name varchar(5), big bigint, flag boolean, small smallint, "
+        "amount decimal(10,2), note text)";
+    b.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
+    return b;
+}
+
+class OdbcLayer : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        backend = GetParam() == "sqlite" ? SqliteBackend() : PostgresBackend();
+        if (!backend.skip.empty()) GTEST_SKIP() << backend.skip;
+        ASSERT_TRUE(db.Connect(clsString(backend.connection.c_str()))) << Str(db.LastErrorText);
+        db.ExecuteCommit("drop table if exists items");
+        db.ExecuteCommit("drop table if exists types");
+        ASSERT_TRUE(db.ExecuteCommit("create table items(id integer, name varchar(20))")) << Str(db.LastErrorText);
+    }
+
+    // Every row of a query, fields joined by "|", rows ended by "\n".
+    std::string Rows(const char* sql, std::vector<clsString> params = {}) {
+        std::unique_ptr<clsOdbcSql> q(db.Query(sql, std::move(params)));
+        if (!q) return "query failed: " + Str(db.LastErrorText);
+        std::string out;
+        while (q->Fetch()) {
+            for (int i = 0; i < q->ColumnCount(); ++i) {
+                if (i) out += "|";
+                out += Str(q->Column(i)->AsString());
+            }
+            out += "\n";
+        }
+        return out;
+    }
+
+    Backend backend;
+    clsOdbcDatabase db;
+};
+
+TEST_P(OdbcLayer, InsertsWithParametersReachTheDatabaseOnlyAfterCommit) {
+    std::unique_ptr<clsOdbcSql> q(db.Query("insert into items(id, name) values(?, ?)", {"1", "O'Brien; drop"}));
+    ASSERT_TRUE(q) << Str(db.LastErrorText);
+    q.reset();
+    if (backend.name == "postgres") {
+        // Another session does not see an uncommitted row.
+        EXPECT_EQ(backend.shell("select count(*) from items"), "0\n");
+    }
+    ASSERT_TRUE(db.Commit());
+    EXPECT_EQ(backend.shell("select id, name from items"), "1|O'Brien; drop\n");
+
+    ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(?, ?)", {"2", "b"}));
+    ASSERT_TRUE(db.ExecuteCommit("update items set name = ? where id = ?", {"changed", "2"}));
+    EXPECT_EQ(backend.shell("select id, name from items order by id"), "1|O'Brien; drop\n2|changed\n");
+    EXPECT_EQ(Rows("select id, name from items where id >= ? order by id", {"2"}), "2|changed\n");
+}
+
+TEST_P(OdbcLayer, UpdateOrDeleteTouchingNoRowSucceeds) {
+    EXPECT_TRUE(db.ExecuteCommit("update items set name = 'x' where id = 99"));
+    EXPECT_TRUE(db.ExecuteCommit("delete from items where id = 99"));
+}
+
+TEST_P(OdbcLayer, FailedStatementIsRolledBackAndLeavesTheDatabaseUnchanged) {
+    ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(1, 'kept')"));
+    std::unique_ptr<clsOdbcSql> q(db.Query("insert into items(id, name) values(2, 'pending')"));
+    ASSERT_TRUE(q);
+    q.reset();
+    EXPECT_FALSE(db.ExecuteCommit("insert into items(id, nosuchcolumn) values(3, 'x')"));
+    EXPECT_EQ(backend.shell("select id, name from items order by id"), "1|kept\n");
+    // The connection still works after the failure.
+    EXPECT_TRUE(db.ExecuteCommit("insert into items(id, name) values(4, 'after')"));
+    EXPECT_EQ(backend.shell("select count(*) from items"), "2\n");
+}
+
+TEST_P(OdbcLayer, BadColumnGivesDiagnosticRecords) {
+    EXPECT_EQ(db.Query("select nosuchcolumn from items"), nullptr);
+    const std::string text = Str(db.LastErrorText);
+    // "message (STATE,record,native)" per record, record 1 first.
+    EXPECT_TRUE(std::regex_search(text, std::regex("^[\\s\\S]+ \\([0-9A-Z]{5},1,-?[0-9]+\\)"))) << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex(" \\([0-9A-Z]{5},[0-9]+,-?[0-9]+\\)$"))) << text;
+}
+
+TEST_P(OdbcLayer, ListTablesInAnyCaseListsTheTables) {
+    for (const char* word : {"[ListTables]", "[listtables]"}) {
+        std::unique_ptr<clsOdbcSql> q(db.Query(word));
+        ASSERT_TRUE(q) << Str(db.LastErrorText);
+        EXPECT_TRUE(q->ListTables);
+        bool found = false;
+        clsOdbcColumn* name = q->Column("TABLE_NAME");
+        ASSERT_NE(name, nullptr);
+        while (q->Fetch()) found = found || Str(name->AsString()) == "items";
+        EXPECT_TRUE(found) << word;
+    }
+}
+
+TEST_P(OdbcLayer, ValueTypesReadAsText) {
+    ASSERT_TRUE(db.ExecuteCommit(clsString(backend.createTypes.c_str()))) << Str(db.LastErrorText);
+    const std::string flagTrue = backend.name == "postgres" ? "true" : "1";
+    ASSERT_TRUE(db.ExecuteCommit(clsString(
+        ("insert into types values(1, 'ééééé', 9000000000, " + flagTrue + ", -2, 12.50, 'wide ✓ text')").c_str())))
+        << Str(db.LastErrorText);
+    ASSERT_TRUE(db.ExecuteCommit("insert into types values(2, null, null, null, null, null, null)"));
+    std::unique_ptr<clsOdbcSql> q(db.Query("select id, name, big, flag, small, amount, note from types order by id"));
+    ASSERT_TRUE(q) << Str(db.LastErrorText);
+    ASSERT_EQ(q->ColumnCount(), 7);
+    if (backend.name == "postgres") {
+        // The Unicode driver reports text columns as wide ones.
+        EXPECT_EQ(q->Column(1)->DataType, SQL_WVARCHAR);
+        EXPECT_EQ(q->Column(6)->DataType, SQL_WLONGVARCHAR);
+    }
+    ASSERT_TRUE(q->Fetch());
+    const std::vector<std::string> expected = {"1", "ééééé", "9000000000", "1", "-2", "12.5", "wide ✓ text"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(Str(q->Column(i)->AsString()), expected[i])
+            << "column " << Str(q->Column(i)->Name) << " type " << q->Column(i)->DataType;
+        EXPECT_FALSE(q->Column(i)->IsTruncated());
+    }
+    ASSERT_TRUE(q->Fetch());
+    for (int i = 1; i < 7; ++i) EXPECT_EQ(Str(q->Column(i)->AsString()), "") << "NULL in column " << i;
+    EXPECT_FALSE(q->Fetch());
+}
+
+TEST_P(OdbcLayer, ClosedStatementReturnsToThePoolWithANewHandle) {
+    std::unique_ptr<clsOdbcSql> q(db.Query("select id from items"));
+    ASSERT_TRUE(q);
+    clsOdbcStatement* first = q->Statement;
+    q->Close();
+    EXPECT_TRUE(first->Free);
+    EXPECT_EQ(first->Handle, nullptr);
+    clsOdbcStatement* again = db.AcquireStatement();
+    EXPECT_EQ(again, first);
+    EXPECT_NE(again->Handle, nullptr);
+    EXPECT_FALSE(again->Free);
+    again->Close();
+    EXPECT_EQ(db.Pool.GetCount(), 1);
+}
+
+TEST_P(OdbcLayer, TwoStatementsInOneTextAreRefused) {
+    EXPECT_FALSE(db.ExecuteCommit("insert into items(id, name) values(1, 'a'); delete from items"));
+    EXPECT_EQ(backend.shell("select count(*) from items"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcLayer, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+TEST(OdbcConnection, BadConnectionStringFailsWithTextAndWithoutTheString) {
+    odbctest::OdbcFiles::Get();
+    clsOdbcDatabase db;
+    EXPECT_FALSE(db.Connect("Driver={No Such Driver};Pwd=secret-password;"));
+    EXPECT_FALSE(db.IsConnected());
+    const std::string text = Str(db.LastErrorText);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("secret-password"), std::string::npos);
+    EXPECT_EQ(db.Query("select 1"), nullptr);
+    EXPECT_FALSE(db.Commit());
+}
+
+TEST(OdbcText, SingleStatementRule) {
+    const struct {
+        const char* text;
+        bool single;
+    } cases[] = {
+        {"select 1", true},
+        {"select 1;", true},
+        {"select 1;  \n", true},
+        {"select ';' from t", true},
+        {"select 'it''s; ok'", true},
+        {"select \"a;b\" from t", true},
+        {"select 1; select 2", false},
+        {"update t set a=1;delete from t", false},
+        {"select 'open", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsSingleStatement(c.text), c.single) << c.text;
+}
+
+TEST(OdbcText, WideRoundTrip) {
+    for (const char* text : {"", "plain", "ééé", "✓ mark", "\xF0\x9F\x98\x80 outside the plane"}) {
+        const WideText wide = ToWide(clsString(text));
+        EXPECT_EQ(Str(FromWide(wide.data(), static_cast<long>(wide.size()))), text);
+    }
+    EXPECT_EQ(ToWide(clsString("\xF0\x9F\x98\x80")).size(), 2u);  // a surrogate pair
+    const WideText broken = ToWide(clsString("a\xC3"));             // cut sequence
+    ASSERT_EQ(broken.size(), 2u);
+    EXPECT_EQ(broken[1], 0xFFFD);
+}
+
+}  // namespace
