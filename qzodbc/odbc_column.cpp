@@ -15,25 +15,19 @@ struct Layout {
     SQLSMALLINT target;
 };
 
-// Character buffers hold UTF-8: up to four bytes per character. Wide columns
-// are read as UTF-16, two bytes per unit and up to two units per character.
+// Every character column is read as UTF-16 (the driver's own conversion to
+// 8-bit text depends on the process locale) and turned into UTF-8 here: up to
+// two units of two bytes per character, plus the terminator.
 Layout LayoutFor(SQLSMALLINT type, SQLULEN size) {
-    // bytes per character times characters, plus the terminator, at most MaxTextBuffer.
-    const auto text = [size](SQLULEN perChar, SQLULEN terminator) {
-        const SQLULEN limit = static_cast<SQLULEN>(MaxTextBuffer);
-        return static_cast<SQLLEN>(size >= limit / perChar ? limit : size * perChar + terminator);
-    };
+    const SQLULEN limit = static_cast<SQLULEN>(MaxTextBuffer);
     switch (type) {
     case SQL_CHAR:
     case SQL_VARCHAR:
-        if (size == 0) return {0, SQL_C_CHAR};
-        return {text(4, 1), SQL_C_CHAR};
-    case SQL_LONGVARCHAR:
-        return {LongTextBuffer, SQL_C_CHAR};
     case SQL_WCHAR:
     case SQL_WVARCHAR:
         if (size == 0) return {0, SQL_C_WCHAR};
-        return {text(4, 2), SQL_C_WCHAR};
+        return {static_cast<SQLLEN>(size >= limit / 4 ? limit : size * 4 + 2), SQL_C_WCHAR};
+    case SQL_LONGVARCHAR:
     case SQL_WLONGVARCHAR:
         return {LongTextBuffer, SQL_C_WCHAR};
     case SQL_GUID:

@@ -12,6 +12,10 @@
 #include "qzodbc/odbc_database.h"
 #include "qzodbc/wide_text.h"
 
+// The PostgreSQL driver keeps a few bytes per process that it never frees;
+// the leak checker of sanitizer builds is told so (the hook is unused otherwise).
+extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\n"; }
+
 using namespace qzodbc;
 using torvbase::clsString;
 
