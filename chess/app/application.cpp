@@ -1,12 +1,18 @@
 #include "chess/app/application.h"
 
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
+#include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_velmora.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
+using torvbase::text::View;
 
 clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     : torvbase::clsThread(torvbase::clsString("Velmora")),
@@ -26,7 +32,7 @@ clsChessApplication::~clsChessApplication()
     if (m_engine) {
         // Stop a search cleanly before the engine goes away.
         StopAndWait();
-        engine::Delete(m_engine);
+        DeleteEngine(m_engine);
         m_engine = nullptr;
     }
     if (m_startReader && console::ReaderRunning())
@@ -36,22 +42,22 @@ clsChessApplication::~clsChessApplication()
 void clsChessApplication::SelectEngine(std::string_view name)
 {
     if (EqualsNoCase(name, "tivor"))
-        ReplaceEngine(engine::MakeTivor(console::Writer()));
+        ReplaceEngine(NewTivor(console::Writer()));
     else if (EqualsNoCase(name, "velmora"))
-        ReplaceEngine(engine::AsInterface(engine::MakeVelmora(&m_engineShare, console::Writer())));
+        ReplaceEngine(NewVelmora(&m_engineShare, console::Writer()));
     else
         return;
     // A new engine starts from the start position; the built-in engine has
     // no position at all until one is set.
-    SetPosition(StartPositionFen);
+    SetPosition(StartFen);
 }
 
 void clsChessApplication::ReplaceEngine(clsEngineInterface* newEngine)
 {
     if (m_engine) {
         AbandonSearch();
-        engine::Cancel(*m_engine);
-        engine::Delete(m_engine);
+        m_engine->Cancel();
+        DeleteEngine(m_engine);
     }
     m_engine = newEngine;
     m_searchPending = false;
@@ -59,7 +65,7 @@ void clsChessApplication::ReplaceEngine(clsEngineInterface* newEngine)
 
 bool clsChessApplication::SetMemory(int megabytes)
 {
-    if (m_engine && engine::IsRunning(*m_engine))
+    if (m_engine && m_engine->IsRunning())
         return false;
     m_engineShare.ResizeTT(megabytes < 0 ? 0 : megabytes);
     return true;
@@ -70,8 +76,8 @@ bool clsChessApplication::SetPosition(const std::string& fen)
     if (!m_engine)
         return true;
     AbandonSearch();
-    engine::SetPositionText(*m_engine, fen);
-    std::string text = engine::PositionText(*m_engine);
+    m_engine->SetPositionText(ToCls(fen));
+    std::string text = ToStd(m_engine->GetPositionText());
     std::lock_guard<std::mutex> lock(m_fenMutex);
     m_rememberedFen = text;
     return true;
@@ -87,18 +93,18 @@ void clsChessApplication::ShowBanner()
 {
     if (!m_engine)
         return;
-    Message(engine::Name(*m_engine) + " chess engine - UCI and XBoard");
-    Message(engine::PopCountEnabled() ? "PopCount enabled" : "PopCount disabled");
+    Message(ToStd(m_engine->GetName()) + " chess engine - UCI and XBoard");
+    Message(clsEngineInterface::PopCountInUse() ? "PopCount enabled" : "PopCount disabled");
 }
 
 int clsChessApplication::Protocol() const
 {
-    return m_engine ? engine::Protocol(*m_engine) : 1;
+    return m_engine ? m_engine->Protocol : clsEngineInterface::ProtocolUci;
 }
 
 bool clsChessApplication::IsEngineThinking() const
 {
-    return m_engine && engine::IsRunning(*m_engine);
+    return m_engine && m_engine->IsRunning();
 }
 
 void clsChessApplication::WriteLine(const std::string& text)
@@ -112,27 +118,27 @@ void clsChessApplication::WriteLine(const std::string& text)
 void clsChessApplication::Message(const std::string& text)
 {
     if (m_engine)
-        engine::Message(*m_engine, text);
+        m_engine->EngineMessage(ToCls(text));
     else
-        WriteLine((Protocol() == 0 ? "# " : "info string ") + text);
+        WriteLine((Protocol() == clsEngineInterface::ProtocolXBoard ? "# " : "info string ") + text);
 }
 
 void clsChessApplication::WaitForEngineIdle()
 {
     // The stop request of some engines only asks; repeat it until the thread
     // has ended, then join so that no second search can overlap it.
-    while (engine::IsRunning(*m_engine)) {
-        engine::RequestStop(*m_engine);
+    while (m_engine->IsRunning()) {
+        m_engine->RequestStop();
         torvbase::platform::SleepMs(1);
     }
-    engine::Join(*m_engine);
+    m_engine->Join();
 }
 
 void clsChessApplication::StopAndWait()
 {
     if (!m_engine)
         return;
-    engine::Stop(*m_engine);
+    m_engine->Stop();
     WaitForEngineIdle();
 }
 
@@ -142,7 +148,8 @@ void clsChessApplication::AbandonSearch()
         return;
     StopAndWait();
     if (m_searchPending) {
-        engine::BestMove(*m_engine, true);  // the move of an abandoned search is never played
+        int score = 0;
+        m_engine->GetBestMove(true, score);  // the move of an abandoned search is never played
         m_infinite = false;
         m_stopReceived = false;
     }
@@ -155,10 +162,10 @@ void clsChessApplication::ResetDepth()
         return;
     // No depth limit: the own engine takes 128 (its own limit; the depth
     // field becomes 0), the other engines read the field directly (0 = none).
-    if (engine::AsVelmora(m_engine))
-        engine::SetDepth(*m_engine, 128);
+    if (dynamic_cast<clsEngineVelmora*>(m_engine))
+        m_engine->SetDepth(128);
     else
-        engine::SetDepth(*m_engine, 0);
+        m_engine->SetDepth(0);
 }
 
 bool clsChessApplication::EngineWhiteToMove() const
@@ -167,14 +174,14 @@ bool clsChessApplication::EngineWhiteToMove() const
         return true;
     // The side to move as the engine writes it; engines whose IsWhiteToMove
     // always answers true still write it in their position text.
-    return FenWhiteToMove(engine::PositionText(*m_engine));
+    return FenWhiteToMove(View(m_engine->GetPositionText()));
 }
 
 void clsChessApplication::StartUp()
 {
     SelectEngine(m_arguments.Value("-engine"));
     if (m_engine)
-        engine::SetProtocol(*m_engine, 1);
+        m_engine->Protocol = clsEngineInterface::ProtocolUci;
     if (EqualsNoCase(m_arguments.Value("-use"), "tourney")) {
         ExecuteCommand("\\tourney " + m_arguments.Value("-ini"));
         m_quit = true;  // nothing more to do without a running tournament

@@ -41,8 +41,6 @@ enum HandlerResult : int {
     QuitProgram = 4,
 };
 
-inline constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 class clsChessApplication : public torvbase::clsThread {
 public:
     explicit clsChessApplication(const clsArguments& commandLine);
@@ -133,6 +131,7 @@ public:
 private:
     void ResultStep(int64_t now);
     void JudgeEpdAnswer(const std::string& move);
+    std::string EpdMove(const char* operation);
     void ResetDepth();
     bool EngineWhiteToMove() const;
     void SetClocksFromGo(const std::string& rest);

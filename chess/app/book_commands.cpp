@@ -1,11 +1,16 @@
 // Console commands that load, save, list, merge and sort opening books.
+#include <memory>
+
 #include "chess/app/application.h"
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_interface.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
+using torvbase::text::ToCls;
 
 namespace {
 
@@ -26,10 +31,12 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct BookDeleter {
-    void operator()(clsBook* book) const { engine::DeleteBook(book); }
-};
-using BookPtr = std::unique_ptr<clsBook, BookDeleter>;
+using BookPtr = std::unique_ptr<clsBook>;
+
+std::string Count(const clsBook& book)
+{
+    return std::to_string(book.GetCount());
+}
 
 }  // namespace
 
@@ -48,11 +55,11 @@ void clsChessApplication::CmdLoadBook(const std::string& rest)
     }
     Message("wait...");
     AbandonSearch();  // the search reads the book
-    clsBook& book = engine::EngineBook(*m_engine);
-    if (!engine::ReloadBook(book, file, limit))
+    clsBook& book = m_engine->Book;
+    if (!book.ReloadFromFile(ToCls(file), limit))
         Message("error loading " + file);
     else
-        Message("book " + file + " loaded with " + std::to_string(engine::BookCount(book)) + " positions");
+        Message("book " + file + " loaded with " + Count(book) + " positions");
 }
 
 void clsChessApplication::CmdSaveBook(const std::string& rest)
@@ -68,7 +75,7 @@ void clsChessApplication::CmdSaveBook(const std::string& rest)
     }
     Message("wait...");
     AbandonSearch();
-    if (!engine::SaveBook(engine::EngineBook(*m_engine), file, limit))
+    if (!m_engine->Book.SaveToFile(ToCls(file), limit))
         Message("error saving " + file);
     else
         Message("book " + file + " saved");
@@ -77,7 +84,7 @@ void clsChessApplication::CmdSaveBook(const std::string& rest)
 void clsChessApplication::CmdListBook()
 {
     AbandonSearch();
-    engine::ListBookEntries(*m_engine);
+    m_engine->ListBookEntries();
 }
 
 void clsChessApplication::CmdMergeBooks(const std::string& rest)
@@ -91,23 +98,23 @@ void clsChessApplication::CmdMergeBooks(const std::string& rest)
         Message("merge .vbk book files into new_book.vbk file");
         return;
     }
-    BookPtr total(engine::NewBook());
+    auto total = std::make_unique<clsBook>();
     for (const std::string& path : console::ListFolder(folder, "vbk")) {
         if (EqualsNoCase(path, target))
             continue;
-        BookPtr work(engine::NewBook());
-        engine::LoadBook(*work, path, 0);
-        Message("merging " + std::to_string(engine::BookCount(*work)) + " positions from " + path);
-        BookPtr merged(engine::MergeBooks(*total, *work));
+        clsBook work;
+        work.LoadFromFile(ToCls(path), 0);
+        Message("merging " + Count(work) + " positions from " + path);
+        BookPtr merged(total->MergeWith(work));
         if (!merged) {
             Message("error merging books");
             return;
         }
-        Message("total positions " + std::to_string(engine::BookCount(*merged)));
+        Message("total positions " + Count(*merged));
         total = std::move(merged);
     }
-    Message("saving " + std::to_string(engine::BookCount(*total)) + " positions in " + target);
-    if (!engine::SaveBook(*total, target, 0))
+    Message("saving " + Count(*total) + " positions in " + target);
+    if (!total->SaveToFile(ToCls(target), 0))
         Message("can't save " + target);
     Message("done");
 }
@@ -125,15 +132,15 @@ void clsChessApplication::CmdConvertBooks()
         const std::string& path = files[i];
         Message("reading book " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " : " +
                 FileNameOf(path));
-        BookPtr first(engine::NewBook());
-        engine::LoadBook(*first, path, 0);
+        clsBook first;
+        first.LoadFromFile(ToCls(path), 0);
         std::string second = WithExtension(path, "vb2");
-        engine::SaveBook(*first, second, 0);
+        first.SaveToFile(ToCls(second), 0);
         console::Write(m_console, "\n# test", true);
-        BookPtr again(engine::NewBook());
-        engine::LoadBook(*again, second, 0);
+        clsBook again;
+        again.LoadFromFile(ToCls(second), 0);
         std::string third = WithExtension(second, "vb3");
-        engine::SaveBook(*again, third, 0);
+        again.SaveToFile(ToCls(third), 0);
         std::string a, b;
         bool readA = console::LoadFile(second, a);
         bool readB = console::LoadFile(third, b);

@@ -2,17 +2,18 @@
 // front end.
 #include <algorithm>
 
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
 #include "torvbase/clsstdinthread.h"
 #include "torvbase/clsstring.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/text.h"
 
 namespace trvChess::console {
 
-using engine::Cls;
-using engine::Std;
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
 
 torvbase::clsTSafeOutput* Writer()
 {
@@ -29,7 +30,7 @@ void Write(torvbase::clsTSafeOutput* out, const std::string& text, bool newline)
     for (char c : text)
         if (c != '\0')
             clean += c;
-    out->Write(Cls(clean), newline);
+    out->Write(ToCls(clean), newline);
 }
 
 void StartReader()
@@ -49,7 +50,7 @@ bool ReaderRunning()
 
 std::string ReadLine()
 {
-    return Std(torvbase::StdInThread.ReadLine(false));
+    return ToStd(torvbase::StdInThread.ReadLine(false));
 }
 
 bool LoadFile(const std::string& path, std::string& text)
@@ -58,14 +59,14 @@ bool LoadFile(const std::string& path, std::string& text)
     if (path.empty())
         return false;
     torvbase::clsString content;
-    content.LoadFromFile(Cls(path));
-    text = Std(content);
+    content.LoadFromFile(ToCls(path));
+    text = ToStd(content);
     return !text.empty();
 }
 
 bool AppendToFile(const std::string& path, const std::string& text)
 {
-    return Cls(text).SaveToFile(Cls(path), false);
+    return ToCls(text).SaveToFile(ToCls(path), false);
 }
 
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& extension)

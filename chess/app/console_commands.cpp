@@ -1,11 +1,16 @@
 // Console backslash commands, typed on the same input as the protocols.
 #include "chess/app/application.h"
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
+#include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_velmora.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
 
 int clsChessApplication::DispatchConsoleCommand(const std::string& word, const std::string& rest)
 {
@@ -48,7 +53,7 @@ int clsChessApplication::DispatchConsoleCommand(const std::string& word, const s
         int protocol = Protocol();
         SelectEngine(std::string_view(word).substr(1));
         if (m_engine)
-            engine::SetProtocol(*m_engine, protocol);
+            m_engine->Protocol = protocol;
     } else
         WriteLine("Error (unknown command): " + word);
     return HandledOk;
@@ -62,9 +67,9 @@ void clsChessApplication::CmdNotAvailable(const std::string& word)
 void clsChessApplication::CmdToggleBoard(const std::string& rest)
 {
     m_showBoard = !m_showBoard;
-    engine::ShowBoard(*m_engine);
+    m_engine->ShowBoard();
     if (!rest.empty() && rest[0] == 'm')
-        engine::ListMoves(*m_engine);
+        m_engine->ListMoves();
 }
 
 void clsChessApplication::CmdDebug()
@@ -102,14 +107,14 @@ void clsChessApplication::CmdLoadSoul(const std::string& rest)
         Message("new soul: ");
         return;
     }
-    clsEngineVelmora* own = engine::AsVelmora(m_engine);
+    auto* own = dynamic_cast<clsEngineVelmora*>(m_engine);
     if (!own) {
         Message("the current engine has no soul: select it with \\velmora");
         return;
     }
     AbandonSearch();
-    engine::ParseSoul(*own, std::string(Trim(lines[0])));
-    Message("soul " + engine::SoulName(*own) + " loaded");
+    own->ParseSoul(ToCls(Trim(lines[0])));
+    Message("soul " + ToStd(own->SoulName) + " loaded");
 }
 
 void clsChessApplication::CmdEpd(const std::string& rest)
@@ -163,8 +168,8 @@ void clsChessApplication::CmdMoves(const std::string& rest)
     do {
         std::string move = words.Next();
         AbandonSearch();
-        engine::PlayMoveText(*m_engine, move);
-        engine::ShowBoard(*m_engine);
+        m_engine->PlayMoveText(ToCls(move));
+        m_engine->ShowBoard();
     } while (!words.AtEnd());
 }
 
@@ -183,15 +188,14 @@ void clsChessApplication::CmdPlay(const std::string& rest)
         return;
     }
     AbandonSearch();
-    clsEngineVelmora* a = engine::MakeVelmora(&m_engineShare, m_console);
-    clsEngineVelmora* b = engine::MakeVelmora(&m_engineShare, m_console);
-    engine::LoadSoul(*a, soulA);
-    engine::LoadSoul(*b, soulB);
-    PlayGame(engine::AsInterface(a), engine::AsInterface(b), static_cast<unsigned>(ms > 0x7fffffff ? 0x7fffffff : ms),
-             static_cast<int>(maxMoves > 0x7fffffff ? 0x7fffffff : maxMoves),
-             StartPositionFen);
-    engine::Delete(engine::AsInterface(a));
-    engine::Delete(engine::AsInterface(b));
+    clsEngineVelmora* a = NewVelmora(&m_engineShare, m_console);
+    clsEngineVelmora* b = NewVelmora(&m_engineShare, m_console);
+    a->LoadSoul(ToCls(soulA));
+    b->LoadSoul(ToCls(soulB));
+    PlayGame(a, b, static_cast<unsigned>(ms > 0x7fffffff ? 0x7fffffff : ms),
+             static_cast<int>(maxMoves > 0x7fffffff ? 0x7fffffff : maxMoves), StartFen);
+    DeleteEngine(a);
+    DeleteEngine(b);
 }
 
 }  // namespace trvChess

@@ -1,14 +1,19 @@
 // The main loop: supervises the engine's search thread and feeds input lines
 // to the protocol handlers.
 #include "chess/app/application.h"
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
 #include "chess/app/time_control.h"
+#include "chess/engines/engine_interface.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
+using torvbase::text::View;
 
 namespace {
 
@@ -48,9 +53,9 @@ int clsChessApplication::HandleLine(const std::string& line)
         return HandledOk;
     auto [word, rest] = SplitFirstWord(clean);
     switch (Protocol()) {
-    case 0:
+    case clsEngineInterface::ProtocolXBoard:
         return HandleXBoardCommand(word, rest, false);
-    case 1:
+    case clsEngineInterface::ProtocolUci:
         return HandleUciCommand(word, rest);
     default:
         return NotSupported;
@@ -61,10 +66,10 @@ void clsChessApplication::ExecuteCommand(const std::string& line)
 {
     auto [word, rest] = SplitFirstWord(line);
     switch (Protocol()) {
-    case 0:
+    case clsEngineInterface::ProtocolXBoard:
         HandleXBoardCommand(word, rest, false);
         break;
-    case 1:
+    case clsEngineInterface::ProtocolUci:
         HandleUciCommand(word, rest);
         break;
     default:
@@ -77,9 +82,9 @@ void clsChessApplication::SupervisePass()
     if (!m_engine)
         return;
     int64_t now = NowMs();
-    if (engine::IsRunning(*m_engine)) {
-        if (m_deadline != 0 && now > m_deadline && engine::DepthField(*m_engine) == 0 && !m_infinite) {
-            engine::Stop(*m_engine);
+    if (m_engine->IsRunning()) {
+        if (m_deadline != 0 && now > m_deadline && m_engine->Depth == 0 && !m_infinite) {
+            m_engine->Stop();
         } else if (now - m_lastProgress >= 1000) {
             m_lastProgress = now;
             PeriodicOutput();
@@ -91,7 +96,7 @@ void clsChessApplication::SupervisePass()
         // ended its search by itself.
         if (m_infinite && !m_stopReceived)
             return;
-        engine::Join(*m_engine);
+        m_engine->Join();
         ResultStep(now);
     }
     if (!m_searchPending)
@@ -104,7 +109,8 @@ void clsChessApplication::ResultStep(int64_t now)
     m_infinite = false;
     m_stopReceived = false;
     PeriodicOutput();
-    std::string move = engine::BestMove(*m_engine, true);
+    int score = 0;
+    std::string move = ToStd(m_engine->GetBestMove(true, score));
     if (m_searchState == EpdTestRun) {
         if (!move.empty())
             JudgeEpdAnswer(ProtocolMoveText(move));
@@ -115,12 +121,12 @@ void clsChessApplication::ResultStep(int64_t now)
     if (m_searchState != EnginePlaysWhite && m_searchState != EnginePlaysBlack) {
         // The GUI left the game ("force", "stop" ...): nothing is played, but a
         // UCI search always ends in an answer.
-        if (Protocol() == 1)
+        if (Protocol() == clsEngineInterface::ProtocolUci)
             WriteLine("bestmove " + (move.empty() ? std::string("0000") : ProtocolMoveText(move)));
         return;
     }
     if (move.empty()) {
-        if (Protocol() == 1) {
+        if (Protocol() == clsEngineInterface::ProtocolUci) {
             WriteLine("bestmove 0000");
             m_searchState = SearchIdle;
         }
@@ -129,12 +135,12 @@ void clsChessApplication::ResultStep(int64_t now)
     std::string sent = ProtocolMoveText(move);
     int64_t elapsed = now - m_thinkStart + 1;
     m_ownTimeLeft = m_ownTimeLeft + m_increment - elapsed;
-    Message(engine::Statistics(*m_engine, static_cast<int>(elapsed)));
-    if (Protocol() == 0) {
+    Message(ToStd(m_engine->Statistics(static_cast<int>(elapsed))));
+    if (Protocol() == clsEngineInterface::ProtocolXBoard) {
         std::string before = CurrentFen();
-        if (engine::PlayMoveText(*m_engine, sent) || engine::PlayMoveText(*m_engine, move)) {
+        if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(ToCls(move))) {
             m_positionHistory.push_back(before);
-            std::string after = engine::PositionText(*m_engine);
+            std::string after = ToStd(m_engine->GetPositionText());
             std::lock_guard<std::mutex> lock(m_fenMutex);
             m_rememberedFen = after;
         }
@@ -144,7 +150,7 @@ void clsChessApplication::ResultStep(int64_t now)
         m_searchState = SearchIdle;
     }
     if (m_showBoard)
-        engine::ShowBoard(*m_engine);
+        m_engine->ShowBoard();
 }
 
 bool clsChessApplication::StartThinking()
@@ -156,26 +162,26 @@ bool clsChessApplication::StartThinking()
     AbandonSearch();
     m_infinite = infinite;
     m_stopReceived = false;
-    engine::SetVerbose(*m_engine, m_post);
+    m_engine->Verbose = m_post;
     // UCI gives the moves still to play ("movestogo") instead of a period.
-    bool uci = Protocol() == 1;
+    bool uci = Protocol() == clsEngineInterface::ProtocolUci;
 
     ClockInput in;
     in.ownTimeLeft = m_ownTimeLeft;
     in.movesPerPeriod = m_movesPerPeriod;
     in.baseTime = m_baseTime;
-    in.fullMove = uci ? 0 : engine::FullMoveNumber(*m_engine);
+    in.fullMove = uci ? 0 : m_engine->FullMoveNumber;
     in.epdRun = m_searchState == EpdTestRun;
     in.clockFromGui = m_clockFromGui;
     ThinkPlan plan = PlanThinkTime(in);
     if (plan.fullMoveChanged && !uci)
-        engine::SetFullMoveNumber(*m_engine, plan.fullMove);
+        m_engine->FullMoveNumber = plan.fullMove;
     m_ownTimeLeft = plan.ownTimeLeft;
     int64_t think = plan.thinkMs;
     if (m_fixedMoveTime > 0 && !in.epdRun)
         think = m_fixedMoveTime;
 
-    std::string fen = engine::PositionText(*m_engine);
+    std::string fen = ToStd(m_engine->GetPositionText());
     {
         std::lock_guard<std::mutex> lock(m_fenMutex);
         m_rememberedFen = fen;
@@ -191,7 +197,7 @@ bool clsChessApplication::StartThinking()
                 " - time " + std::to_string(think) + "/" + std::to_string(m_ownTimeLeft) + " ms");
     m_clockFromGui = false;
     m_fixedMoveTime = 0;
-    bool started = engine::Start(*m_engine);
+    bool started = m_engine->StartEngine();
     m_searchPending = true;  // even a search that failed to start owes an answer
     return started;
 }
@@ -206,10 +212,17 @@ void clsChessApplication::TestPosition(const std::string& line)
     StartThinking();
 }
 
+std::string clsChessApplication::EpdMove(const char* operation)
+{
+    // The move of an EPD operation ("bm", "am") as the engine's coordinate text.
+    const torvbase::clsString& text = m_engine->EpdOperations.Get(operation);
+    return text.IsEmpty() ? std::string() : ToStd(m_engine->ParseMoveText(text));
+}
+
 void clsChessApplication::JudgeEpdAnswer(const std::string& move)
 {
-    std::string best = engine::ParseMoveText(*m_engine, engine::EpdOperation(*m_engine, "bm"));
-    std::string avoid = engine::ParseMoveText(*m_engine, engine::EpdOperation(*m_engine, "am"));
+    std::string best = EpdMove("bm");
+    std::string avoid = EpdMove("am");
     std::string key = MoveKey(move);
     bool correct = (!best.empty() && key == MoveKey(best)) || (!avoid.empty() && key != MoveKey(avoid));
     if (correct) {
@@ -233,15 +246,16 @@ void clsChessApplication::PeriodicOutput()
 {
     if (!m_post || !m_engine)
         return;
-    std::string text = engine::InfoLine(*m_engine);
+    std::string text = ToStd(m_engine->GetInfoLine());
     if (text.empty())
         return;
     switch (Protocol()) {
-    case 0:
+    case clsEngineInterface::ProtocolXBoard:
         WriteLine(text);
         break;
-    case 1: {
-        std::string move = engine::BestMove(*m_engine, false);
+    case clsEngineInterface::ProtocolUci: {
+        int score = 0;
+        std::string move = ToStd(m_engine->GetBestMove(false, score));
         if (!move.empty())
             WriteLine("info currmove " + ProtocolMoveText(move));
         break;

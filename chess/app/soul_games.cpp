@@ -4,11 +4,18 @@
 #include <vector>
 
 #include "chess/app/application.h"
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
+#include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_velmora.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
+
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
+using torvbase::text::View;
 
 namespace {
 
@@ -22,14 +29,14 @@ constexpr unsigned DrawBit = 0x200;
 int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
                                   const std::string& startFen)
 {
-    clsEngineVelmora* checker = engine::MakeVelmora(nullptr, console::Writer());
-    clsEngineInterface& judge = *engine::AsInterface(checker);
+    clsEngineVelmora* checker = NewVelmora(nullptr, console::Writer());
+    clsEngineInterface& judge = *checker;
 
-    engine::SetPositionText(*a, startFen);
-    std::string fen = engine::PositionText(*a);
-    engine::SetPositionText(*b, fen);
-    engine::SetPositionText(judge, fen);
-    bool whiteStarts = apptext::FenWhiteToMove(engine::PositionText(judge));
+    a->SetPositionText(ToCls(startFen));
+    const torvbase::clsString fen = a->GetPositionText();
+    b->SetPositionText(fen);
+    judge.SetPositionText(fen);
+    bool whiteStarts = apptext::FenWhiteToMove(View(judge.GetPositionText()));
 
     std::vector<uint64_t> keys;
     int result = 0;
@@ -38,20 +45,21 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
     clsEngineInterface* mover = a;
     clsEngineInterface* other = b;
     while (halfMoves < maxMoves) {
-        engine::Stop(*mover);
-        engine::Start(*mover);
+        mover->Stop();
+        mover->StartEngine();
         torvbase::platform::SleepMs(static_cast<int>(msPerMove));
-        engine::Stop(*mover);
-        while (engine::IsRunning(*mover)) {
-            engine::RequestStop(*mover);
+        mover->Stop();
+        while (mover->IsRunning()) {
+            mover->RequestStop();
             torvbase::platform::SleepMs(1);
         }
-        engine::Join(*mover);
-        std::string move = apptext::ProtocolMoveText(engine::BestMove(*mover, true));
-        console::Write(m_console, move + " ", false);
-        if (!move.empty())
-            engine::PlayMoveText(judge, move);
-        unsigned state = engine::GameState(*checker);
+        mover->Join();
+        int score = 0;
+        const torvbase::clsString move = ToCls(apptext::ProtocolMoveText(View(mover->GetBestMove(true, score))));
+        console::Write(m_console, ToStd(move) + " ", false);
+        if (!move.IsEmpty())
+            judge.PlayMoveText(move);
+        unsigned state = static_cast<unsigned>(checker->GameState());
         if (state & DecisiveBit) {
             result = (state & WhiteWonBit) ? 1 : -1;
             decided = true;
@@ -62,7 +70,7 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
             decided = true;
             break;
         }
-        uint64_t key = engine::ZobristKey(*checker);
+        uint64_t key = checker->Board.ComputeZobristKey();
         keys.push_back(key);
         // The fourth time a position is reached ends the game; the first
         // key of the list is never compared.
@@ -75,19 +83,19 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
             result = 0;
             break;
         }
-        engine::PlayMoveText(*mover, move);
-        engine::PlayMoveText(*other, move);
+        mover->PlayMoveText(move);
+        other->PlayMoveText(move);
         std::swap(mover, other);
         ++halfMoves;
     }
     if (decided) {
         console::Write(m_console, " win " + std::to_string(result), true);
-        engine::ShowBoard(judge);
+        judge.ShowBoard();
         if (!whiteStarts)
             result = -result;
     }
     console::Write(m_console, std::to_string(result), true);
-    engine::Delete(&judge);
+    DeleteEngine(checker);
     return result;
 }
 

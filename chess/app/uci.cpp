@@ -2,28 +2,34 @@
 #include <optional>
 
 #include "chess/app/application.h"
-#include "chess/app/engine_bridge.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_interface.h"
+#include "chess/engines/velmora_core.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
+
+using Engine = clsEngineInterface;
 
 int clsChessApplication::HandleUciCommand(const std::string& word, const std::string& rest)
 {
     if (!m_engine)
         return DispatchConsoleCommand(word, rest);
     if (EqualsNoCase(word, "xboard")) {
-        engine::SetProtocol(*m_engine, 0);
+        m_engine->Protocol = Engine::ProtocolXBoard;
         return HandledOk;
     }
     if (EqualsNoCase(word, "uci")) {
-        WriteLine("id name " + engine::Name(*m_engine));
+        WriteLine("id name " + ToStd(m_engine->GetName()));
         WriteLine("uciok");
         return HandledOk;
     }
     if (EqualsNoCase(word, "debug")) {
-        engine::SetDebug(*m_engine, true);
+        m_engine->SetDebug(true);
         return HandledOk;
     }
     if (EqualsNoCase(word, "isready")) {
@@ -32,7 +38,7 @@ int clsChessApplication::HandleUciCommand(const std::string& word, const std::st
     }
     if (EqualsNoCase(word, "setoption")) {
         auto [name, value] = OptionNameValue(rest);
-        engine::SetOption(*m_engine, name, value);
+        m_engine->SetOption(ToCls(name), ToCls(value));
         return HandledOk;
     }
     if (EqualsNoCase(word, "register"))
@@ -68,14 +74,14 @@ int clsChessApplication::UciPosition(const std::string& rest)
     AbandonSearch();
     std::string fen;
     if (EqualsNoCase(position, "startpos"))
-        fen = StartPositionFen;
+        fen = StartFen;
     else if (StartsWithNoCase(position, "fen ") || StartsWithNoCase(position, "fen\t"))
         fen = Trim(std::string_view(position).substr(4));
     else
         fen = position;
-    engine::SetPositionText(*m_engine, fen);
+    m_engine->SetPositionText(ToCls(fen));
     for (const std::string& move : SplitBlanks(moves))
-        engine::PlayMoveText(*m_engine, move);  // a rejected move is skipped
+        m_engine->PlayMoveText(ToCls(move));  // a rejected move is skipped
     return HandledOk;
 }
 
@@ -84,7 +90,7 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
     // Every parameter of "go" is read.  The clocks of the side to move become
     // the application's own clock; the engine's clock fields get them too.
     bool white = EngineWhiteToMove();
-    engine::SetColour(*m_engine, white ? 0 : 1);
+    m_engine->Colour = white ? Engine::White : Engine::Black;
     std::vector<std::string> words = SplitBlanks(rest);
     std::optional<int64_t> wtime, btime, winc, binc;
     m_movesPerPeriod = 0;
@@ -96,32 +102,32 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
         auto clamp32 = [](int64_t v) { return static_cast<int>(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : v); };
         if (EqualsNoCase(key, "wtime")) {
             wtime = value();
-            engine::SetClock(*m_engine, 0, clamp32(*wtime));
+            m_engine->SetClock(Engine::ClockWhiteTime, clamp32(*wtime));
         } else if (EqualsNoCase(key, "btime")) {
             btime = value();
-            engine::SetClock(*m_engine, 1, clamp32(*btime));
+            m_engine->SetClock(Engine::ClockBlackTime, clamp32(*btime));
         } else if (EqualsNoCase(key, "winc")) {
             winc = value();
-            engine::SetClock(*m_engine, 2, clamp32(*winc));
+            m_engine->SetClock(Engine::ClockWhiteIncrement, clamp32(*winc));
         } else if (EqualsNoCase(key, "binc")) {
             binc = value();
-            engine::SetClock(*m_engine, 3, clamp32(*binc));
+            m_engine->SetClock(Engine::ClockBlackIncrement, clamp32(*binc));
         } else if (EqualsNoCase(key, "movetime")) {
             int64_t t = value();
-            engine::SetClock(*m_engine, 4, clamp32(t));
+            m_engine->SetClock(Engine::ClockMoveTime, clamp32(t));
             m_fixedMoveTime = t > 0 ? t : 1;
         } else if (EqualsNoCase(key, "movestogo")) {
             int64_t v = value();
             m_movesPerPeriod = v > 0 ? v : 0;
         } else if (EqualsNoCase(key, "depth")) {
             int64_t d = value();
-            engine::SetDepth(*m_engine, clamp32(d < 1 ? 1 : d));
+            m_engine->SetDepth(clamp32(d < 1 ? 1 : d));
         } else if (EqualsNoCase(key, "nodes")) {
-            engine::SetNodes(*m_engine, clamp32(value()));
+            m_engine->SetNodes(clamp32(value()));
         } else if (EqualsNoCase(key, "mate")) {
-            engine::SetMate(*m_engine, clamp32(value()));
+            m_engine->SetMate(clamp32(value()));
         } else if (EqualsNoCase(key, "infinite")) {
-            engine::SetDepth(*m_engine, 64);
+            m_engine->SetDepth(64);
             m_infinite = true;
         } else if (EqualsNoCase(key, "searchmoves")) {
             // the moves that follow are not restricted here; skip them

@@ -1,13 +1,20 @@
 // The XBoard front end.
 #include "chess/app/application.h"
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
 #include "chess/app/xboard_text.h"
+#include "chess/engines/engine_interface.h"
+#include "chess/engines/velmora_core.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
+
+using Engine = clsEngineInterface;
 
 namespace {
 
@@ -34,13 +41,13 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
 
     auto is = [&](const char* w) { return EqualsNoCase(word, w); };
     if (is("uci")) {
-        engine::SetProtocol(*m_engine, 1);
-        WriteLine("id name " + engine::Name(*m_engine));
+        m_engine->Protocol = Engine::ProtocolUci;
+        WriteLine("id name " + ToStd(m_engine->GetName()));
         WriteLine("uciok");
         return HandledOk;
     }
     if (is("xboard")) {
-        engine::SetProtocol(*m_engine, 0);
+        m_engine->Protocol = Engine::ProtocolXBoard;
         WriteLine("");
         return HandledOk;
     }
@@ -49,7 +56,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("protover")) {
-        WriteLine(XBoardFeatureLine(engine::Name(*m_engine)));
+        WriteLine(XBoardFeatureLine(ToStd(m_engine->GetName())));
         return HandledOk;
     }
     if (is("accepted") || is("rejected") || is("variant") || is("ics") || is("easy") || is("hard"))
@@ -65,7 +72,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         m_searchState = SearchIdle;
         AbandonSearch();
         ResetDepth();
-        SetPosition(StartPositionFen);
+        SetPosition(StartFen);
         m_searchState = EnginePlaysBlack;
         m_ownTimeLeft = m_opponentTimeLeft = m_initialTime;
         ShowBanner();
@@ -103,7 +110,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     }
     if (is("sd")) {
         int depth = rest.empty() ? 2 : LeadingInt32(rest);
-        engine::SetDepth(*m_engine, depth);
+        m_engine->SetDepth(depth);
         return HandledOk;
     }
     if (is("time")) {
@@ -151,7 +158,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("name")) {
-        WriteLine(engine::Name(*m_engine));
+        WriteLine(ToStd(m_engine->GetName()));
         return HandledOk;
     }
     if (is("rating")) {
@@ -163,7 +170,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("memory")) {
-        engine::SetOption(*m_engine, "memory", rest);
+        m_engine->SetOption("memory", ToCls(rest));
         if (!IsEngineThinking())
             SetMemory(rest.empty() ? m_hashSize : LeadingInt32(rest));
         return HandledOk;
@@ -171,13 +178,13 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     if (is("option")) {
         size_t eq = rest.find('=');
         if (eq == std::string::npos)
-            engine::SetOption(*m_engine, rest, "");
+            m_engine->SetOption(ToCls(rest), torvbase::clsString());
         else
-            engine::SetOption(*m_engine, rest.substr(0, eq), rest.substr(eq + 1));
+            m_engine->SetOption(ToCls(rest.substr(0, eq)), ToCls(rest.substr(eq + 1)));
         return HandledOk;
     }
     if (is("cores")) {
-        engine::SetOption(*m_engine, "cores", rest);
+        m_engine->SetOption("cores", ToCls(rest));
         return HandledOk;
     }
     if (is("perft") || is("divide")) {
@@ -193,12 +200,12 @@ int clsChessApplication::XBoardUserMove(const std::string& move)
     bool wasPlaying = m_searchState == EnginePlaysWhite || m_searchState == EnginePlaysBlack;
     AbandonSearch();
     std::string before = CurrentFen();
-    if (!engine::PlayMoveText(*m_engine, move)) {
+    if (!m_engine->PlayMoveText(ToCls(move))) {
         WriteLine("Illegal move: " + move);
         return HandledStarted;
     }
     m_positionHistory.push_back(before);
-    std::string after = engine::PositionText(*m_engine);
+    std::string after = ToStd(m_engine->GetPositionText());
     {
         std::lock_guard<std::mutex> lock(m_fenMutex);
         m_rememberedFen = after;
@@ -237,8 +244,13 @@ void clsChessApplication::XBoardLevel(const std::string& rest)
 
 void clsChessApplication::XBoardBookMoves()
 {
-    int count = 0;
-    std::string best = engine::BestBookMove(*m_engine, &count);
+    // The entries come sorted by score: the last is the best.
+    torvbase::clsPCollection<clsBookEntryExt> entries;
+    entries.OwnsItems = true;
+    int count = m_engine->CollectBookEntries(entries, true);
+    std::string best;
+    if (count > 0 && entries.GetCount() > 0 && entries.Items[entries.GetCount() - 1])
+        best = ToStd(entries.Items[entries.GetCount() - 1]->Text);
     if (count != 0)
         WriteLine(" best book move: " + best + "\n\n");
     else
@@ -250,11 +262,11 @@ void clsChessApplication::XBoardPerft(const std::string& rest, bool divide)
     AbandonSearch();
     int depth = LeadingInt32(WordReader(rest).Next());
     if (divide) {
-        engine::Perft(*m_engine, depth, true);
+        m_engine->Perft(depth, true);
         return;
     }
     int64_t start = torvbase::platform::ProcessClockMs();
-    uint64_t count = engine::Perft(*m_engine, depth, false);
+    uint64_t count = m_engine->Perft(depth, false);
     uint64_t ms = static_cast<uint64_t>(torvbase::platform::ProcessClockMs() - start);
     WriteLine("Nodes: " + std::to_string(count) + ", Time: " + std::to_string(ms) +
               " ms, Nodes/s: " + std::to_string(count * 1000 / (ms + 1)));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "chess/engines/bitboards/tables.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/platform/clock.h"
 
@@ -114,16 +115,18 @@ void clsEngineInterface::ShowBoard() {
 }
 
 void clsEngineInterface::SetClock(int which, int ms) {
-    const bool white = Colour == 0;
+    const bool white = Colour == White;
     switch (which) {
-        case 0: (white ? OwnTime : OpponentTime) = ms; break;
-        case 1: (white ? OpponentTime : OwnTime) = ms; break;
-        case 2: (white ? OwnIncrement : OpponentIncrement) = ms; break;
-        case 3: (white ? OpponentIncrement : OwnIncrement) = ms; break;
-        case 4: MoveTime = ms; break;
+        case ClockWhiteTime: (white ? OwnTime : OpponentTime) = ms; break;
+        case ClockBlackTime: (white ? OpponentTime : OwnTime) = ms; break;
+        case ClockWhiteIncrement: (white ? OwnIncrement : OpponentIncrement) = ms; break;
+        case ClockBlackIncrement: (white ? OpponentIncrement : OwnIncrement) = ms; break;
+        case ClockMoveTime: MoveTime = ms; break;
         default: break;
     }
 }
+
+bool clsEngineInterface::PopCountInUse() { return PopCountEnabled; }
 
 clsString clsEngineInterface::PerftResultFileName(const clsString& fileName) {
     // Only a "." in the last path component starts an extension.

@@ -43,6 +43,17 @@ public:
     static constexpr int ProtocolXBoard = 0;
     static constexpr int ProtocolUci = 1;
 
+    // colour values
+    static constexpr int White = 0;
+    static constexpr int Black = 1;
+
+    // clock slots of SetClock, in the order of the UCI "go" keywords
+    static constexpr int ClockWhiteTime = 0;       // wtime
+    static constexpr int ClockBlackTime = 1;       // btime
+    static constexpr int ClockWhiteIncrement = 2;  // winc
+    static constexpr int ClockBlackIncrement = 3;  // binc
+    static constexpr int ClockMoveTime = 4;        // movetime
+
     clsEngineInterface(const clsString& name, torvbase::clsTSafeOutput* output, clsTourneyGame* owner = nullptr);
     ~clsEngineInterface() override;
 
@@ -115,8 +126,10 @@ public:
     // "# " + text (XBoard) or "info string " + text (UCI) as one line on the output.
     void EngineMessage(const clsString& text);
     clsString GetName() const { return Name; }
-    // Sets one clock by the UCI "go" keyword index: 0 wtime, 1 btime, 2 winc, 3 binc, 4 movetime.
+    // Sets one clock by its slot (ClockWhiteTime ... ClockMoveTime).
     void SetClock(int which, int milliseconds);
+    // Whether the engines count bits with the processor's instruction.
+    static bool PopCountInUse();
 
     // Dialogue with a driven UCI / XBoard engine; lines go out through SendLine.
     clsString ParseReply(const clsString& line);
@@ -150,7 +163,7 @@ public:
     std::atomic<bool> Stopped{true};
     bool Debug = false;
     torvbase::clsStrings Options;
-    std::int32_t Colour = 0;  // 0 White, 1 Black
+    std::int32_t Colour = White;  // White or Black
     std::int32_t OwnTime = 0;
     std::int32_t MoveTime = 0;
     std::int32_t OwnIncrement = 0;

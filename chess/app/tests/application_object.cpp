@@ -7,15 +7,17 @@
 #include <thread>
 
 #include "chess/app/application.h"
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
+#include "chess/app/engine_kinds.h"
+#include "chess/app/text_util.h"
+#include "chess/engines/engine_velmora.h"
+#include "torvbase/text.h"
 #include "chess/app/tests/move_checker.h"
 
 using namespace trvChess;
 using apptest::MoveChecker;
 
 namespace {
-
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 class Harness {
 public:
@@ -72,21 +74,21 @@ TEST(ApplicationObject, CommandLineChoosesEngineTableAndLog)
 {
     {
         Harness h;
-        EXPECT_EQ(engine::Name(*h.app->Engine()), "Tivor");
-        EXPECT_EQ(h.app->Protocol(), 1);
+        EXPECT_EQ(torvbase::text::ToStd(h.app->Engine()->GetName()), "Tivor");
+        EXPECT_EQ(h.app->Protocol(), clsEngineInterface::ProtocolUci);
         EXPECT_EQ(h.app->LogFileName(), "");
         EXPECT_GT(h.app->EngineShare().entries, 0u);
         EXPECT_LE(h.app->EngineShare().entries, uint64_t{1} << 20);  // 64 MB of 32-byte entries, half used
     }
     {
         Harness h({"memory=2", "-engine=VELMORA", "-log=cmd.txt"});
-        EXPECT_EQ(engine::Name(*h.app->Engine()), "Velmora");
+        EXPECT_EQ(torvbase::text::ToStd(h.app->Engine()->GetName()), "Velmora");
         EXPECT_EQ(h.app->LogFileName(), "cmd.txt");
         EXPECT_EQ(h.app->EngineShare().entries, uint64_t{1} << 15);  // 2 MB / 32, halved once
     }
     {
         Harness h({"memory=0", "-engine=other"});
-        EXPECT_EQ(engine::Name(*h.app->Engine()), "Tivor");
+        EXPECT_EQ(torvbase::text::ToStd(h.app->Engine()->GetName()), "Tivor");
         EXPECT_EQ(h.app->EngineShare().entries, 0u);
     }
 }
@@ -143,7 +145,7 @@ TEST(ApplicationObject, XBoardLevelTimeAndOtim)
 {
     Harness h;
     h.Send("xboard");
-    EXPECT_EQ(h.app->Protocol(), 0);
+    EXPECT_EQ(h.app->Protocol(), clsEngineInterface::ProtocolXBoard);
     struct Case {
         const char* level;
         int64_t moves, base, inc;
@@ -250,7 +252,7 @@ TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords)
     EXPECT_EQ(h.Send("xboard"), HandledOk);
     EXPECT_EQ(h.Send("hint"), NotSupported);
     EXPECT_EQ(h.Send("uci"), HandledOk);
-    EXPECT_EQ(h.app->Protocol(), 1);
+    EXPECT_EQ(h.app->Protocol(), clsEngineInterface::ProtocolUci);
     EXPECT_EQ(h.lines.back(), "uciok");
     EXPECT_EQ(h.Send("\\nothing"), HandledOk);
     EXPECT_EQ(h.lines.back(), "Error (unknown command): \\nothing");
@@ -273,10 +275,10 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine)
         {StartFen, 0, 0, nullptr},                                 // nothing played
     };
     for (const Case& c : cases) {
-        clsEngineVelmora* a = engine::MakeVelmora(nullptr, console::Writer());
-        clsEngineVelmora* b = engine::MakeVelmora(nullptr, console::Writer());
+        clsEngineVelmora* a = NewVelmora(nullptr, console::Writer());
+        clsEngineVelmora* b = NewVelmora(nullptr, console::Writer());
         testing::internal::CaptureStdout();
-        int result = h.app->PlayGame(engine::AsInterface(a), engine::AsInterface(b), 200, c.maxMoves, c.fen);
+        int result = h.app->PlayGame(a, b, 200, c.maxMoves, c.fen);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, c.expected) << c.fen;
         if (c.lineEnd) {
@@ -288,7 +290,7 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine)
         if (c.maxMoves == 0) {
             EXPECT_EQ(out, "0\n");
         }
-        engine::Delete(engine::AsInterface(a));
-        engine::Delete(engine::AsInterface(b));
+        DeleteEngine(a);
+        DeleteEngine(b);
     }
 }

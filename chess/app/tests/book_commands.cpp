@@ -2,7 +2,9 @@
 // books that the test builds from a few games.
 #include <gtest/gtest.h>
 
-#include "chess/app/engine_bridge.h"
+#include "chess/app/console_bridge.h"
+#include "chess/app/engine_kinds.h"
+#include "chess/engines/engine_velmora.h"
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/temp_folder.h"
 
@@ -15,15 +17,14 @@ namespace {
 size_t WriteBook(const TempFolder& folder, const std::string& name)
 {
     using namespace trvChess;
-    clsEngineVelmora* e = engine::MakeVelmora(nullptr, console::Writer());
-    clsBook* book = engine::NewBook();
-    engine::AddGameToBook(*book, *engine::AsInterface(e), "e2e4 e7e5 g1f3 b8c6 f1b5", 2, 0);
-    engine::AddGameToBook(*book, *engine::AsInterface(e), "e2e4 c7c5 g1f3 d7d6", 0, 2);
-    engine::AddGameToBook(*book, *engine::AsInterface(e), "d2d4 d7d5 c2c4", 0, 2);
-    size_t count = engine::BookCount(*book);
-    EXPECT_TRUE(engine::SaveBook(*book, folder.File(name), 0));
-    engine::DeleteBook(book);
-    engine::Delete(engine::AsInterface(e));
+    clsEngineVelmora* e = NewVelmora(nullptr, console::Writer());
+    clsBook book;
+    book.AddGame(e, "e2e4 e7e5 g1f3 b8c6 f1b5", 2, 0);
+    book.AddGame(e, "e2e4 c7c5 g1f3 d7d6", 0, 2);
+    book.AddGame(e, "d2d4 d7d5 c2c4", 0, 2);
+    size_t count = static_cast<size_t>(book.GetCount());
+    EXPECT_TRUE(book.SaveToFile(folder.File(name).c_str(), 0));
+    DeleteEngine(e);
     return count;
 }
 

@@ -5,46 +5,47 @@
 #include <string>
 #include <vector>
 
-#include "chess/app/engine_bridge.h"
-#include "chess/app/text_util.h"
+#include "chess/app/console_bridge.h"
+#include "chess/app/engine_kinds.h"
+#include "chess/engines/engine_velmora.h"
+#include "torvbase/text.h"
 
 namespace apptest {
 
 class MoveChecker {
 public:
-    MoveChecker() : engine_(trvChess::engine::MakeVelmora(nullptr, trvChess::console::Writer())) {}
-    ~MoveChecker() { trvChess::engine::Delete(trvChess::engine::AsInterface(engine_)); }
+    MoveChecker() : engine_(trvChess::NewVelmora(nullptr, trvChess::console::Writer())) {}
+    ~MoveChecker() { trvChess::DeleteEngine(engine_); }
     MoveChecker(const MoveChecker&) = delete;
     MoveChecker& operator=(const MoveChecker&) = delete;
 
     bool SetPosition(const std::string& fen)
     {
-        return trvChess::engine::SetPositionText(Engine(), fen);
+        return engine_->SetPositionText(torvbase::text::ToCls(fen));
     }
     // Plays the move when it is legal in the current position; false otherwise.
     bool Play(const std::string& move)
     {
         if (move.size() < 4 || move.size() > 5 || move.find('=') != std::string::npos)
             return false;  // the protocols speak plain coordinates
-        return trvChess::engine::PlayMoveText(Engine(), move);
+        return engine_->PlayMoveText(torvbase::text::ToCls(move));
     }
     // Legality without playing it.
     bool IsLegal(const std::string& move)
     {
-        std::string fen = trvChess::engine::PositionText(Engine());
+        const torvbase::clsString fen = engine_->GetPositionText();
         bool ok = Play(move);
         if (ok)
-            trvChess::engine::SetPositionText(Engine(), fen);
+            engine_->SetPositionText(fen);
         return ok;
     }
     // Result flags of the game so far (mate, stalemate, draws).
-    unsigned GameState() { return trvChess::engine::GameState(*engine_); }
-    std::string Fen() { return trvChess::engine::PositionText(Engine()); }
+    unsigned GameState() { return static_cast<unsigned>(engine_->GameState()); }
+    std::string Fen() { return torvbase::text::ToStd(engine_->GetPositionText()); }
     // Mate (decisive bit) or a draw the rules know (stalemate, material, ...).
     bool GameOver() { return (GameState() & 0x202) != 0; }
 
 private:
-    trvChess::clsEngineInterface& Engine() { return *trvChess::engine::AsInterface(engine_); }
     trvChess::clsEngineVelmora* engine_;
 };
 

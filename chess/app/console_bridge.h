@@ -1,0 +1,27 @@
+// The console writer, the standard-input reader and whole files, for the
+// front end, with std::string texts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace torvbase {
+class clsTSafeOutput;
+}
+
+namespace trvChess::console {
+
+torvbase::clsTSafeOutput* Writer();  // the shared console writer
+void Write(torvbase::clsTSafeOutput* out, const std::string& text, bool newline);
+void StartReader();
+void CancelReader();
+bool ReaderRunning();
+std::string ReadLine();  // next queued line, empty when none
+// Text of a whole file, or empty; false when it cannot be read.
+bool LoadFile(const std::string& path, std::string& text);
+bool AppendToFile(const std::string& path, const std::string& text);
+// Full paths of the files of a folder whose names end in the extension
+// (ignoring case), in listing order.
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& extension);
+
+}  // namespace trvChess::console
