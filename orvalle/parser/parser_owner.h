@@ -93,6 +93,10 @@ public:
     virtual bool LogsFormulas() const = 0;
     // Appends one line to the archive's message log.
     virtual void Log(const clsString& text) = 0;
+    // The path that a formula's file function (FTEXT) opens for the path it
+    // names; empty refuses the file. The archive opens paths unchanged.
+    virtual clsString FilePath(const clsString& path) { return path; }
+
     // Marks the archive as changed (the script interpreter's field changes).
     virtual void SetModified() = 0;
 

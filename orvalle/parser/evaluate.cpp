@@ -1,0 +1,325 @@
+// The evaluator: applies one operator entry to the value stack of the
+// current expression state.
+#include <cmath>
+
+#include "orvalle/parser/function_call.h"
+
+namespace orvalle {
+
+namespace {
+
+// The five text tests, case-insensitive.
+bool TextTest(int code, const clsString& left, const clsString& right) {
+    const char* r = right.GetText() ? right.GetText() : "";
+    const int rl = right.Length();
+    switch (code) {
+        case '#':
+            return left.CompareText(r, torvbase::CompareContains, rl) != 0;
+        case 'N':
+            return left.CompareText(r, torvbase::CompareContains, rl) == 0;
+        case 'S':
+            return left.CompareText(r, torvbase::CompareStartsWith, rl) != 0;
+        case 'E':
+            return left.CompareText(r, torvbase::CompareEndsWith, rl) != 0;
+        default:
+            return left.CompareText(r, torvbase::ComparePattern, rl) != 0;
+    }
+}
+
+bool IsBinaryOperator(int id) {
+    switch (id) {
+        case '=':
+        case '8':
+        case '<':
+        case '>':
+        case '9':
+        case ';':
+        case '&':
+        case '#':
+        case 'S':
+        case 'E':
+        case 'L':
+        case 'N':
+        case 'A':
+        case 'X':
+        case 'O':
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool translate) {
+    if (m_owner == nullptr) {
+        if (m_state) m_state->ErrorCode = ErrArchiveClosed;
+        return ErrArchiveClosed;
+    }
+    clsExpressionState& state = *m_state;
+    try {
+        state.Top = stack.Count - 1;
+        state.First = entry.First;
+        const int top = state.Top;
+        const int n = top - entry.First + 1;
+        const int id = entry.Id;
+
+        switch (id) {
+            case ' ':
+            case '(':
+            case ')':
+            case ',':
+            case '[':
+            case ']':
+                return 0;
+            default:
+                break;
+        }
+
+        if (id < 256 && IsBinaryOperator(id)) {
+            if (n != 1 || top < 1) return SetError(ErrParameters, entry.Position);
+            clsParserValue& left = stack[top - 1];
+            const clsParserValue& right = *stack.Pop();
+            switch (id) {
+                case '&':
+                    left.Concatenate(right);
+                    return 0;
+                case 'A':
+                    left.SetUInt64(left.AsUInt64() & right.AsUInt64());
+                    return 0;
+                case 'X':
+                    left.SetUInt64(left.AsUInt64() ^ right.AsUInt64());
+                    return 0;
+                case 'O':
+                    left.SetUInt64(left.AsUInt64() | right.AsUInt64());
+                    return 0;
+                case '#':
+                case 'N':
+                case 'S':
+                case 'E':
+                case 'L': {
+                    const bool hit = TextTest(id, left.TextRef(state.Scratch[0]), right.TextRef(state.Scratch[1]));
+                    left.SetUInt64(hit ? 1 : 0);
+                    return 0;
+                }
+                default: {
+                    bool flag = false;
+                    if (!left.IsError() && !right.IsError()) {
+                        const int c = left.Compare(right);
+                        switch (id) {
+                            case '=': flag = c == 0; break;
+                            case '8': flag = c != 0; break;
+                            case '<': flag = c < 0; break;
+                            case '>': flag = c > 0; break;
+                            case '9': flag = c <= 0; break;
+                            default: flag = c >= 0; break;
+                        }
+                    }
+                    left.SetUInt64(flag ? 1 : 0);
+                    return 0;
+                }
+            }
+        }
+
+        if (id < 256) {
+            if (stack.Count == 0 || (id != '-' && id != '~' && top < 1))
+                return SetError(ErrMissingParameter, entry.Position);
+            if (id == '~') {
+                stack[top].SetUInt64(~stack[top].AsUInt64());
+                return 0;
+            }
+            if (id == '-') {
+                if (top == 0) {
+                    const clsParserValue zero(0.0);
+                    clsParserValue* value = stack.Pop();
+                    const clsParserValue negated = zero - *value;
+                    stack.Push(negated);
+                    return 0;
+                }
+                if (n == 0) {
+                    clsParserValue& value = stack[top - 1];
+                    value.SetDouble(-value.AsDouble());
+                    return 0;
+                }
+                clsParserValue& left = stack[top - 1];
+                left -= *stack.Pop();
+                return 0;
+            }
+            clsParserValue& left = stack[top - 1];
+            const clsParserValue& right = *stack.Pop();
+            switch (id) {
+                case '+':
+                    left += right;
+                    break;
+                case '*':
+                    left *= right;
+                    break;
+                case '/':
+                    left /= right;
+                    break;
+                case '\\':
+                    left /= right;
+                    left.Floor();
+                    break;
+                case '^':
+                    left.SetDouble(std::pow(left.AsDouble(), right.AsDouble()));
+                    break;
+                default:
+                    left.SetText("?", 1);
+                    break;
+            }
+            return 0;
+        }
+
+        switch (id) {
+            case KwAnd:
+            case KwOr: {
+                if (n != 1 || top < 1) return SetError(ErrParameters, entry.Position);
+                clsParserValue& left = stack[top - 1];
+                const clsParserValue& right = *stack.Pop();
+                const bool flag = id == KwAnd ? left.And(right) : left.Or(right);
+                left.SetUInt64(flag ? 1 : 0);
+                return 0;
+            }
+            case KwNot: {
+                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
+                clsParserValue& value = stack[top];
+                value.SetUInt64(value == clsParserValue(0.0) ? 1 : 0);
+                return 0;
+            }
+            case KwNeg: {
+                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
+                clsParserValue& value = stack[top];
+                value.SetDouble(-value.AsDouble());
+                return 0;
+            }
+            case FnUnaryMinus: {
+                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
+                clsParserValue& value = stack[top];
+                if (!value.IsError()) value.SetDouble(-value.AsDouble());
+                return 0;
+            }
+            default:
+                break;
+        }
+        return EvaluateFunction(stack, entry, translate);
+    } catch (...) {
+        return SetError(ErrGeneric, 0);
+    }
+}
+
+int clsParser::EvaluateFunction(clsStack& stack, const OperatorEntry& entry, bool translate) {
+    detail::FunctionCall call(*this, *m_state, stack, entry, translate);
+    switch (entry.Id) {
+        case FnFT:
+        case FnFTY:
+        case FnFMIN:
+        case FnFMAX:
+        case FnFINTER:
+        case FnFGET:
+        case FnFGETX:
+        case FnFGETF:
+        case FnFGETV:
+        case FnFLIST:
+        case FnFSEARCH:
+        case FnSearchAlias:
+        case FnFTSEARCH:
+        case FnFRCOUNT:
+        case FnSUM:
+            return detail::TableFunction(call);
+        case FnFSCRIPT:
+            return detail::ScriptFunction(call);
+        case FnFP:
+        case FnFN:
+        case FnFQ:
+        case FnFS:
+        case FnFSS:
+        case FnFSORT:
+        case FnFSUBST:
+        case FnFMID:
+        case FnFMUL:
+        case FnFSUM:
+        case FnFNOREP:
+        case FnFANY:
+        case FnFONLYONE:
+        case FnFMIX:
+        case FnFTRIM:
+        case FnFTRIML:
+        case FnFTRIMR:
+        case FnFLEN:
+        case FnFCASE:
+        case FnFTEXT:
+        case FnFCHAR:
+        case FnFMD5:
+        case FnFHEX:
+        case FnFBIN:
+        case FnF64:
+        case FnFREVERSE:
+        case FnFINSTR:
+        case FnFNE:
+        case FnFSELECT:
+        case FnFEQ:
+        case FnFTOKEN:
+        case FnFTOKENL:
+        case FnFTOKENR:
+        case FnFTOKENLW:
+        case FnFTOKENRW:
+        case FnFFILL:
+            return detail::TextFunction(call);
+        case FnIF:
+        case FnAND:
+        case FnOR:
+        case FnNOT:
+        case FnNEG:
+        case FnMIN:
+        case FnMAX:
+        case FnAVG:
+        case FnFABS:
+        case FnFSIN:
+        case FnFCOS:
+        case FnFTAN:
+        case FnFASIN:
+        case FnFACOS:
+        case FnFATAN:
+        case FnFRAD:
+        case FnFDEG:
+        case FnFSQR:
+        case FnFINT:
+        case FnFMOD:
+        case FnFROUND:
+        case FnFDIST:
+        case FnROUND:
+        case FnROUNDUP:
+        case FnROUNDDOWN:
+        case FnFCURR:
+        case FnFDPIC:
+            return detail::MathFunction(call);
+        case FnFE:
+        case FnFNOTA:
+        case FnFV:
+        case FnFVAR:
+        case FnFVARN:
+        case FnFVARNAMES:
+        case FnFVAROK:
+        case FnFVARKO:
+        case FnFSET:
+        case FnFSETVARS:
+        case FnFSWAP:
+        case FnFSETOPT:
+        case FnFGETOPT:
+        case FnFPARSE:
+        case FnFVALIDATE:
+        case FnFMACRO:
+        case FnFMACROGET:
+        case FnFMACROADD:
+        case FnFMACRODEL:
+        case FnFMACROCLEAR:
+        case FnFEXECUTE:
+            return detail::VariableFunction(call);
+        default:
+            // The row functions and unknown ids compute nothing: p1 stays.
+            return call.Done();
+    }
+}
+
+}  // namespace orvalle

@@ -1,0 +1,191 @@
+// Variable and option functions, and FPARSE.
+#include "orvalle/parser/opertree.h"
+#include "orvalle/parser/text_helpers.h"
+
+namespace orvalle::detail {
+
+int MacroFunction(FunctionCall& call);
+
+namespace {
+
+// The variable value of the name in text, or null.
+bool LookUp(FunctionCall& call, const clsString& name, clsParserValue& out) {
+    return call.Parser.GetVariable(name, out);
+}
+
+int FE(FunctionCall& call) {
+    if (call.N != 1) return call.Fail(ErrFEParameters);
+    clsString& name = call.Scratch(2);
+    name = "FE_";
+    name += call.Text(1, 1);
+    clsParserValue value;
+    if (!LookUp(call, name, value)) return call.Fail(ErrFE);
+    return call.Done(value);
+}
+
+int FNOTA(FunctionCall& call) {
+    if (call.N < 1) return call.Fail(ErrParameters);
+    clsString name;
+    int index = -1;
+    for (int k = 1; k <= call.N; ++k) {
+        const clsString& list = call.Text(k, 1);
+        ListReader reader(list, ',');
+        while (!reader.AtEnd()) {
+            int len = 0;
+            const int start = reader.Next(len);
+            name = "NOTA_";
+            name.Append(reader.Text + start, len);
+            if (call.Parser.FindVariable(name, index) != nullptr) return call.DoneDouble(1.0);
+        }
+    }
+    return call.DoneDouble(0.0);
+}
+
+// FV, FVAR, FVARN, FVAROK and FVARKO.
+int FV(FunctionCall& call) {
+    if (call.N != 1) return call.Fail(ErrParameters);
+    int index = -1;
+    clsVariabili* scope = call.Parser.FindVariable(call.Text(1, 1), index);
+    switch (call.Id()) {
+        case clsParser::FnFVAROK:
+            return call.DoneDouble(scope ? 1.0 : 0.0);
+        case clsParser::FnFVARKO:
+            return call.DoneDouble(scope ? 0.0 : 1.0);
+        default:
+            break;
+    }
+    clsParserValue& result = call.Result();
+    if (scope == nullptr) {
+        if (call.Id() == clsParser::FnFVAR)
+            result.SetText("0", 1);
+        else if (call.Id() == clsParser::FnFVARN)
+            result.SetDouble(0.0);
+        else
+            result.SetText("", 0);
+        return call.Done();
+    }
+    scope->GetValue(index, result);
+    if (call.Id() == clsParser::FnFVARN) result.SetDouble(result.AsDouble());
+    return call.Done();
+}
+
+int FVARNAMES(FunctionCall& call) {
+    if (call.N != 1 && call.N != 2) return call.Fail(ErrParameters);
+    const clsString filter = call.Text(1, 1);
+    const clsString given = call.N == 2 ? call.Text(2, 2) : clsString();
+    const bool withValues = !given.IsEmpty();
+    const clsString separator = withValues ? given : clsString(",");
+    clsString out;
+    for (int i = 0; i <= call.Parser.GetScopeIndex(); ++i) {
+        const clsVariabili* scope = call.Parser.GetScope(i);
+        if (scope == nullptr) continue;
+        if (i > 0 && !out.IsEmpty()) AppendGrow(out, separator);
+        AppendGrow(out, scope->ListText(separator, filter, withValues, false));
+        if (out.Length() > MaxBuiltText) return call.DoneError();
+    }
+    return call.DoneText(out);
+}
+
+int FSET(FunctionCall& call) {
+    if (call.N < 2 || call.N % 2 != 0) return call.Fail(ErrParameters);
+    for (int k = 1; k + 1 <= call.N; k += 2) {
+        const clsString& name = call.Text(k, 1);
+        if (!name.IsEmpty()) call.Parser.SetVariable(name, call.P(k + 1));
+    }
+    return call.Done(call.P(call.N));
+}
+
+int FSETVARS(FunctionCall& call) {
+    if (call.N != 3) return call.Fail(ErrParameters);
+    if (call.P(3).AsDouble() == 0.0) call.Parser.ResetVariables();
+    const char sep = call.Char(2);
+    const clsString pairs = call.Text(1, 1);
+    ListReader reader(pairs, '=');
+    clsString name;
+    clsParserValue value;
+    int count = 0;
+    do {
+        int len = 0;
+        reader.Sep = '=';
+        int start = reader.Next(len);
+        name.Assign(len, reader.Text + start, 0);
+        reader.Sep = sep;
+        start = reader.Next(len);
+        value.SetText(reader.Text + start, len);
+        ++count;
+        if (!name.IsEmpty()) call.Parser.SetVariable(name, value);
+    } while (!reader.AtEnd());
+    return call.DoneDouble(count);
+}
+
+int FSWAP(FunctionCall& call) {
+    if (call.N != 2) return call.Fail(ErrParameters);
+    const clsString name = call.Text(1, 1);
+    clsParserValue old;
+    if (!LookUp(call, name, old)) old.SetDouble(0.0);
+    if (!name.IsEmpty()) call.Parser.SetVariable(name, clsParserValue(call.Text(2, 2)));
+    return call.Done(old);
+}
+
+int FSETOPT(FunctionCall& call) {
+    if (call.N != 2) return call.Fail(ErrParameters);
+    const clsString value = call.Text(2, 2);
+    call.Parser.SetOption(call.Text(1, 1), value);
+    return call.DoneText(value);
+}
+
+int FGETOPT(FunctionCall& call) {
+    if (call.N != 1) return call.Fail(ErrParameters);
+    return call.DoneText(call.Parser.GetOption(call.Text(1, 1)));
+}
+
+int FPARSE(FunctionCall& call) {
+    if (call.N != 2) return call.Fail(ErrParameters);
+    const clsString& mode = call.Text(1, 1);
+    if (!(mode == "P" || mode == "PARAMETERS")) return call.Fail(ErrParameters);
+    torvbase::clsOperTree tree;
+    tree.Compile(call.Text(2, 2), true);
+    clsStrings names;
+    tree.CollectParameters(names);
+    clsString out;
+    for (int i = 0; i < names.GetCount(); ++i) {
+        if (i > 0) out += ",";
+        out += names.GetKeyText(i);
+    }
+    return call.DoneText(out);
+}
+
+}  // namespace
+
+int VariableFunction(FunctionCall& call) {
+    switch (call.Id()) {
+        case clsParser::FnFE:
+            return FE(call);
+        case clsParser::FnFNOTA:
+            return FNOTA(call);
+        case clsParser::FnFV:
+        case clsParser::FnFVAR:
+        case clsParser::FnFVARN:
+        case clsParser::FnFVAROK:
+        case clsParser::FnFVARKO:
+            return FV(call);
+        case clsParser::FnFVARNAMES:
+            return FVARNAMES(call);
+        case clsParser::FnFSET:
+            return FSET(call);
+        case clsParser::FnFSETVARS:
+            return FSETVARS(call);
+        case clsParser::FnFSWAP:
+            return FSWAP(call);
+        case clsParser::FnFSETOPT:
+            return FSETOPT(call);
+        case clsParser::FnFGETOPT:
+            return FGETOPT(call);
+        case clsParser::FnFPARSE:
+            return FPARSE(call);
+        default:
+            return MacroFunction(call);
+    }
+}
+
+}  // namespace orvalle::detail

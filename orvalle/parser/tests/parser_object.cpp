@@ -1,0 +1,128 @@
+// The parser object: construction, the function table, expression states,
+// error messages, options and the value stack.
+#include <string>
+
+#include "orvalle/parser/tests/compute_fixture.h"
+
+using namespace orvalle;
+using namespace orvalle::testing;
+
+TEST_F(ParserTest, ConstructionState) {
+    EXPECT_EQ(parser->GetStateIndex(), 0);
+    EXPECT_EQ(parser->GetScopeIndex(), 1);
+    EXPECT_EQ(Str(parser->GetOption("FT_FIELD")), "@0");
+    EXPECT_EQ(Str(parser->GetFTField()), "@0");
+    clsString text;
+    EXPECT_EQ(parser->GetErrorText(text), 0);
+    EXPECT_EQ(Str(text), "Ok");
+    EXPECT_FALSE(parser->GetDecimalComma());
+    EXPECT_EQ(owner.LoadCount, 1);
+}
+
+TEST_F(ParserTest, OwnerVariablesLandInScopeZero) {
+    TestOwner withGlobals;
+    withGlobals.Globals = {{"rate", "0.2"}};
+    clsParser p(&withGlobals);
+    int index = -1;
+    EXPECT_EQ(p.FindVariable(clsString("RATE"), index), p.GetScope(0));
+    clsString result;
+    EXPECT_EQ(p.Compute(clsString("rate*10"), result, false), 0);
+    EXPECT_EQ(Str(result), "2");
+}
+
+TEST_F(ParserTest, FunctionTableFindsNamesInAnyCase) {
+    ASSERT_NE(parser->FindFunction("fSuM"), nullptr);
+    EXPECT_EQ(*parser->FindFunction("fSuM"), clsParser::FnFSUM);
+    EXPECT_EQ(*parser->FindFunction("FSUM"), 280);
+    ASSERT_NE(parser->FindFunction("AND"), nullptr);
+    EXPECT_EQ(*parser->FindFunction("AND"), 289);
+    EXPECT_EQ(*parser->FindFunction("ROUNDDOWN"), 368);
+    EXPECT_EQ(*parser->FindFunction("FT"), 257);
+    EXPECT_EQ(parser->FindFunction(""), nullptr);
+    EXPECT_EQ(parser->FindFunction("FSUMX"), nullptr);
+    EXPECT_EQ(parser->FindFunction(nullptr), nullptr);
+}
+
+TEST_F(ParserTest, StatesAreReusedAndNeverPoppedBelowZero) {
+    clsExpressionState* zero = parser->GetState();
+    parser->PopState();
+    EXPECT_EQ(parser->GetStateIndex(), 0);
+    EXPECT_EQ(parser->GetState(), zero);
+    EXPECT_EQ(parser->PushState(), 1);
+    clsExpressionState* one = parser->GetState();
+    parser->PopState();
+    EXPECT_EQ(parser->PushState(), 1);
+    EXPECT_EQ(parser->GetState(), one);
+    parser->PopState();
+    EXPECT_EQ(parser->GetState(), zero);
+}
+
+TEST(ParserErrors, MessageTable) {
+    const char* expected[ParserErrorCount] = {"Ok",
+                                              "Generic error",
+                                              "clsParser error",
+                                              "Unknown function",
+                                              "Unknown variable",
+                                              "Bad (((...)))",
+                                              "Missing operator or too many parameters",
+                                              "Archive is closed",
+                                              "Too many or missing parameters",
+                                              "Error in FE",
+                                              "Bad parameters for FE",
+                                              "Bad parameter 1 for Function",
+                                              "Bad parameter 2 for Function",
+                                              "Bad parameter 3 for Function",
+                                              "Error in Function",
+                                              "Error in FINTER",
+                                              "Missing some parameter or bad )(",
+                                              "Missing last \"",
+                                              "Error in macro",
+                                              "Value<0 in sqrt",
+                                              "Division by zero",
+                                              "Bad key option",
+                                              "File not found",
+                                              "DefaultIndex>Index in FTOKEN",
+                                              "Empty list/item",
+                                              "Bad use of = and #"};
+    for (int code = 0; code < ParserErrorCount; ++code) EXPECT_STREQ(clsParser::GetErrorMessage(code), expected[code]);
+    EXPECT_STREQ(clsParser::GetErrorMessage(26), "Unknown error");
+    EXPECT_STREQ(clsParser::GetErrorMessage(-1), "Unknown error");
+}
+
+TEST_F(ParserTest, ErrorTextShowsTheFormulaFromThePosition) {
+    Run("1+2");
+    struct Case {
+        int position;
+        const char* text;
+    } cases[] = {{0, "Error in Function: 1+2"}, {2, "Error in Function: 2"}, {3, "Error in Function: "},
+                 {9, "Error in Function: "},    {-4, "Error in Function: "}};
+    for (const Case& c : cases) {
+        parser->SetError(ErrFunction, c.position);
+        clsString text;
+        EXPECT_EQ(parser->GetErrorText(text), ErrFunction);
+        EXPECT_EQ(Str(text), c.text) << c.position;
+    }
+}
+
+TEST_F(ParserTest, OptionsAreSortedAndFtFieldFollowsInAnyCase) {
+    parser->SetOption("zeta", "1");
+    parser->SetOption("Alpha", "2");
+    parser->SetOption("ft_field", "Price");
+    EXPECT_EQ(Str(parser->GetFTField()), "Price");
+    EXPECT_EQ(Str(parser->GetOption("FT_FIELD")), "Price");
+    parser->SetOption("ALPHA", "3");
+    EXPECT_EQ(Str(parser->GetOption("alpha")), "3");
+    EXPECT_TRUE(parser->GetOption("missing").IsEmpty());
+}
+
+TEST(ParserStack, PopOnEmptyGivesQuestionMarkAndPushRefusesPastTheEnd) {
+    clsStack stack;
+    clsParserValue* v = stack.Pop();
+    EXPECT_EQ(Str(v->GetText()), "?");
+    EXPECT_EQ(v->GetType(), clsParserValue::KindText);
+    EXPECT_EQ(stack.Count, 0);
+    for (int i = 0; i < clsStack::Size; ++i) ASSERT_TRUE(stack.Push(clsParserValue(double(i))));
+    EXPECT_FALSE(stack.Push(clsParserValue(1.0)));
+    EXPECT_EQ(stack.Count, clsStack::Size);
+    EXPECT_EQ(stack.Pop()->AsDouble(), clsStack::Size - 1);
+}
