@@ -33,6 +33,33 @@ void SearchFixedDepth(benchmark::State& state) {
       static_cast<double>(total) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The first fixed-depth search on a freshly sized table of range(0)
+// megabytes (the program's memory= setting). A table whose memory is not yet
+// in use makes this search slower than later ones; compare 1024 with 16.
+void FirstSearchOnFreshTable(benchmark::State& state) {
+  trvChess::clsEngineShare share;
+  auto engine = std::make_unique<clsEngineVelmora>(&share, "bench", nullptr);
+  for (auto _ : state) {
+    state.PauseTiming();
+    share.ResizeTT(static_cast<int>(state.range(0)));
+    state.ResumeTiming();
+    for (const char* fen : kPositions) {
+      engine->SetPositionText(fen);
+      std::uint64_t nodes = 0;
+      benchmark::DoNotOptimize(engine->SearchFixedDepth(6, nodes));
+    }
+  }
+}
+
+// Sizing a table of range(0) megabytes, its clearing included.
+void ResizeTable(benchmark::State& state) {
+  trvChess::clsEngineShare share;
+  for (auto _ : state) {
+    share.ResizeTT(static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(share.table);
+  }
+}
+
 // A book file of 100,000 positions, loaded into an empty book.
 void BookLoad(benchmark::State& state) {
   const std::string path =
@@ -58,4 +85,6 @@ void BookLoad(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SearchFixedDepth)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstSearchOnFreshTable)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResizeTable)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BookLoad)->Unit(benchmark::kMillisecond);

@@ -89,9 +89,16 @@ bool clsEngineVelmora::PlayMoveText(const clsString& move) {
   if (share && share->entries) {
     const u64 key = Board.TableKey();
     clsTT* slot = share->Slot(key);
-    WriteHistoryTT(*slot, key);
+    WriteHistoryTT(*slot, key, search_.Game);
     CurrentNode->Entry = slot;
   }
+  return true;
+}
+
+bool clsEngineVelmora::SetPositionText(const clsString& text) {
+  clsVelmoraBase::SetPositionText(text);
+  // The moves played from here on are a game of their own.
+  if (search_.Share) search_.Game = search_.Share->NewGame();
   return true;
 }
 

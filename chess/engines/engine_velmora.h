@@ -62,6 +62,9 @@ class clsEngineVelmora : public clsVelmoraBase {
   int CollectBookEntries(torvbase::clsPCollection<clsBookEntryExt>& list, bool generate) override;
   // Plays a coordinate move and records the new position as game history.
   bool PlayMoveText(const clsString& move) override;
+  // A new position starts a new game: the history of earlier ones no longer
+  // counts as repetitions.
+  bool SetPositionText(const clsString& text) override;
   int SearchFixedDepth(int depth, std::uint64_t& nodes) override;
   clsString GetInfoLine() override;
   // The recorded move in the short form (e7e8=q) and its score; empty when

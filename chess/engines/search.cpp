@@ -182,6 +182,13 @@ enter:
     const bool cut = ProbeTT(*n->Entry, n->TableKey, depth, parentBest != ScoreNone, -parentBest,
                              hits, stored);
     if (hits) Bump(c_.TableHits, hits);
+    // A position of the game played so far: repeating it scores as the
+    // history entry says, without a search below it.
+    if (IsGameHistory(*n->Entry, n->TableKey, Game)) {
+      Bump(c_.Repetitions);
+      n->Best = n->Entry->score;
+      goto leave;
+    }
     if (cut) {
       n->Best = stored;
       if ((n - 1)->Current) (n - 1)->Current->Flags |= MOVE_CUT;

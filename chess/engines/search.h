@@ -66,6 +66,8 @@ class clsVelmoraSearch {
 
   // Not owned; null for an engine without a table.
   clsEngineShare* Share = nullptr;
+  // The game whose history entries in the table count as repetitions.
+  std::uint32_t Game = 0;
   // Depth of the iteration in progress or last finished (read by other threads).
   std::atomic<int> IterationDepth{0};
 

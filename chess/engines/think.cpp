@@ -55,6 +55,12 @@ bool clsEngineVelmora::Run() {
   if (SearchOption || !ChooseBookMove()) {
     const int legal = search_.PrepareRoot();
     if (legal == 0) return IsAttacked(Board.Kings & Board.Own);
+    // A search stopped before its first root move is done still answers a
+    // legal move: the first of the list, with no score yet.
+    clsMove first = *CurrentNode->MoveList;
+    first.Flags &= ~(MOVE_SKIP | MOVE_CUT | MOVE_MATE | MOVE_LOSING);
+    first.Score = ScoreNone;
+    bestMove_.Store(&first);
     if (Verbose) EngineMessage(clsString(" ") + Decimal(legal) + " moves to analyze");
 
     for (int d = firstDepth; d <= lastDepth;
@@ -121,7 +127,8 @@ clsString clsEngineVelmora::GetBestMove(bool markTaken, int& score) {
 
 clsString clsEngineVelmora::GetInfoLine() {
   clsMove m;
-  if (!bestMove_.Read(m) || (m.Flags & MOVE_SKIP)) return clsString();
+  // No line before the first root move has a score.
+  if (!bestMove_.Read(m) || (m.Flags & MOVE_SKIP) || m.Score == ScoreNone) return clsString();
   const int moves = static_cast<int>(m.Flags >> 24);
   std::int64_t score;
   if (m.Flags & MOVE_MATE)

@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 31;
 }  // namespace
 
-clsEngineShare::~clsEngineShare() { torvbase::platform::FreeZeroed(table); }
+clsEngineShare::~clsEngineShare() { torvbase::platform::FreeCleared(table); }
 
 std::uint64_t clsEngineShare::MaxTableRequest() {
   // A request of N bytes uses N/2 of them (see ResizeTT), so this keeps the
@@ -21,26 +21,31 @@ std::uint64_t clsEngineShare::MaxTableRequest() {
   return physical / 2;
 }
 
+std::uint64_t clsEngineShare::EntriesFor(int megabytes) {
+  if (megabytes <= 0) return 0;
+  std::uint64_t request = static_cast<std::uint64_t>(megabytes) << 20;
+  const std::uint64_t cap = MaxTableRequest();
+  if (request > cap) request = cap;
+  // P is the largest power of two of 32-byte entries within the request;
+  // half of them are used.
+  const std::uint64_t use = std::bit_floor(request / sizeof(clsTT)) / 2;
+  return use > kMaxEntries ? kMaxEntries : use;
+}
+
 void clsEngineShare::ResizeTT(int megabytes) {
-  torvbase::platform::FreeZeroed(table);
+  torvbase::platform::FreeCleared(table);
   table = nullptr;
   entries = 0;
   size = 0;
   if (megabytes <= 0) return;
   size = static_cast<std::uint64_t>(megabytes) << 20;
-
-  std::uint64_t request = size;
-  const std::uint64_t cap = MaxTableRequest();
-  if (request > cap) request = cap;
-  // P is the largest power of two of 32-byte entries within the request;
-  // half of them are used.
-  std::uint64_t p = std::bit_floor(request / sizeof(clsTT));
-  std::uint64_t use = p / 2;
-  if (use > kMaxEntries) use = kMaxEntries;
+  std::uint64_t use = EntriesFor(megabytes);
   while (use != 0 && table == nullptr) {
-    void* block = torvbase::platform::AllocateZeroed(use * sizeof(clsTT));
+    void* block = torvbase::platform::AllocateCleared(use * sizeof(clsTT));
     if (block) {
-      // Zero bytes are exactly constructed entries (flags 0, key 0).
+      // Zero bytes are exactly constructed entries (flags 0, key 0). The
+      // block comes written through, so the first search does not pay for
+      // mapping it.
       table = static_cast<clsTT*>(block);
       entries = use;
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 // Transposition table of the own engine and the share that lends it to engines.
+#include <atomic>
 #include <cstdint>
 
 namespace trvChess {
@@ -11,8 +12,8 @@ struct clsTT {
   std::int32_t depth;   // remaining depth; -1 just taken over; 1000 game history
   std::int32_t score;   // from the view of the side to move; -15000 none
   std::uint32_t flags;  // TT_BOUND, TT_IN_PATH, TT_HISTORY
-  std::uint32_t spare;
-  clsTT() : key(0), move(0), depth(0), score(0), flags(0), spare(0) {}
+  std::uint32_t game;   // game-history entry: the game it belongs to
+  clsTT() : key(0), move(0), depth(0), score(0), flags(0), game(0) {}
 };
 static_assert(sizeof(clsTT) == 32, "table entries are 32 bytes");
 
@@ -48,6 +49,20 @@ class clsEngineShare {
 
   // Largest request in bytes that ResizeTT honours on this machine.
   static std::uint64_t MaxTableRequest();
+  // A number for the game an engine starts on a new position; its history
+  // entries carry it, so that positions of other games are not taken for
+  // repetitions. Never 0.
+  std::uint32_t NewGame() {
+    std::uint32_t g = games_.fetch_add(1, std::memory_order_relaxed) + 1;
+    return g != 0 ? g : games_.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+
+  // Entries that ResizeTT first tries to allocate for a request (it halves
+  // them while the allocation fails).
+  static std::uint64_t EntriesFor(int megabytes);
+
+ private:
+  std::atomic<std::uint32_t> games_{0};
 };
 
 // --- the search's operations on a node's slot ------------------------------
@@ -89,12 +104,21 @@ inline void MarkInPath(clsTT& e) { e.flags |= TT_IN_PATH; }
 inline void ClearInPath(clsTT& e) { e.flags &= ~TT_IN_PATH; }
 
 // A position of the game played so far.
-inline void WriteHistoryTT(clsTT& e, std::uint64_t key) {
+inline void WriteHistoryTT(clsTT& e, std::uint64_t key, std::uint32_t game) {
   e.key = key;
   e.move = 0;
   e.depth = TT_HISTORY_DEPTH;
   e.score = TT_HISTORY_SCORE;
   e.flags = TT_HISTORY;
+  e.game = game;
+}
+
+// Whether the slot holds the key as a position of the given game: the search
+// has come back to it, a repetition. A slot taken over by another key keeps
+// the history flags but not the depth.
+inline bool IsGameHistory(const clsTT& e, std::uint64_t key, std::uint32_t game) {
+  return e.key == key && (e.flags & ~TT_IN_PATH) == TT_HISTORY && e.depth == TT_HISTORY_DEPTH &&
+         e.game == game;
 }
 
 }  // namespace trvChess

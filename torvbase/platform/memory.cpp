@@ -1,12 +1,23 @@
 #include "torvbase/platform/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace torvbase::platform {
 
 namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this a single thread clears faster than threads start.
+constexpr std::size_t kBytesPerThread = std::size_t{64} << 20;
+constexpr unsigned kMaxClearThreads = 8;
 
 // Limit of a cgroup v2 (memory.max) or v1 (memory.limit_in_bytes); 0 when none.
 std::uint64_t ControlGroupLimit() {
@@ -25,6 +36,33 @@ std::uint64_t ControlGroupLimit() {
 
 }  // namespace
 
+// Shares are whole huge pages; a thread that cannot be started leaves its
+// share to the calling thread.
+void ClearMemory(void* memory, std::size_t bytes) noexcept {
+  char* const block = static_cast<char*>(memory);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t wanted = std::min<std::size_t>({bytes / kBytesPerThread, cores, kMaxClearThreads});
+  if (wanted < 2) {
+    std::memset(block, 0, bytes);
+    return;
+  }
+  const std::size_t share = (bytes / wanted + kHugePage - 1) / kHugePage * kHugePage;
+  std::vector<std::thread> helpers;
+  std::size_t done = share;  // the calling thread clears the first share
+  try {
+    helpers.reserve(wanted - 1);
+    for (; done < bytes; done += share) {
+      const std::size_t length = std::min(share, bytes - done);
+      helpers.emplace_back([block, done, length] { std::memset(block + done, 0, length); });
+    }
+  } catch (...) {
+    // No more threads: the rest is cleared here.
+  }
+  std::memset(block, 0, std::min(share, bytes));
+  if (done < bytes) std::memset(block + done, 0, bytes - done);
+  for (std::thread& t : helpers) t.join();
+}
+
 std::uint64_t PhysicalMemoryBytes() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long pageSize = sysconf(_SC_PAGE_SIZE);
@@ -36,12 +74,25 @@ std::uint64_t PhysicalMemoryBytes() {
   return total;
 }
 
-void* AllocateZeroed(std::size_t bytes) noexcept {
+void* AllocateCleared(std::size_t bytes) noexcept {
   if (bytes == 0) return nullptr;
-  // calloc hands out fresh mappings for large blocks without writing them.
-  return std::calloc(1, bytes);
+  if (bytes < kHugePage) {
+    void* small = std::malloc(bytes);
+    if (small) std::memset(small, 0, bytes);
+    return small;
+  }
+  if (bytes > SIZE_MAX - kHugePage) return nullptr;
+  // aligned_alloc wants a multiple of the alignment.
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* block = std::aligned_alloc(kHugePage, rounded);
+  if (!block) return nullptr;
+#ifdef MADV_HUGEPAGE
+  madvise(block, rounded, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+  ClearMemory(block, rounded);
+  return block;
 }
 
-void FreeZeroed(void* block) noexcept { std::free(block); }
+void FreeCleared(void* block) noexcept { std::free(block); }
 
 }  // namespace torvbase::platform

@@ -8,9 +8,15 @@ namespace torvbase::platform {
 // smaller limit of the control group the process runs in. 0 when unknown.
 std::uint64_t PhysicalMemoryBytes();
 
-// Zero-filled block of `bytes`, or null. Large blocks come straight from the
-// system as fresh zero pages, so nothing is touched until it is used.
-void* AllocateZeroed(std::size_t bytes) noexcept;
-void FreeZeroed(void* block) noexcept;
+// Zero-filled block of `bytes`, or null. Every page is written before the
+// block is returned, so its first use does not wait for the system to map
+// it. Large blocks are aligned for transparent huge pages, which are asked
+// for where the system offers them, and are cleared by several threads.
+void* AllocateCleared(std::size_t bytes) noexcept;
+void FreeCleared(void* block) noexcept;
+
+// Writes zeros over the block; a large block is shared out among several
+// threads.
+void ClearMemory(void* block, std::size_t bytes) noexcept;
 
 }  // namespace torvbase::platform

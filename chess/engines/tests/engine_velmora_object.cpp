@@ -298,6 +298,64 @@ TEST(EngineVelmora, NoLegalMoveGivesNoBestMove) {
   EXPECT_TRUE(e->GetBestMove(true, score).IsEmpty());
 }
 
+TEST(EngineVelmora, StoppedBeforeTheFirstRootMoveStillGivesALegalMove) {
+  struct Case {
+    const char* fen;
+    const char* only;  // the one legal move, or null
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+      {"7k/8/8/8/8/8/6q1/4K3 w - - 0 1", "e1d1"},
+      {"k7/8/8/8/8/8/6r1/7K w - - 0 1", "h1g2"},
+  };
+  for (const Case& c : cases) {
+    auto e = NewEngine();
+    e->SetPositionText(c.fen);
+    // The stop flag is set before the thread body runs, as when the clock
+    // has run out before the search starts.
+    e->StopFlag = true;
+    e->Run();
+    int score = 0;
+    const std::string move = Text(e->GetBestMove(false, score));
+    ASSERT_FALSE(move.empty()) << c.fen;
+    if (c.only) {
+      EXPECT_EQ(move, c.only) << c.fen;
+    }
+    // No score has been found for it: no thinking line.
+    EXPECT_TRUE(e->GetInfoLine().IsEmpty()) << c.fen;
+    EXPECT_TRUE(e->PlayMoveText(move.c_str())) << c.fen << " " << move;
+  }
+}
+
+TEST(EngineVelmora, RepetitionOfTheGameIsAvoidedAndCounted) {
+  // White is well ahead; Kf3 would bring back, for the third time, the
+  // position after Nd5.
+  const char* start = "6k1/2N5/3R1p2/p4Pb1/3P2P1/2P2K2/3r4/8 w - - 1 47";
+  const char* moves[] = {"c7d5", "d2d3", "f3f2", "d3d2", "f2f3", "d2d3", "f3e2", "d3d2"};
+  clsEngineShare share;
+  share.ResizeTT(16);
+  auto e = NewEngine(&share);
+  e->SetPositionText(start);
+  for (const char* m : moves) ASSERT_TRUE(e->PlayMoveText(m)) << m;
+  const clsString position = e->GetPositionText();
+  e->SetDepth(4);
+  ASSERT_TRUE(e->StartEngine());
+  e->Join();
+  int score = 0;
+  EXPECT_NE(Text(e->GetBestMove(true, score)), "e2f3");
+  EXPECT_GT(e->Repetitions.load(), 0u);
+  EXPECT_NE(Text(e->Statistics(10)).find("Rept.Hits: " + std::to_string(e->Repetitions.load())),
+            std::string::npos);
+
+  // The same position set as a new game has no history: the positions of the
+  // game before do not count.
+  e->SetPositionText(position);
+  ASSERT_TRUE(e->StartEngine());
+  e->Join();
+  EXPECT_EQ(e->Repetitions.load(), 0u);
+  EXPECT_FALSE(e->GetBestMove(true, score).IsEmpty());
+}
+
 TEST(EngineVelmora, StatisticsText) {
   auto e = NewEngine();
   EXPECT_TRUE(e->Statistics(0).IsEmpty());

@@ -38,12 +38,25 @@ TEST(EngineShare, FreshTableIsZeroAndResizeReplacesIt) {
 }
 
 TEST(EngineShare, HugeRequestIsCappedToTheMachine) {
+  // Sized without allocating: a real table of that size would be written
+  // through on a quarter of the machine's memory.
+  const std::uint64_t entries = clsEngineShare::EntriesFor(0x7FFFFFFF);  // two petabytes
+  ASSERT_GT(entries, 0u);
+  EXPECT_LE(entries * sizeof(clsTT), clsEngineShare::MaxTableRequest() / 2);
+  EXPECT_EQ(entries & (entries - 1), 0u);
+  EXPECT_EQ(clsEngineShare::EntriesFor(64), 1048576u);
+  EXPECT_EQ(clsEngineShare::EntriesFor(0), 0u);
+}
+
+TEST(EngineShare, LargeTableIsWrittenThroughAndUsableAtBothEnds) {
   clsEngineShare share;
-  share.ResizeTT(0x7FFFFFFF);  // two petabytes
-  EXPECT_EQ(share.size, std::uint64_t{0x7FFFFFFF} << 20);
-  ASSERT_NE(share.table, nullptr);
-  EXPECT_LE(share.entries * sizeof(clsTT), clsEngineShare::MaxTableRequest() / 2);
-  // The table is usable at both ends.
+  share.ResizeTT(256);  // a 128 MB table: cleared by several threads
+  ASSERT_EQ(share.entries, std::uint64_t{1} << 22);
+  for (std::uint64_t i = 0; i < share.entries; i += 4099) {
+    EXPECT_EQ(share.table[i].key, 0u);
+    EXPECT_EQ(share.table[i].flags, 0u);
+  }
+  EXPECT_EQ(share.table[share.entries - 1].key, 0u);
   share.table[0].flags = 1;
   share.table[share.entries - 1].flags = 1;
 }
@@ -148,10 +161,36 @@ TEST(TableRules, InPathMarkAndHistoryEntry) {
   EXPECT_EQ(e.flags, TT_BOUND | TT_IN_PATH);
   ClearInPath(e);
   EXPECT_EQ(e.flags, TT_BOUND);
-  WriteHistoryTT(e, 0xABC);
+  WriteHistoryTT(e, 0xABC, 3);
   EXPECT_EQ(e.key, 0xABCu);
   EXPECT_EQ(e.depth, 1000);
   EXPECT_EQ(e.score, -52);
   EXPECT_EQ(e.flags, 0x28u);
   EXPECT_EQ(e.move, 0u);
+  EXPECT_EQ(e.game, 3u);
+}
+
+TEST(TableRules, HistoryIsAPositionOfTheSameGameOnly) {
+  clsTT e;
+  WriteHistoryTT(e, 0xABC, 3);
+  EXPECT_TRUE(IsGameHistory(e, 0xABC, 3));
+  EXPECT_FALSE(IsGameHistory(e, 0xABC, 4));  // an earlier game
+  EXPECT_FALSE(IsGameHistory(e, 0xABD, 3));
+  // Taken over by another key: the flags stay, the entry is no history.
+  std::uint64_t hits = 0;
+  int score = 0;
+  ProbeTT(e, 0xABD, 2, false, 0, hits, score);
+  EXPECT_EQ(e.flags, TT_HISTORY);
+  EXPECT_FALSE(IsGameHistory(e, 0xABD, 3));
+  // A search result stored over it.
+  WriteHistoryTT(e, 0xABC, 3);
+  StoreTT(e, 0xABC, 10, 2);
+  EXPECT_FALSE(IsGameHistory(e, 0xABC, 3));
+}
+
+TEST(EngineShare, GamesAreNumberedFromOne) {
+  clsEngineShare share;
+  const std::uint32_t first = share.NewGame();
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(share.NewGame(), 2u);
 }
