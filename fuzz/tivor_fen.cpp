@@ -4,13 +4,17 @@
 // area (byte for byte when it fills the area, so a missing terminator is
 // tried too), the rest is a list of moves separated by blanks, each applied
 // at the root. The position is written, read back and must come out the same;
-// small positions are also counted and searched a little.
+// small positions are also counted and searched a little. The same position
+// and moves go through the engine object's move text reader, whose every
+// match must be a move the core plays.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "chess/tivor/engine_tivor.h"
 #include "chess/tivor/workblock.h"
 
 using namespace trvChess;
@@ -31,6 +35,19 @@ void CheckRoundTrip(TivorBlock& b) {
     if (std::memcmp(written, b.text, std::strlen(written) + 1) != 0) __builtin_trap();
 }
 
+void CheckMoveTextReader(std::string_view fen, std::string_view moves) {
+    static auto engine = std::make_unique<clsEngineTivor>();
+    // The texts count up to their first NUL, as every engine text does.
+    engine->SetPositionText(torvbase::clsString(std::string(fen).c_str()));
+    for (int read = 0; read < 8 && !moves.empty(); ++read) {
+        const std::size_t blank = moves.find(' ');
+        const std::string move(moves.substr(0, blank));
+        moves = blank == std::string_view::npos ? std::string_view() : moves.substr(blank + 1);
+        const torvbase::clsString found = engine->ParseMoveText(torvbase::clsString(move.c_str()));
+        if (!found.IsEmpty() && !engine->PlayMoveText(found)) __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = input.find('\n');
     const std::string_view fen = input.substr(0, split);
     std::string_view moves = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+    CheckMoveTextReader(fen, moves);
 
     std::memset(b.text, 0, sizeof b.text);
     std::memcpy(b.text, fen.data(), fen.size() < sizeof b.text ? fen.size() : sizeof b.text);

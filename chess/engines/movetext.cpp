@@ -153,6 +153,56 @@ std::string clsVelmoraCore::SplitMoveText(std::string_view text) {
     return s;
 }
 
+namespace {
+
+// Coordinate text does not say that a move captures ("e4d5"): such a pattern
+// is tried again as a capture when it fits no quiet move.
+bool CaptureForm(std::string_view pattern, std::string& capture) {
+    if (pattern.size() <= 3 || pattern[3] != '-') return false;
+    capture.assign(pattern);
+    capture.replace(3, 1, "x?");
+    return true;
+}
+
+}  // namespace
+
+bool LongTextFits(std::string_view pattern, std::string_view longText) {
+    if (longText.size() < pattern.size()) return false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char want = pattern[i];
+        if (want == '?') continue;
+        if (i > 0 && pattern[i - 1] == '=') {
+            if (std::tolower(static_cast<unsigned char>(want)) !=
+                std::tolower(static_cast<unsigned char>(longText[i])))
+                return false;
+        } else if (want != longText[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string LongTextToCoordinates(std::string_view longText) {
+    // The squares, then the promotion piece.
+    const size_t eq = longText.find('=');
+    std::string out;
+    for (size_t i = 0; i < std::min(eq, longText.size()); ++i)
+        if (IsFile(longText[i]) || IsRank(longText[i])) out += longText[i];
+    if (eq != std::string_view::npos) out += longText.substr(eq + 1);
+    return out;
+}
+
+std::string MatchLongTexts(std::string_view pattern, const std::vector<std::string>& longTexts) {
+    if (pattern.empty()) return {};
+    for (const std::string& text : longTexts)
+        if (LongTextFits(pattern, text)) return LongTextToCoordinates(text);
+    std::string capture;
+    if (CaptureForm(pattern, capture))
+        for (const std::string& text : longTexts)
+            if (LongTextFits(capture, text)) return LongTextToCoordinates(text);
+    return {};
+}
+
 std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
     if (pattern.empty()) return {};
     // Only legal moves match: every root move is tested and the illegal ones marked
@@ -166,13 +216,8 @@ std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
         Board = n->SavedBoard;
     }
     std::string found = MatchRootMove(pattern);
-    // Coordinate text does not say that a move captures ("e4d5"): take such a
-    // pattern as a capture when it fits no quiet move.
-    if (found.empty() && pattern.size() > 3 && pattern[3] == '-') {
-        std::string capture(pattern);
-        capture.replace(3, 1, "x?");
-        found = MatchRootMove(capture);
-    }
+    std::string capture;
+    if (found.empty() && CaptureForm(pattern, capture)) found = MatchRootMove(capture);
     return found;
 }
 
@@ -181,25 +226,7 @@ std::string clsVelmoraCore::MatchRootMove(std::string_view pattern) const {
     for (const clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
         if (m->Flags & MOVE_SKIP) continue;
         const std::string candidate = MoveToText(m, true);
-        if (candidate.size() < pattern.size()) continue;
-        bool fits = true;
-        for (size_t i = 0; i < pattern.size() && fits; ++i) {
-            const char want = pattern[i];
-            if (want == '?') continue;
-            if (i > 0 && pattern[i - 1] == '=')
-                fits = std::tolower(static_cast<unsigned char>(want)) ==
-                       std::tolower(static_cast<unsigned char>(candidate[i]));
-            else
-                fits = want == candidate[i];
-        }
-        if (!fits) continue;
-        // The squares, then the promotion piece.
-        const size_t eq = candidate.find('=');
-        std::string out;
-        for (size_t i = 0; i < std::min(eq, candidate.size()); ++i)
-            if (IsFile(candidate[i]) || IsRank(candidate[i])) out += candidate[i];
-        if (eq != std::string::npos) out += candidate.substr(eq + 1);
-        return out;
+        if (LongTextFits(pattern, candidate)) return LongTextToCoordinates(candidate);
     }
     return {};
 }

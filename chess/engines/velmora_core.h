@@ -47,6 +47,14 @@ struct FenExtras {
     std::vector<std::pair<std::string, std::string>> EpdOperations;  // in text order
 };
 
+// Reading move text against the long form of candidate moves (Pe2-e4,
+// Ng1xPf3, Pd7xRe8=q): whether a pattern of SplitMoveText fits a long text,
+// the coordinate text of a long text (e7e8q), and the coordinates of the
+// first candidate that fits (coordinate patterns are tried as captures too).
+bool LongTextFits(std::string_view pattern, std::string_view longText);
+std::string LongTextToCoordinates(std::string_view longText);
+std::string MatchLongTexts(std::string_view pattern, const std::vector<std::string>& longTexts);
+
 class clsVelmoraCore {
 public:
     clsVelmoraCore();

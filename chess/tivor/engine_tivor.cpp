@@ -4,7 +4,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "chess/engines/velmora_core.h"
+#include "chess/tivor/movetext.h"
 #include "torvbase/clstsafeoutput.h"
 
 namespace trvChess {
@@ -23,6 +26,31 @@ clsString Decimal(std::uint64_t value) { return clsString(std::to_string(value).
 clsString Decimal(std::int64_t value) { return clsString(std::to_string(value).c_str()); }
 
 bool IsSquare(std::uint64_t s) { return s != 0 && (s & (s - 1)) == 0; }
+
+std::string SquareName(std::uint64_t square) {
+    const std::uint64_t packed = TivorSquareText(square);
+    return {static_cast<char>(packed & 0xFF), static_cast<char>(packed >> 8)};
+}
+
+// The long form of the own engine's move text (Pe2-e4, Ng1xPf3, Pd7xRe8=q,
+// Ke1-g1), which its move text reader matches against.
+std::string LongMoveText(const TivorMove& m) {
+    static constexpr char kLetters[] = "-PNB-RQK";
+    std::string text(1, kLetters[m.piece & 7]);
+    text += SquareName(m.from);
+    if (m.captured != 0) {
+        text += 'x';
+        text += kLetters[m.captured & 7];
+    } else {
+        text += '-';
+    }
+    text += SquareName(m.to);
+    if (const char letter = TivorPromotionLetter(m)) {
+        text += '=';
+        text += letter;
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -166,6 +194,19 @@ std::uint64_t clsEngineTivor::Perft(int depth, bool divide) {
     PrintPerftCounts();
     const std::int64_t d = block_->depth;
     return d >= 1 && d <= 128 ? block_->plyCounts[d - 1] : 0;
+}
+
+clsString clsEngineTivor::ParseMoveText(const clsString& text) {
+    // A count to depth 1 lays down the root's records and flags the illegal ones.
+    if (!RunCommand(TivorCmdPerft, 1, clsString(), clsString())) return clsString();
+    const TivorNode& root = block_->node[TivorRootNode];
+    const TivorMove* list = &block_->moves[root.listStart];
+    std::vector<std::string> legal;
+    for (std::uint64_t i = 0; i < root.genCount; ++i)
+        if (!(list[i].flags & TivorMoveIllegal)) legal.push_back(LongMoveText(list[i]));
+    const std::string_view view = text.GetText() ? std::string_view(text.GetText(), static_cast<std::size_t>(text.Length()))
+                                                 : std::string_view();
+    return clsString(MatchLongTexts(clsVelmoraCore::SplitMoveText(view), legal).c_str());
 }
 
 void clsEngineTivor::PrintPerftCounts() {

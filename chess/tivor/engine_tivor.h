@@ -52,7 +52,9 @@ public:
     clsString SoulText() override { return clsString(); }
     void ResetSoul() override {}
     std::uint64_t Perft(int depth, bool divide) override;
-    clsString ParseMoveText(const clsString&) override { return clsString(); }
+    // SAN or coordinate text -> coordinate text of the matching legal move,
+    // read the way the own engine reads it; empty when none matches.
+    clsString ParseMoveText(const clsString& text) override;
     void SendLine(const clsString&) override {}
     void TraceLine(const clsString&) override {}
 

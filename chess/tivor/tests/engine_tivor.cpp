@@ -121,6 +121,43 @@ TEST(EngineTivor, PlayMoveAcceptsOnlyLegalMoves) {
     EXPECT_FALSE(f.engine->PlayMove(0, 1ULL << 27, 0));
 }
 
+TEST(EngineTivor, ReadsMoveTextLikeTheOwnEngine) {
+    Fixture f;
+    struct Case { const char* fen; const char* text; const char* move; };
+    const Case cases[] = {
+        {StartFen, "e4", "e2e4"},
+        {StartFen, "Nf3", "g1f3"},
+        {StartFen, "e2e4", "e2e4"},
+        {StartFen, " Nc3+ ", "b1c3"},
+        {StartFen, "e5", ""},
+        {StartFen, "O-O", ""},
+        {StartFen, "", ""},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "O-O", "e1g1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O+", "e8c8"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "exd6", "e5d6"},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", "e4d5"},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "exd5", "e4d5"},
+        {"3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=Q", "e7e8q"},
+        {"3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8=n", "e7e8n"},
+        {"3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1", "exd8=R", "e7d8r"},
+        {"3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7d8=b", "e7d8b"},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1d2"},
+        {"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nfd2", "f3d2"},
+        {"4k3/8/8/R7/8/8/8/R3K3 w - - 0 1", "R5a3", "a5a3"},
+        // Only legal moves: the pinned knight cannot go.
+        {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "Ne2", "c3e2"},
+        {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "Nf5", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(f.engine->SetPositionText(c.fen));
+        EXPECT_EQ(Fixture::Str(f.engine->ParseMoveText(c.text)), c.move) << c.fen << " / " << c.text;
+    }
+    // Reading does not change the position.
+    f.engine->SetPositionText(StartFen);
+    f.engine->ParseMoveText("e4");
+    EXPECT_EQ(f.Fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+}
+
 TEST(EngineTivor, PerftSendsOneMessagePerDepth) {
     Fixture f;
     EXPECT_EQ(f.engine->Perft(3, false), 8902u);
