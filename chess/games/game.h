@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "chess/engines/engine_velmora.h"  // ResultFlags
 #include "torvbase/clscollection.h"
@@ -52,7 +53,10 @@ public:
     // no legal move or the game is over while moves remain; the moves read
     // before stay replayed and recorded. Does not empty the record first.
     bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
-    bool Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
+    // The same; with keys, the engine's position key after every replayed
+    // move is appended to it (the book keys of the game).
+    bool Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
+               std::vector<std::uint64_t>* keys = nullptr);
 
     // Standard PGN: tag pairs, an empty line, the move text and the result
     // token, CR LF line ends.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chess/engines/engine_interface.h"
+#include "chess/engines/velmora_base.h"
 #include "chess/games/game.h"
 #include "chess/games/pgn_tokens.h"
 #include "torvbase/clsstring_ascii.h"
@@ -66,7 +67,8 @@ bool clsGame::Parse(const clsString& text, clsEngineInterface* engine, clsFENRes
     return Parse(view, engine, positions, maxPlies);
 }
 
-bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies) {
+bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
+                    std::vector<std::uint64_t>* keys) {
     Result = RESULT_UNFINISHED;
     FirstMoveNumber = 0;
     Plies = 0;
@@ -93,6 +95,8 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     if (!engine) return moves.empty();
     engine->SetPositionText(fen.IsEmpty() ? clsString(StartFen) : fen);
     const clsFENResult count = CountFor(Result);
+    // The own engine's reader lists the moves itself: no count before it.
+    auto* own = dynamic_cast<clsVelmoraBase*>(engine);
 
     pos = 0;
     for (;;) {
@@ -112,15 +116,18 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
             default:  // results, NAGs, variations, stray marks
                 continue;
         }
-        if (engine->Perft(1, false) == 0) return false;
+        // The move reader finds no move in a position without legal moves,
+        // so that case needs no count of its own.
         char buffer[16];
-        const clsString move = engine->ParseMoveText(FromView(pgn::CleanMove(token.text, buffer)));
+        const clsString word = FromView(pgn::CleanMove(token.text, buffer));
+        const clsString move = own ? own->ParseMoveText(word, false) : engine->ParseMoveText(word);
         if (move.IsEmpty()) return false;
         ++Plies;
         MoveText += move;
         MoveText += " ";
         if (positions) positions->Add(engine->GetPositionText(), new clsFENResult(count));
         engine->PlayMoveText(move);
+        if (keys) keys->push_back(engine->GetPositionKey());
     }
 }
 

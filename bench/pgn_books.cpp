@@ -1,0 +1,69 @@
+// Book building from a PGN file: every game replayed whole into the book,
+// with and without the position statistics. The file is named by the
+// environment variable VELMORA_PGN (skipped when it is not set).
+//   VELMORA_PGN=/path/games.pgn bench_pgn_books
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "chess/engines/engine_velmora.h"
+#include "chess/games/pgn_file.h"
+#include "torvbase/platform/filesystem.h"
+
+namespace {
+
+using namespace trvChess;
+
+void BuildBook(benchmark::State& state, bool statistics) {
+    const char* source = std::getenv("VELMORA_PGN");
+    if (!source || !*source) {
+        state.SkipWithError("set VELMORA_PGN to a PGN file");
+        return;
+    }
+    // Statistics go beside the PGN file: read a copy in the temporary folder.
+    std::string path = source;
+    if (statistics) {
+        std::vector<std::uint8_t> bytes;
+        if (!torvbase::platform::ReadRegularFile(source, bytes)) {
+            state.SkipWithError("cannot read VELMORA_PGN");
+            return;
+        }
+        path = torvbase::platform::TempFolder() + "/velmora_bench_books.pgn";
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+            if (f) std::fclose(f);
+            state.SkipWithError("cannot write the copy");
+            return;
+        }
+        std::fclose(f);
+    }
+    auto engine = std::make_unique<clsEngineVelmora>(nullptr, "Velmora", nullptr);
+    std::int64_t games = 0;
+    int entries = 0;
+    for (auto _ : state) {
+        clsPGNFile reader;
+        games += reader.ParseFile(path.c_str(), engine.get(), 0, statistics);
+        if (reader.ReadFailed) {
+            state.SkipWithError("cannot read VELMORA_PGN");
+            break;
+        }
+        entries = reader.Book.GetCount();
+    }
+    state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
+    state.counters["entries"] = entries;
+    if (statistics) {
+        std::remove(path.c_str());
+        std::remove(clsPGNFile::StatisticsPath(path.c_str()).GetText());
+    }
+}
+
+void BM_BookFromPgn(benchmark::State& state) { BuildBook(state, false); }
+BENCHMARK(BM_BookFromPgn)->Unit(benchmark::kMillisecond);
+
+void BM_BookAndStatisticsFromPgn(benchmark::State& state) { BuildBook(state, true); }
+BENCHMARK(BM_BookAndStatisticsFromPgn)->Unit(benchmark::kMillisecond);
+
+}  // namespace
