@@ -160,6 +160,7 @@ private:
     void CmdListBook();
     void CmdMergeBooks(const std::string& rest);
     void CmdConvertBooks();
+    void CmdBuildBooks(const std::string& rest);
 
     torvbase::clsTSafeOutput* m_console;
     int m_hashSize = 64;

@@ -5,6 +5,8 @@
 #include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
+#include "chess/engines/engine_velmora.h"
+#include "chess/games/pgn_file.h"
 #include "torvbase/text.h"
 
 namespace trvChess {
@@ -85,6 +87,50 @@ void clsChessApplication::CmdListBook()
 {
     AbandonSearch();
     m_engine->ListBookEntries();
+}
+
+void clsChessApplication::CmdBuildBooks(const std::string& rest)
+{
+    if (rest.empty()) {
+        Message("buildbooks path_of_pgn_files moves_count [type]");
+        Message("buildbooks d:\\games d:\\velmora\\velmora.vbk 10");
+        Message("type: 0=book, 1=extract FEN");
+        Message("NB: use \"path\" if you want to use path with embedded spaces");
+        return;
+    }
+    // The folder may be quoted to hold blanks; the other words are plain.
+    const torvbase::clsString line = ToCls(rest);
+    int pos = 0;
+    torvbase::clsString folderWord = line.NextToken(' ', pos, true, false);
+    folderWord.TrimChar('"', true, false);
+    const std::string folder = torvbase::text::ToStd(folderWord);
+    WordReader words(pos < 0 ? std::string() : rest.substr(static_cast<size_t>(pos)));
+    const std::string movesWord = words.Next();
+    const int movesCount = movesWord.empty() ? 50 : LeadingInt32(movesWord);
+    const bool statistics = LeadingInt32(words.Next()) == 1;
+
+    const std::vector<std::string> files = console::ListFolder(folder, "pgn");
+    // The games are replayed on an own engine of the command's own: the
+    // books are right whichever engine is current, and the current engine's
+    // position and the shared table stay untouched.
+    clsEngineVelmora replayer(nullptr, "Velmora", nullptr);
+    int64_t total = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
+        Message("reading file " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " : " +
+                FileNameOf(path));
+        clsPGNFile reader;
+        const int games = reader.ParseFile(ToCls(path), &replayer, movesCount, statistics);
+        if (reader.ReadFailed) {
+            Message("can't read " + path);
+            continue;
+        }
+        total += games;
+        const std::string book = WithExtension(path, "vbk");
+        Message("saving book " + Quote(book, '\'') + " with " + Count(reader.Book) + " positions");
+        reader.Book.SaveToFile(ToCls(book), 0);
+    }
+    Message(std::to_string(total) + " games parsed!");
 }
 
 void clsChessApplication::CmdMergeBooks(const std::string& rest)

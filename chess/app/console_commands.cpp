@@ -34,8 +34,10 @@ int clsChessApplication::DispatchConsoleCommand(const std::string& word, const s
         CmdMoves(rest);
     else if (is("\\soul") || is("\\testsouls"))
         ;  // kept for old scripts: does nothing
-    else if (is("\\tourney") || is("\\learnt") || is("\\learn") || is("\\buildbooks") || is("\\console"))
+    else if (is("\\tourney") || is("\\learnt") || is("\\learn") || is("\\console"))
         CmdNotAvailable(word);
+    else if (is("\\buildbooks"))
+        CmdBuildBooks(rest);
     else if (is("\\mergebooks"))
         CmdMergeBooks(rest);
     else if (is("\\cvbooks"))

@@ -1,0 +1,101 @@
+// \buildbooks through the built program: one book per PGN file of a folder,
+// the position statistics file, and the books in use with \loadbook.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "chess/app/tests/engine_process.h"
+#include "chess/app/tests/temp_folder.h"
+
+using apptest::EngineProcess;
+using apptest::TempFolder;
+
+namespace {
+
+// Four games with known results; the last has none ("*").
+constexpr const char* FourGames =
+    "[Event \"one\"]\r\n[Result \"1-0\"]\r\n\r\n1. e4 e5 2. Nf3 1-0\r\n\r\n"
+    "[Event \"two\"]\r\n[Result \"0-1\"]\r\n\r\n1. e4 c5 0-1\r\n\r\n"
+    "[Event \"three\"]\r\n[Result \"1/2-1/2\"]\r\n\r\n1. d4 d5 1/2-1/2\r\n\r\n"
+    "[Event \"four\"]\r\n[Result \"*\"]\r\n\r\n1. e4 e5 *";
+
+constexpr const char* TwoGames =
+    "[Result \"1-0\"]\n\n1. c4 e5 2. Nc3 1-0\n\n[Result \"0-1\"]\n\n1. c4 c5 0-1\n";
+
+// The positions before each move of the four games, with White, draw and
+// Black wins.
+constexpr const char* FourGamesStatistics =
+    "1\t0\t0\trnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6\r\n"
+    "0\t1\t0\trnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3\r\n"
+    "1\t0\t1\trnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3\r\n"
+    "1\t1\t1\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\r\n";
+
+}  // namespace
+
+TEST(BuildBooks, UsageWithoutWords)
+{
+    EngineProcess p;
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\buildbooks"));
+    EXPECT_TRUE(p.WaitForLine("info string buildbooks path_of_pgn_files moves_count [type]"));
+    EXPECT_TRUE(p.WaitForLine("info string buildbooks d:\\games d:\\velmora\\velmora.vbk 10"));
+    EXPECT_TRUE(p.WaitForLine("info string type: 0=book, 1=extract FEN"));
+    EXPECT_TRUE(p.WaitForLine("info string NB: use \"path\" if you want to use path with embedded spaces"));
+}
+
+TEST(BuildBooks, BooksAndStatisticsOfAFolder)
+{
+    TempFolder folder;
+    const std::string games = folder.File("pgn games");
+    std::filesystem::create_directory(games);
+    folder.Write("pgn games/a.pgn", FourGames);
+    folder.Write("pgn games/b.pgn", TwoGames);
+    folder.Write("pgn games/b.txt", "kept");
+    std::filesystem::create_symlink(folder.File("nowhere"), folder.File("pgn games/c.pgn"));
+
+    // The built-in engine is current: the books come out right all the same.
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\buildbooks \"" + games + "\" 0 1"));
+    EXPECT_TRUE(p.WaitForLine("info string reading file 1 of 3 : a.pgn"));
+    EXPECT_TRUE(p.WaitForLine("info string saving book '" + games + "/a.vbk' with 6 positions"));
+    EXPECT_TRUE(p.WaitForLine("info string reading file 2 of 3 : b.pgn"));
+    EXPECT_TRUE(p.WaitForLine("info string saving book '" + games + "/b.vbk' with 4 positions"));
+    EXPECT_TRUE(p.WaitForLine("info string reading file 3 of 3 : c.pgn"));
+    EXPECT_TRUE(p.WaitForLine("info string can't read " + games + "/c.pgn"));
+    EXPECT_TRUE(p.WaitForLine("info string 6 games parsed!"));
+    EXPECT_EQ(folder.Read("pgn games/a.txt"), FourGamesStatistics);
+    EXPECT_NE(folder.Read("pgn games/b.txt"), "kept");
+    EXPECT_FALSE(folder.Exists("pgn games/c.vbk"));
+    EXPECT_FALSE(folder.Exists("pgn games/c.txt"));
+
+    // Type 0 builds the books and leaves the statistics alone; 1 move each.
+    folder.Write("pgn games/a.txt", "kept");
+    ASSERT_TRUE(p.Send("\\buildbooks \"" + games + "\" 1"));
+    EXPECT_TRUE(p.WaitForLine("info string saving book '" + games + "/a.vbk' with 2 positions"));
+    EXPECT_TRUE(p.WaitForLine("info string saving book '" + games + "/b.vbk' with 1 positions"));
+    EXPECT_TRUE(p.WaitForLine("info string 6 games parsed!"));
+    EXPECT_EQ(folder.Read("pgn games/a.txt"), "kept");
+}
+
+TEST(BuildBooks, BuiltBookGivesBookMoves)
+{
+    TempFolder folder;
+    folder.Write("a.pgn", FourGames);
+    EngineProcess p({"-engine=velmora"}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\buildbooks " + folder.Path()));
+    EXPECT_TRUE(p.WaitForLine("info string 4 games parsed!"));
+    ASSERT_TRUE(p.Send("\\loadbook " + folder.File("a.vbk")));
+    EXPECT_TRUE(p.WaitForLine("info string book " + folder.File("a.vbk") + " loaded with 6 positions"));
+    ASSERT_TRUE(p.Send("\\listbook"));
+    ASSERT_TRUE(p.Send("isready"));
+    ASSERT_TRUE(p.WaitForLine("readyok"));
+    bool e4 = false, d4 = false;
+    for (const std::string& l : p.AllLines()) {
+        e4 = e4 || l.find("e2-e4") != std::string::npos;
+        d4 = d4 || l.find("d2-d4") != std::string::npos;
+    }
+    EXPECT_TRUE(e4 && d4);
+}
