@@ -3,9 +3,13 @@
 
 #include <string>
 
+#include "torvbase/text.h"
+
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::EqualsNoCase;
+using torvbase::text::View;
 
 namespace {
 
@@ -29,10 +33,6 @@ constexpr ReasonName ReasonNames[] = {
     {RESULT_ABORTED, "game aborted"},
 };
 
-std::string_view View(const clsString& s) {
-    return s.GetText() ? std::string_view(s.GetText(), static_cast<size_t>(s.Length())) : std::string_view();
-}
-
 // A PGN string token: quote and backslash escaped with a backslash.
 void AppendPgnString(std::string& out, std::string_view value) {
     out += '"';
@@ -41,10 +41,6 @@ void AppendPgnString(std::string& out, std::string_view value) {
         out += c;
     }
     out += '"';
-}
-
-bool IsResultTag(std::string_view name) {
-    return name.size() == 6 && clsString(std::string(name).c_str()) == "Result";
 }
 
 }  // namespace
@@ -112,7 +108,7 @@ clsString clsGame::ToPGN() const {
         out += View(name);
         out += ' ';
         // The tag agrees with the token: a game that is not over reads "*".
-        if (IsResultTag(View(name)))
+        if (EqualsNoCase(View(name), "Result"))
             AppendPgnString(out, token);
         else
             AppendPgnString(out, node->Item ? View(*node->Item) : std::string_view());

@@ -7,25 +7,15 @@
 #include "chess/engines/velmora_base.h"
 #include "chess/games/game.h"
 #include "chess/games/pgn_tokens.h"
-#include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::ToCls;
+using torvbase::text::Trim;
 
 namespace {
-
-clsString FromView(std::string_view s) {
-    clsString out;
-    out.Assign(static_cast<int>(s.size()), s.data());
-    return out;
-}
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && torvbase::ascii::IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && torvbase::ascii::IsSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // The value of a tag line after its name: the text in the first pair of
 // double quotes, "\"" and "\\" read as escapes; an unclosed value runs to
@@ -62,9 +52,7 @@ clsFENResult CountFor(int result) {
 }  // namespace
 
 bool clsGame::Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies) {
-    const std::string_view view =
-        text.GetText() ? std::string_view(text.GetText(), static_cast<size_t>(text.Length())) : std::string_view();
-    return Parse(view, engine, positions, maxPlies);
+    return Parse(torvbase::text::View(text), engine, positions, maxPlies);
 }
 
 bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
@@ -83,8 +71,8 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         pos = end < text.size() ? end + 1 : end;
         const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());
-        const clsString name = FromView(line.substr(0, nameEnd));
-        const clsString value = FromView(TagValue(line.substr(nameEnd)));
+        const clsString name = ToCls(line.substr(0, nameEnd));
+        const clsString value = ToCls(TagValue(line.substr(nameEnd)));
         // The "Reason" tag that a "Result" tag added takes the file's reason.
         Tags.Set(name, value, name == "Reason");
         if (name == "Result") ResultFromText(value);
@@ -106,10 +94,10 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
             case pgn::TokenKind::End:
                 return true;
             case pgn::TokenKind::MoveNumber:
-                if (FirstMoveNumber == 0) FirstMoveNumber = clsString(std::string(token.text).c_str()).ToInt();
+                if (FirstMoveNumber == 0) FirstMoveNumber = torvbase::text::LeadingInt32(token.text);
                 continue;
             case pgn::TokenKind::Comment:
-                Comments.Set(clsString(Plies), FromView(Trimmed(token.text)), false);
+                Comments.Set(clsString(Plies), ToCls(Trim(token.text, " \t\r\n")), false);
                 continue;
             case pgn::TokenKind::Move:
                 break;
@@ -119,7 +107,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         // The move reader finds no move in a position without legal moves,
         // so that case needs no count of its own.
         char buffer[16];
-        const clsString word = FromView(pgn::CleanMove(token.text, buffer));
+        const clsString word = ToCls(pgn::CleanMove(token.text, buffer));
         const clsString move = own ? own->ParseMoveText(word, false) : engine->ParseMoveText(word);
         if (move.IsEmpty()) return false;
         ++Plies;

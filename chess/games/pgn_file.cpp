@@ -9,13 +9,14 @@
 #include <string>
 
 #include "chess/engines/engine_interface.h"
-#include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 #include "torvbase/clsvariant.h"
 #include "torvbase/platform/filesystem.h"
 
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::View;
 
 namespace pgn {
 
@@ -49,10 +50,6 @@ std::string_view NextGameText(std::string_view text, std::size_t& pos) {
 }  // namespace pgn
 
 namespace {
-
-std::string_view View(const clsString& s) {
-    return s.GetText() ? std::string_view(s.GetText(), static_cast<size_t>(s.Length())) : std::string_view();
-}
 
 std::int32_t SaturatedSum(std::int32_t x, std::int32_t y) {
     const std::int64_t sum = std::int64_t{x} + y;
