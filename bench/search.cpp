@@ -43,11 +43,7 @@ void FirstSearchOnFreshTable(benchmark::State& state) {
     state.PauseTiming();
     share.ResizeTT(static_cast<int>(state.range(0)));
     state.ResumeTiming();
-    for (const char* fen : kPositions) {
-      engine->SetPositionText(fen);
-      std::uint64_t nodes = 0;
-      benchmark::DoNotOptimize(engine->SearchFixedDepth(6, nodes));
-    }
+    benchmark::DoNotOptimize(trvChess::SearchSignature(*engine, 6));
   }
 }
 
