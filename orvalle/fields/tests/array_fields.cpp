@@ -221,7 +221,9 @@ TEST(ArrayFields, LineFormRoundTrip) {
 TEST(ArrayFields, CloneIsIndependent) {
     Field t = Filled('t', {"a", "b", "c"});
     Field copy(t->Clone());
-    EXPECT_EQ(typeid(*copy), typeid(*t));
+    const clsField& a = *copy;
+    const clsField& b = *t;
+    EXPECT_EQ(typeid(a), typeid(b));
     t.reset();
     EXPECT_EQ(Elements(*copy), "a|b|c");
     Field empty(Make('f')->Clone());

@@ -392,7 +392,9 @@ TEST(ScalarFields, CloneCopiesTheValue) {
         f->SetText(clsString("17/12/2026"), 0);
         const std::string before = S(f->AsText(0));
         Field copy(f->Clone());
-        EXPECT_EQ(typeid(*copy), typeid(*f)) << letter;
+        const clsField& a = *copy;
+        const clsField& b = *f;
+        EXPECT_EQ(typeid(a), typeid(b)) << letter;
         EXPECT_EQ(copy->CompareSame(f.get()), 0) << letter;
         f->SetText(clsString("2"), 0);
         EXPECT_EQ(S(copy->AsText(0)), before) << letter;
