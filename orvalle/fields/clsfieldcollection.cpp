@@ -1,5 +1,6 @@
 #include "orvalle/fields/clsfieldcollection.h"
 
+#include <cassert>
 #include <memory>
 #include <new>
 #include <utility>

@@ -13,7 +13,6 @@
 // form for files, the raw form for byte strings and SetRaw.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 
 #include "orvalle/fields/clsfield.h"

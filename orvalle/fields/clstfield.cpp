@@ -1,5 +1,6 @@
 #include "orvalle/fields/clstfield.h"
 
+#include <cassert>
 #include <type_traits>
 
 #include "orvalle/fields/field_binary.h"

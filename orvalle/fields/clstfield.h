@@ -9,7 +9,6 @@
 // field_binary.h. The element index of the interface is ignored.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 
 #include "orvalle/fields/clsfield.h"

@@ -416,3 +416,24 @@ TEST(ScalarFields, IndexIsIgnored) {
 
 }  // namespace
 }  // namespace orvalle
+
+namespace orvalle {
+namespace {
+
+// CompareSame reads the other field as its own class; debug builds refuse
+// a field of another class instead of reading it.
+TEST(ScalarFieldsDeathTest, CompareSameChecksTheClassInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "release build: the class check is compiled out";
+#else
+    Field i = Make('L');
+    Field t = Make('T');
+    Field a = Make('l');
+    EXPECT_DEATH(i->CompareSame(t.get()), "");
+    EXPECT_DEATH(a->CompareSame(i.get()), "");
+    EXPECT_DEATH(t->SortCompare(a.get()), "");
+#endif
+}
+
+}  // namespace
+}  // namespace orvalle
