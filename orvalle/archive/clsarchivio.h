@@ -1,0 +1,154 @@
+// clsArchivio: the record archive, an in-memory database of row sets whose
+// users are expression parsers. Every row set it holds, stored tables and
+// statement results alike, sits in one list whose index is its handle; the
+// parser's table functions and scripts work through the handle operations.
+// An archive has two users: the system user (index 0), with which every
+// stored table is registered, and the current user (index 1), whose parser
+// runs every statement and formula.
+#pragma once
+
+#include <cstdint>
+
+#include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/clstabledefinition.h"
+#include "orvalle/parser/parser_owner.h"
+#include "orvalle/parser/script_owner.h"
+#include "torvbase/clscollection.h"
+#include "torvbase/clscstrings.h"
+#include "torvbase/clsfile.h"
+#include "torvbase/clspcollection.h"
+
+namespace orvalle {
+
+class clsUser;
+class clsOdbcDatabase;
+
+using torvbase::clsCollection;
+using torvbase::clsCStrings;
+
+class clsArchivio : public clsParserOwner, public clsScriptOwner {
+public:
+    static constexpr int FormatVersion = 36;
+    // Logging switches.
+    static constexpr uint32_t LogStatements = 0x01;
+    static constexpr uint32_t LogFormulas = 0x02;
+
+    clsArchivio();
+    clsArchivio(const clsArchivio&) = delete;
+    clsArchivio& operator=(const clsArchivio&) = delete;
+    ~clsArchivio() override;
+
+    // Users -------------------------------------------------------------------
+    bool ResetUsers();
+    int AddUser();
+    clsUser* SystemUser() const { return m_systemUser; }
+    clsUser* CurrentUser() const { return m_currentUser; }
+    int UserCount() const { return m_users.Count; }
+
+    // Ids ------------------------------------------------------------------------
+    // Raises the id counter and returns its new value.
+    int NextId() { return ++m_idCounter; }
+    int IdCounter() const { return m_idCounter; }
+    // Raises the counter to id when id is greater (unsigned).
+    void RaiseIdCounter(uint32_t id) {
+        if (id > static_cast<uint32_t>(m_idCounter)) m_idCounter = static_cast<int>(id);
+    }
+    uint32_t ArchiveNumber() const { return m_archiveNumber; }
+    const clsString& ArchiveNumberText() const { return m_archiveNumberText; }
+
+    // Tables --------------------------------------------------------------------------
+    // The table of that name (CR characters ignored): the current user's, then
+    // the system user's. collection receives the collection searched last.
+    clsRowSet* LookupTable(const clsString& name, clsCollection<clsRowSet>** collection = nullptr);
+    clsRowSet* FindTable(const clsString& name) override { return LookupTable(name); }
+    int RegisterTable(const clsString& name, clsRowSet* rows, int mode);
+    bool CreateTable(const clsTableDefinition& definition);
+    int ListTableNames(const clsUser* user, clsStrings& list) const;
+    void ListTables(clsStrings& names) override;
+    int SearchTables(const clsString& field, const clsStrings& values, clsStrings& names, clsCInts& hits,
+                     int flags) override;
+    clsString GetFolderPath(const clsString& table) override;
+    // Databases come with the ODBC layer; none is registered here.
+    clsOdbcDatabase* FindDatabase(const clsString& name) const;
+
+    // System tables (systemtables.cpp) ----------------------------------------------------
+    void CreateSystemTables();
+    bool BuildInsert(const clsString& table, const clsString& columns, const clsString& values);
+    int InsertFolder(const clsString& name, int code, int parent);
+    bool LoadVariables();
+    void LoadVariables(clsParser& parser) override;
+
+    // Statements and handles ----------------------------------------------------------------
+    int Execute(const clsString& statement, int mode) override;
+    bool ExecuteOnce(const clsString& statement);
+    int QueryInt(const clsString& statement) override;
+    bool CloseHandle(int handle) override;
+    clsRowSet* GetRows(int handle) override;
+    int GetRowCount(int handle) override;
+    bool IsEof(int handle) override;
+    int GetCurrentRow(int handle) override;
+    int MoveFirst(int handle) override;
+    int MoveNext(int handle) override;
+    int MoveTo(int handle, int row) override;
+    int AddRow(int handle) override;
+    int InsertRow(int handle, int row) override;
+    int GetFieldIndex(int handle, const clsString& name) override;
+    clsString GetFieldText(int handle, int field) override;
+    clsString GetFieldTextByName(int handle, const clsString& name) override;
+    int GetFieldIntByName(int handle, const clsString& name);
+    int SetRowVariables(int handle, const clsString& prefix) override;
+    int FindRowInRange(int handle, const clsString& fieldA, const clsString& fieldB, const clsField* value);
+    int FindRowInRange(int handle, const clsString& fieldA, const clsString& fieldB,
+                       const clsString& value) override;
+    int HandleCount() const { return m_rowSets.Count; }
+
+    // clsScriptOwner: a second handle on the rows of a result.
+    int DuplicateHandle(int handle) override;
+
+    // Formulas in the current user's parser ------------------------------------------------------
+    // Computes the formula (in a pushed expression state when nested); the
+    // parser's code, or -1 without a current user.
+    int ComputeFormula(const clsString& formula, clsString& result, bool translate, bool nested);
+    bool PushScope();
+    void PopScope();
+    // Binds the current scope of the current user to a row of a row set.
+    void BindScope(clsRowSet* rows, int row);
+    // Stores a text variable in the current scope of the current user.
+    void SetScopeVariable(const clsString& name, const clsString& text);
+
+    // Log and flags ---------------------------------------------------------------------------
+    bool LogsFormulas() const override { return (m_logging & LogFormulas) != 0; }
+    void Log(const clsString& text) override;
+    void SetModified() override { m_modified = 1; }
+    bool IsModified() const { return m_modified != 0; }
+    uint32_t& LoggingSwitches() { return m_logging; }
+    const clsCStrings& LogLines() const { return m_log; }
+
+private:
+    friend class clsUser;
+    int AppendRowSet(clsRowSet* rows);
+    void DropTrailingEmptySlots();
+    bool IsStoredTable(const clsRowSet* rows) const;
+
+    clsPCollection<clsRowSet> m_rowSets;
+    clsCStrings m_log;
+    int m_formatVersion = FormatVersion;
+    int m_headerWord = 0;
+    int m_saveCounter = 0;
+    uint32_t m_archiveNumber = 0;
+    clsString m_archiveNumberText;
+    int m_idCounter = 0;
+    clsString m_blobFolder;
+    clsUser* m_systemUser = nullptr;
+    clsPCollection<clsUser> m_users;
+    clsFile m_file;
+    unsigned char m_modified = 0;
+    clsUser* m_currentUser = nullptr;
+    clsString m_filePath;
+    int m_saveWord = 0;
+    int m_archiveKey = 0;
+    uint32_t m_logging = 0;
+    int m_scriptDepth = 0;
+};
+
+}  // namespace orvalle

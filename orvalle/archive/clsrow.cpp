@@ -1,0 +1,179 @@
+#include "orvalle/archive/clsrow.h"
+
+#include <typeinfo>
+
+#include "orvalle/archive/clsarchivio.h"
+#include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/whereprogram.h"
+#include "torvbase/clsstring_ascii.h"
+
+namespace orvalle {
+
+clsBlobID StaticBlobID;
+
+bool clsBlobID::ReadBinary(clsFile& file) {
+    if (!file.IsOpen()) return false;
+    unsigned char bytes[8];
+    if (file.Read(bytes, 8) != 8) {
+        Id = 0;
+        return false;
+    }
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | bytes[i];
+    Id = v;
+    return true;
+}
+
+bool clsBlobID::WriteBinary(clsFile& file) const {
+    if (!file.IsOpen()) return false;
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(Id >> (8 * i));
+    file.Write(bytes, 8);
+    return !file.HasError();
+}
+
+namespace {
+
+bool IsNumericField(const clsField* f) {
+    return dynamic_cast<const clsTField<int>*>(f) || dynamic_cast<const clsTField<double>*>(f) ||
+           dynamic_cast<const clsTField<uint64_t>*>(f) || dynamic_cast<const clsTField<clsCurrency>*>(f) ||
+           dynamic_cast<const clsTField<short>*>(f) || dynamic_cast<const clsTField<float>*>(f);
+}
+
+int Sign(int r) { return (r > 0) - (r < 0); }
+
+int CompareNumbers(const clsField* a, const clsField* b) {
+    const double x = a->AsDouble(0);
+    const double y = b->AsDouble(0);
+    if (x < y) return -1;
+    if (y < x) return 1;
+    return 0;
+}
+
+int CompareTexts(const clsField* a, const clsField* b) {
+    const clsString x = a->AsText(0);
+    const clsString y = b->AsText(0);
+    return Sign(x.CompareText(y.CharPtr(0), torvbase::CompareOrder, y.Length()));
+}
+
+}  // namespace
+
+int CompareFieldsAcross(const clsField* a, const clsField* b) {
+    if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
+    if (typeid(*a) == typeid(*b)) return a->SortCompare(b);
+    if (IsNumericField(a) && IsNumericField(b)) return CompareNumbers(a, b);
+    return CompareTexts(a, b);
+}
+
+// clsRow ---------------------------------------------------------------------------
+
+void clsRow::GetField() const { throw "clsRowData: Error in GetField"; }
+
+bool clsRow::TestCondition(int a, int b, uint32_t options, const clsPCollection<clsField>* constants) const {
+    if (options & where::Always) return true;
+    const clsField* x = a >= 0 ? FieldAt(a) : (constants ? constants->GetAt(~a) : nullptr);
+    const clsField* y = b >= 0 ? FieldAt(b) : (constants ? constants->GetAt(~b) : nullptr);
+    if (!x || !y) return false;
+    bool holds;
+    if (!(options & where::TextMode)) {
+        int r;
+        if (options & where::AcrossNumeric)
+            r = CompareNumbers(x, y);
+        else if (options & where::AcrossText)
+            r = CompareTexts(x, y);
+        else
+            r = typeid(*x) == typeid(*y) ? x->CompareSame(y) : CompareFieldsAcross(x, y);
+        holds = ((options & where::Less) && r < 0) || ((options & where::Equal) && r == 0) ||
+                ((options & where::Greater) && r > 0);
+    } else {
+        clsString s = x->AsText(0);
+        clsString t = y->AsText(0);
+        if (options & where::Swap) std::swap(s, t);
+        const int blanks = torvbase::CompareIgnoreTrailingBlanks;
+        if (options & where::Less)
+            holds = s.CompareText(t.CharPtr(0), torvbase::CompareStartsWith | blanks, t.Length()) != 0;
+        else if (options & where::Greater)
+            holds = s.CompareText(t.CharPtr(0), torvbase::CompareEndsWith | blanks, t.Length()) != 0;
+        else if (options & where::Pattern)
+            holds = t.CompareText(s.CharPtr(0), torvbase::ComparePattern | blanks, s.Length()) != 0;
+        else
+            holds = s.CompareText(t.CharPtr(0), torvbase::CompareContains | blanks, t.Length()) != 0;
+    }
+    return (options & where::Negate) ? !holds : holds;
+}
+
+int clsRow::CompareField(int i, const clsField* value) const {
+    const clsField* f = FieldAt(i);
+    if (!f) return -1;
+    return CompareFieldsAcross(f, value);
+}
+
+int clsRow::CompareWithRow(int i, const clsRow* other, int j) const {
+    if (!m_owner) return -1;
+    const clsField* f = FieldAt(i);
+    const clsField* g = other ? other->FieldAt(j) : nullptr;
+    if (f) return g ? CompareFieldsAcross(f, g) : 1;
+    return g ? -1 : 0;
+}
+
+bool clsRow::MatchTexts(const clsCStrings& texts) const {
+    for (int k = 0; k < texts.Count; ++k) {
+        const clsString* entry = texts.clsPCollection<clsString>::GetAt(k);
+        if (!entry) continue;
+        const clsField* f = FieldAt(k);
+        if (!f || !(f->AsText(0) == *entry)) return false;
+    }
+    return true;
+}
+
+clsVariant* clsRow::NewFieldVariant(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    return f ? f->NewVariant(e) : nullptr;
+}
+clsString clsRow::GetFieldText(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    return f ? f->AsText(e) : clsString();
+}
+int clsRow::GetFieldInt(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    return f ? f->AsInt(e) : 0;
+}
+char clsRow::GetFieldChar(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    return f ? f->AsChar(e) : '\0';
+}
+bool clsRow::GetFieldBool(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    return f ? f->AsBool(e) : false;
+}
+uint64_t clsRow::GetFieldUInt64(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    return f ? f->AsUInt64(e) : 0;
+}
+double clsRow::GetFieldDouble(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    return f ? f->AsDouble(e) : 0.0;
+}
+clsCurrency clsRow::GetFieldCurrency(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    if (f) return f->AsCurrency(e);
+    clsCurrency zero;
+    zero.Units = 0;
+    zero.Decimals = 2;
+    return zero;
+}
+clsDateTime clsRow::GetFieldDateTime(int i, int e) const {
+    const clsField* f = FieldAt(i);
+    if (f) return f->AsDateTime(e);
+    clsDateTime dayZero;
+    dayZero.FromDouble(0.0);
+    return dayZero;
+}
+
+void clsRow::PublishRowVariables() const {
+    clsRowSet* set = GetRowSet();
+    if (!set) return;
+    set->SetRowVariables(set->Definition().TableName + ".", set->GetCurrentRow());
+}
+
+}  // namespace orvalle

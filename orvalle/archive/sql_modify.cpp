@@ -1,0 +1,143 @@
+// The statements that change tables: insert, update and delete. A statement
+// on a table bound to a database goes there unchanged (ODBC layer); all
+// others work in memory.
+#include <vector>
+
+#include "orvalle/archive/clsarchivio.h"
+#include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/sqltext.h"
+#include "torvbase/clsstring_ascii.h"
+
+namespace orvalle {
+
+namespace {
+
+const torvbase::clsCStrings& InsertKeywords() {
+    static const torvbase::clsCStrings keywords(clsString("insert into |(|)|values(|)"), '|');
+    return keywords;
+}
+
+const std::vector<const char*>& UpdateKeywords() {
+    static const std::vector<const char*> keywords = {"update", "set", "order by", "where"};
+    return keywords;
+}
+
+clsString Trimmed(const clsString& s) {
+    clsString t(s);
+    t.TrimChar(' ', true, false);
+    return t;
+}
+
+}  // namespace
+
+bool clsRowSet::ExecuteOnDatabase(const clsString& statement, int wordIndex) {
+    int pos = 0;
+    const clsString word = statement.NthToken(' ', pos, wordIndex);
+    const int paren = word.IndexOf('(');
+    const clsString table = paren < 0 ? word : word.Left(paren);
+    if (table.IsEmpty()) return false;
+    m_master = m_archive->LookupTable(table);
+    if (!m_master || m_master->Definition().DatabaseName.IsEmpty()) return false;
+    for (int i = 0; i < m_rows.Count; ++i) {
+        ReleaseRow(m_rows.Items[i]);
+        m_rows.Items[i] = nullptr;
+    }
+    m_rows.Clear(false);
+    // The ODBC layer runs the statement on the database; none is registered.
+    return m_archive->FindDatabase(m_master->Definition().DatabaseName) != nullptr;
+}
+
+int clsRowSet::ParseInsert(const clsString& statement) {
+    if (ExecuteOnDatabase(statement, 2)) return 1;
+    if (!(statement.Left(12) == "insert into ")) return -1;
+    clsStrings keywords;
+    statement.ParseKeywords(InsertKeywords(), keywords);
+    // The form is fixed: insert into T(columns)values(values).
+    if (keywords.GetCount() < 5) return -1;
+    return InsertValues(Trimmed(keywords.Get("insert into ")), Trimmed(keywords.Get("(")),
+                        Trimmed(keywords.Get("values(")));
+}
+
+int clsRowSet::InsertValues(const clsString& table, const clsString& columnText, const clsString& valueText) {
+    const clsString columns = sql::NormaliseStatement(columnText);
+    const clsString values = sql::NormaliseStatement(valueText);
+    clsRowSet* target = m_archive->LookupTable(table);
+    if (!target) return -1;
+    clsString list = columns;
+    if (list.IsEmpty()) target->m_definition.GetFieldList(list);
+    if (!target->m_definition.DatabaseName.IsEmpty()) return -1;  // no database registered
+
+    clsRow* row = target->m_master ? target->AddRootDataRow() : target->AddDataRow();
+    if (!row) return -1;
+
+    std::vector<clsString> pieces;
+    sql::ReadInsertValues(values, pieces);
+    int pos = 0;
+    size_t k = 0;
+    while (pos >= 0) {
+        const clsString column = Trimmed(list.NextToken(',', pos, false, false));
+        const clsString value = k < pieces.size() ? pieces[k] : clsString();
+        ++k;
+        if (column == "DummyROWID") {
+            const int id = value.ToInt();
+            if (id != 0) {
+                row->SetRowId(static_cast<uint32_t>(id));
+                m_archive->RaiseIdCounter(static_cast<uint32_t>(id));
+            }
+            continue;
+        }
+        row->SetFieldText(row->GetRowSet()->m_definition.FindField(column), value, 0);
+    }
+    return 1;
+}
+
+int clsRowSet::ParseUpdate(const clsString& statement) {
+    if (ExecuteOnDatabase(statement, 1)) return 1;
+    std::vector<sql::Clause> clauses;
+    bool ordered = false;
+    if (sql::ReadClauses(statement, UpdateKeywords(), clauses, ordered) < 2) return -1;
+    if (!ordered || clauses[0].at != 0 || !clauses[1].found) return -1;
+    return RunUpdate(clauses[0].text, clauses[1].text, clauses[3].text);
+}
+
+int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText, const clsString& where) {
+    const clsRowSet* target = m_archive->LookupTable(table);
+    if (!target) return -1;
+    if (!target->m_definition.DatabaseName.IsEmpty()) return -1;  // no database registered
+    std::vector<sql::Assignment> assignments;
+    if (!sql::ReadAssignments(assignmentText, assignments)) return -1;
+    clsString select = "select * from " + table;
+    if (!where.IsEmpty()) select += " where " + where;
+    if (ParseSelect(select, false, false) < 0) return -1;
+
+    // Every value is computed first, so that a failing formula changes nothing.
+    struct Change {
+        clsRow* row;
+        int field;
+        clsString text;
+    };
+    std::vector<Change> changes;
+    clsString value;
+    while (!IsEof()) {
+        SetRowVariables(clsString(), CurrentRow);
+        clsRow* row = RowAt(CurrentRow);
+        for (const sql::Assignment& a : assignments) {
+            if (m_archive->ComputeFormula(a.formula, value, true, true) != 0) return -1;
+            if (!a.name.IsEmpty()) m_archive->SetScopeVariable(a.name, value);
+            const int field = m_definition.FindField(a.name);
+            if (row && field >= 0) changes.push_back({row, field, value});
+        }
+        MoveNext();
+    }
+    for (const Change& c : changes) c.row->SetFieldText(c.field, c.text, ElementIndex(c.field));
+    return m_rows.Count;
+}
+
+int clsRowSet::ParseDelete(const clsString& statement) {
+    if (ExecuteOnDatabase(statement, 2)) return 1;
+    if (!(statement.Left(12) == "delete from ")) return -1;
+    const clsString select = "select * from " + statement.MidToEnd(12);
+    return ParseSelect(select, true, false) < 0 ? -1 : 0;
+}
+
+}  // namespace orvalle

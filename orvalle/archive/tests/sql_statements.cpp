@@ -1,0 +1,216 @@
+#include "archive_fixture.h"
+
+using namespace archive_test;
+
+using SqlSelect = ArchiveWithTable;
+
+TEST_F(SqlSelect, WhereOrderAndColumns) {
+    struct Case {
+        const char* statement;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"select * from T", "1|ab|1.5;3|cd|2;5|abe|0.5;7|x y|10"},
+        {"select*from T where Code>3", "5|abe|0.5;7|x y|10"},
+        {"select Name,Code from T where Code>3 order by Name desc", "x y|7;abe|5"},
+        {"select T.Name from T where Code=1", "ab"},
+        {"select count(*) as Code from T where Code<3", "1"},
+        {"select Code from T where Code=1;5;7", "1;5;7"},
+        {"select Code from T where Code=1:5", ""},
+        {"select Code from T where Code!=1 and Code<>7", "3;5"},
+        {"select Code from T where Code==1", "1;3;5;7"},
+        {"select Code from T where Name#'ab'", "1;5"},
+        {"select Code from T where Name#<'a'", "1;5"},
+        {"select Code from T where Name#>'e'", "5"},
+        {"select Code from T where Code=1 or Code=3 and Price>1", "1;3"},
+        {"select Code from T where Code=1 xor Name#'ab'", "5"},
+        {"select Code from T where 'x y'=Name", "7"},
+        {"select Code from T where -1<Code and Code<=3", "1;3"},
+        {"select Code from T where Name=\"x y\"", "7"},
+        {"select Code,Price from T where Price>=2 order by Price", "3|2;7|10"},
+        {"select Code from T order by Price", "ERR"},  // the order names result columns
+        {"select Code,Name from T order by Name", "1|ab;5|abe;3|cd;7|x y"},
+        {"select a,,b from T", "ERR"},
+        {"select ,a from T", "ERR"},
+        {"select Code,Name, from T where Code=3", "3|cd"},
+        {"select * from Missing", "ERR"},
+        {"select Missing from T", "ERR"},
+        {"select * from T where Missing=1", "ERR"},
+        {"select * from T where Code=", "ERR"},
+        {"select * from T where Code 1", "ERR"},
+        {"select * from T order by Missing", "ERR"},
+        // A clause swallowed by another, or a join text without a join, fails.
+        {"select * from T order by Name where Code=1", "ERR"},
+        {"select * from T where Code=1 where Code=3", "ERR"},
+        {"xselect * from T", "ERR"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rows(archive, c.statement), c.rows) << c.statement;
+}
+
+TEST_F(SqlSelect, FirstOnlyMode) {
+    EXPECT_EQ(Rows(archive, "select Code from T where Code>1", 1), "3");
+    EXPECT_EQ(Rows(archive, "select Code from T where Code>1 order by Code desc", 1), "7;5;3");
+    EXPECT_EQ(Rows(archive, "select Code from T", 1), "1;3;5;7");
+}
+
+TEST_F(SqlSelect, ResultRowsAreLiveReferences) {
+    const int h = archive.Execute("select Name,Code from T where Code=3", 0);
+    ASSERT_GE(h, 0);
+    clsRowSet* rows = archive.GetRows(h);
+    EXPECT_EQ(rows->GetCurrentRow(), 0);
+    rows->RowAt(0)->SetFieldInt(1, 30, 0);  // result column 1 is table field 0
+    EXPECT_TRUE(archive.CloseHandle(h));
+    EXPECT_EQ(Rows(archive, "select Code from T where Name='cd'"), "30");
+}
+
+TEST_F(SqlSelect, FormulaConstantIsComputedPerRow) {
+    EXPECT_EQ(Rows(archive, "select Code from T where Code={2+1}"), "3");
+    EXPECT_EQ(Rows(archive, "select Code from T where Code<{T.Price*2}"), "1;3;7");
+}
+
+using SqlModify = ArchiveWithTable;
+
+TEST_F(SqlModify, Insert) {
+    EXPECT_TRUE(Exec(archive, "insert into T(Code,Name)values(8,'O''Brien')"));
+    EXPECT_EQ(Rows(archive, "select Name,Price from T where Code=8"), "O'Brien|0");
+    EXPECT_TRUE(Exec(archive, "insert into T(Code,Name)values(9)"));
+    EXPECT_TRUE(Exec(archive, "insert into T(Code)values(10,11)"));
+    EXPECT_TRUE(Exec(archive, "insert into T(Name,Code)values(NULL,12)"));
+    EXPECT_EQ(Rows(archive, "select Code,Name from T where Code>8"), "9|;10|;12|");
+    EXPECT_FALSE(Exec(archive, "insert into T values(1,2)"));
+    EXPECT_FALSE(Exec(archive, "insert into Missing(a)values(1)"));
+
+    const int before = archive.IdCounter();
+    EXPECT_TRUE(Exec(archive, "insert into T(DummyROWID,Code)values(500000,13)"));
+    EXPECT_GE(archive.IdCounter(), 500000);
+    EXPECT_GT(500000, before);
+    clsRowSet* t = archive.LookupTable("T");
+    EXPECT_EQ(t->RowAt(t->GetCurrentRow())->GetRowId(), 500000u);
+}
+
+TEST_F(SqlModify, Update) {
+    const int h = archive.Execute("update T set Code=Code+1 where Code>3", 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(archive.GetRowCount(h), 2);
+    archive.CloseHandle(h);
+    EXPECT_EQ(Table(archive, "T"), "1|ab|1.5;3|cd|2;6|abe|0.5;8|x y|10");
+
+    EXPECT_TRUE(Exec(archive, "update T set Code=Code+1,Name=Code where Code=1"));
+    EXPECT_EQ(Rows(archive, "select Code,Name from T where Code=2"), "2|2");
+
+    EXPECT_TRUE(Exec(archive, "update T set Price=1 order by Name"));
+    EXPECT_EQ(Rows(archive, "select Price from T"), "1;1;1;1");
+
+    // Only the rows the where clause names change.
+    EXPECT_TRUE(Exec(archive, "update T set Code=0 where 'cd'=Name"));
+    EXPECT_EQ(Rows(archive, "select Code from T"), "2;0;6;8");
+}
+
+TEST_F(SqlModify, UpdateThatCannotBeReadChangesNothing) {
+    const std::string before = Table(archive, "T");
+    for (const char* statement : {
+             "update T set Code=1 where Code=3 order by Name",  // where before order by
+             "update T set Code=1 where Missing=1",
+             "update T set Code=1 where Code=",
+             "update T set Code=1,,Name=2",
+             "update Missing set Code=1",
+             "update T set Code=(1+ where Code=3",  // formula error
+         })
+        EXPECT_FALSE(Exec(archive, statement)) << statement;
+    EXPECT_EQ(Table(archive, "T"), before);
+}
+
+TEST_F(SqlModify, Delete) {
+    const int h = archive.Execute("delete from T where Code=1", 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(archive.GetRowCount(h), 0);
+    archive.CloseHandle(h);
+    EXPECT_EQ(Rows(archive, "select Code from T"), "3;5;7");
+    clsRowSet* t = archive.LookupTable("T");
+    EXPECT_EQ(t->RowCount(), 4);  // marked deleted, not removed
+    EXPECT_TRUE(t->RowAt(0)->IsDeleted());
+
+    EXPECT_TRUE(Exec(archive, "delete from T where 'x y'=Name"));
+    EXPECT_EQ(Rows(archive, "select Code from T"), "3;5");
+
+    for (const char* statement : {"delete from T where Missing=1", "delete from T order by Name where Code=3",
+                                  "delete from T x where Code=3", "delete from T where Code="})
+        EXPECT_FALSE(Exec(archive, statement)) << statement;
+    EXPECT_EQ(Rows(archive, "select Code from T"), "3;5");
+
+    EXPECT_TRUE(Exec(archive, "delete from T"));
+    EXPECT_EQ(Rows(archive, "select Code from T"), "");
+}
+
+TEST_F(SqlModify, RemovedRowsOutliveTheirReferences) {
+    clsRowSet* t = archive.LookupTable("T");
+    t->Definition().RemoveFlag = 1;
+    const int h = archive.Execute("select Name from T where Code=3", 0);
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(Exec(archive, "delete from T where Code=3"));
+    EXPECT_EQ(t->RowAt(1), nullptr);  // the slot is empty
+    EXPECT_EQ(t->RowCount(), 4);
+    clsRowSet* rows = archive.GetRows(h);
+    EXPECT_EQ(Text(rows->FieldText(0, 0)), "cd");  // still readable through the result
+    EXPECT_TRUE(rows->RowAt(0)->IsDeleted());
+    EXPECT_TRUE(archive.CloseHandle(h));
+    EXPECT_TRUE(Exec(archive, "delete from T where Code=7"));
+    EXPECT_EQ(t->RowCount(), 3);  // trailing empty slot dropped
+    EXPECT_EQ(Rows(archive, "select Code from T"), "1;5");
+}
+
+struct SqlJoin : ::testing::Test {
+    clsArchivio archive;
+    void SetUp() override {
+        ASSERT_TRUE(MakeTable(archive, "A", "k,a", "LT"));
+        ASSERT_TRUE(MakeTable(archive, "B", "k,b", "LT"));
+        for (const char* v : {"1,'a1'", "2,'a2'", "2,'a2b'", "4,'a4'"})
+            ASSERT_TRUE(Exec(archive, std::string("insert into A(k,a)values(") + v + ")"));
+        for (const char* v : {"2,'b2'", "3,'b3'", "4,'b4'", "4,'b4b'"})
+            ASSERT_TRUE(Exec(archive, std::string("insert into B(k,b)values(") + v + ")"));
+    }
+};
+
+TEST_F(SqlJoin, Kinds) {
+    struct Case {
+        const char* statement;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"select * from A inner join B on A.k=B.k order by A.a,B.b", "2|a2|2|b2;2|a2b|2|b2;4|a4|4|b4;4|a4|4|b4b"},
+        {"select * from A left join B on A.k=B.k order by A.a,B.b",
+         "1|a1|0|;2|a2|2|b2;2|a2b|2|b2;4|a4|4|b4;4|a4|4|b4b"},
+        {"select * from A right B on A.k=B.k order by B.b,A.a", "2|a2|2|b2;2|a2b|2|b2;0||3|b3;4|a4|4|b4;4|a4|4|b4b"},
+        {"select * from A inner join B on A.k=B.k where B.b='b4b'", "4|a4|4|b4b"},
+        {"select * from A inner join B on A.k=B.k and A.k=B.k where A.a='a2'", "2|a2|2|b2"},
+        {"select * from A left join B where Code=1", "ERR"},
+        {"select * from A left join B on A.k=B.k where k=1", "ERR"},
+        {"select * from A left join B on A.k=B.missing", "ERR"},
+        {"select * from Missing left join B on Missing.k=B.k", "ERR"},
+        {"select a from A left join B on A.k=B.k", "ERR"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rows(archive, c.statement), c.rows) << c.statement;
+}
+
+TEST_F(SqlJoin, PrefixesAndEmptyFirstTable) {
+    const int h = archive.Execute("select * from A left join B on A.k=B.k", 0);
+    ASSERT_GE(h, 0);
+    clsRowSet* rows = archive.GetRows(h);
+    EXPECT_EQ(Text(rows->GetFieldList()), "A.k,A.a,B.k,B.b");
+    archive.CloseHandle(h);
+
+    ASSERT_TRUE(MakeTable(archive, "E", "k,e", "LT"));
+    EXPECT_EQ(Rows(archive, "select * from E right join B on E.k=B.k order by B.b"),
+              "0||2|b2;0||3|b3;0||4|b4;0||4|b4b");
+    EXPECT_EQ(Rows(archive, "select * from E left join B on E.k=B.k"), "");
+}
+
+TEST_F(SqlJoin, ReadOnlySelectTakesNoAutoNumber) {
+    ASSERT_TRUE(MakeTable(archive, "N", "id,k", "LL", 0));
+    ASSERT_TRUE(Exec(archive, "insert into N(k)values(2)"));
+    ASSERT_TRUE(Exec(archive, "insert into N(k)values(4)"));
+    const int counter = archive.LookupTable("N")->Definition().AutoNumberCounter;
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(Rows(archive, "select * from N inner join B on N.k=B.k order by B.b"), "1|2|2|b2;2|4|4|b4;2|4|4|b4b");
+    EXPECT_EQ(archive.LookupTable("N")->Definition().AutoNumberCounter, counter);
+}
