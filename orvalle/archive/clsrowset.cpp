@@ -1,6 +1,7 @@
 #include "orvalle/archive/clsrowset.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/fields/clstfield.h"
@@ -273,26 +274,28 @@ int clsRowSet::CompareRows(const clsRow* a, const clsRow* b) const {
 }
 
 bool clsRowSet::OrderBy(const clsString& list) {
-    if (!list.IsEmpty() && m_rows.Count >= 2) {
+    // The names are checked whatever the row count, so that a statement
+    // naming a missing field fails on every table.
+    std::vector<int> keys;
+    int pos = list.IsEmpty() ? -1 : 0;
+    while (pos >= 0) {
+        clsString item = list.NextToken(',', pos, true, false);
+        item.TrimChar(' ', true, false);
+        const int blank = item.IndexOf(' ');
+        const clsString name = blank < 0 ? item : item.Left(blank);
+        const clsString direction = blank < 0 ? clsString() : item.MidToEnd(blank + 1);
+        if (name.IsEmpty()) continue;
+        const int field = m_definition.FindField(name);
+        if (field < 0) return false;
+        keys.push_back(direction == "desc" ? -(field + 1) : field + 1);
+    }
+    if (!keys.empty() && m_rows.Count >= 2) {
         m_sortKeys.Clear(false);
-        int pos = 0;
-        while (pos >= 0) {
-            clsString item = list.NextToken(',', pos, true, false);
-            item.TrimChar(' ', true, false);
-            const int blank = item.IndexOf(' ');
-            const clsString name = blank < 0 ? item : item.Left(blank);
-            const clsString direction = blank < 0 ? clsString() : item.MidToEnd(blank + 1);
-            if (name.IsEmpty()) continue;
-            const int field = m_definition.FindField(name);
-            if (field < 0) return false;
-            m_sortKeys.Add(direction == "desc" ? -(field + 1) : field + 1);
-        }
-        if (m_sortKeys.Count > 0) {
-            std::stable_sort(m_rows.Items, m_rows.Items + m_rows.Count, [this](const clsRow* a, const clsRow* b) {
-                if (!a || !b) return a != nullptr && b == nullptr;  // empty slots last
-                return CompareRows(a, b) < 0;
-            });
-        }
+        for (int key : keys) m_sortKeys.Add(key);
+        std::stable_sort(m_rows.Items, m_rows.Items + m_rows.Count, [this](const clsRow* a, const clsRow* b) {
+            if (!a || !b) return a != nullptr && b == nullptr;  // empty slots last
+            return CompareRows(a, b) < 0;
+        });
     }
     m_current = 0;
     return true;
