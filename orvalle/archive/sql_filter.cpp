@@ -147,6 +147,8 @@ int clsRowSet::SetRowVariables(const clsString& prefix, int row) {
 }
 
 int clsRowSet::AnyRowMatchesFormula(const clsString& formula) {
+    // Row variables go to the current scope of the archive's current user,
+    // whose parser computes the formula.
     clsString result;
     for (int i = 0; i < m_rows.Count; ++i) {
         if (!m_rows.Items[i]) continue;
@@ -158,14 +160,13 @@ int clsRowSet::AnyRowMatchesFormula(const clsString& formula) {
 }
 
 bool clsRowSet::AnyRowMatches(clsParser& parser, const clsString& formula) {
-    clsString result;
-    for (int i = 0; i < m_rows.Count; ++i) {
-        if (!m_rows.Items[i]) continue;
-        SetRowVariables(m_definition.TableName, i);
-        if (parser.ComputeNested(formula, result, false, true) != 0) result.Clear();
-        if (result.ToInt() != 0) return true;
-    }
-    return false;
+    // The row variables live in a scope of their own, so that one table's
+    // variables never answer for another table's rows.
+    m_archive->PushScope();
+    const bool any = AnyRowMatchesFormula(formula) != 0;
+    m_archive->PopScope();
+    (void)parser;
+    return any;
 }
 
 }  // namespace orvalle
