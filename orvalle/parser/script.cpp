@@ -16,16 +16,19 @@ namespace orvalle {
 
 namespace {
 
-// Jumps back to a loop line that one run may take, and scripts that may run
-// inside one another's formulas.
-constexpr long long MaxBackJumps = 100000;
+// A jump back to a loop line that does not move its query past the row of
+// its previous jump is a repeat; a script with the scripts that run inside
+// its formulas may repeat so often. Scripts nest so deep.
+constexpr int MaxRepeats = 1000;
 constexpr int MaxScriptDepth = 16;
 thread_local int ScriptDepth = 0;
+thread_local int RepeatsLeft = 0;
 
 struct ScriptQuery {
     clsString Name;
     int Read = -1;
     int Write = -1;
+    int LastJumpRow = -1;
     bool Open = true;
 };
 
@@ -72,10 +75,13 @@ private:
         return result;
     }
     // Moves the counter back to the query's loop line; false when there is
-    // no open loop or the run has jumped back too often.
-    bool JumpBack(const clsString& name, int& line) {
-        const int loop = LoopLine(name);
-        if (loop < 0 || ++m_jumps > MaxBackJumps) return false;
+    // no open loop or the run has used up its repeats.
+    bool JumpBack(ScriptQuery& q, int& line) {
+        const int loop = LoopLine(q.Name);
+        if (loop < 0) return false;
+        const int row = m_owner->GetCurrentRow(q.Read);
+        if (row <= q.LastJumpRow && --RepeatsLeft < 0) return false;
+        q.LastJumpRow = row;
         line = loop;
         return true;
     }
@@ -88,7 +94,6 @@ private:
     std::vector<ScriptQuery> m_queries;
     std::vector<ScriptLoop> m_loops;
     int m_code = 0;
-    long long m_jumps = 0;
 };
 
 clsString Trim(const clsString& s) {
@@ -185,7 +190,7 @@ int ScriptRun::Run(const clsStrings& script, clsStrings& output) {
                 if (!at.IsEmpty() && at.ToInt() >= 0) m_owner->MoveTo(q->Read, at.ToInt());
             }
             if (word == "next" && m_owner->MoveNext(q->Read) < 0) continue;
-            if (JumpBack(q->Name, line)) m_owner->SetRowVariables(q->Read, q->Name);
+            if (JumpBack(*q, line)) m_owner->SetRowVariables(q->Read, q->Name);
         } else if (word == "copy" || word == "update" || word == "new") {
             ScriptQuery* q = Find(rest);
             if (!ReadyForWrite(q)) continue;
@@ -211,6 +216,7 @@ int ScriptRun::Run(const clsStrings& script, clsStrings& output) {
 
 int clsParser::RunScript(const clsStrings& script, clsStrings& output) {
     if (ScriptDepth >= MaxScriptDepth) return ErrMacro;
+    if (ScriptDepth == 0) RepeatsLeft = MaxRepeats;
     ++ScriptDepth;
     int code = 0;
     {
