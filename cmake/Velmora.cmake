@@ -1,17 +1,84 @@
-# velmora_library(<name> [DEPS <targets>...])
-# Builds the library of the current folder from every .cpp below it (tests/ excepted)
-# and, when tests are on, one GoogleTest executable from tests/*.cpp.
+# The layer table: one line a library folder, its target, the folders below it.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/cmake/layers.txt)
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/layers.txt VELMORA_LAYERS REGEX "^[^#]")
+
+# velmora_layer(<folder> <target-var> <below-var>): the row of a folder.
+function(velmora_layer folder target_var below_var)
+  foreach(line ${VELMORA_LAYERS})
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(GET fields 0 f)
+    if(f STREQUAL folder)
+      list(GET fields 1 t)
+      list(LENGTH fields n)
+      set(below "")
+      if(n GREATER 2)
+        list(SUBLIST fields 2 -1 below)
+      endif()
+      set(${target_var} ${t} PARENT_SCOPE)
+      set(${below_var} "${below}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${target_var} "" PARENT_SCOPE)
+endfunction()
+
+# velmora_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>...])
+# Builds the library of the current folder from every .cpp below it (tests/ and
+# what EXCLUDE matches excepted) and, when tests are on, one GoogleTest
+# executable from tests/*.cpp.
+#
+# Includes are written from the project root ("torvbase/clsstring.h"), so the
+# library does not get the root as its include folder but a view of it: a
+# folder in the build tree with links to its own folder and to the folders of
+# the libraries it links, which cmake/layers.txt must list below it. An
+# include of any other layer does not build.
 function(velmora_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  velmora_layer(${folder} layer_target below)
+  if(NOT layer_target STREQUAL name)
+    message(FATAL_ERROR "${folder}: the row of cmake/layers.txt names target '${layer_target}', not '${name}'")
+  endif()
+  set(view_folders ${folder})
+  foreach(dep ${ARG_DEPS})
+    set(dep_folder "")
+    foreach(line ${VELMORA_LAYERS})
+      string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+      list(GET fields 1 t)
+      if(t STREQUAL dep)
+        list(GET fields 0 dep_folder)
+      endif()
+    endforeach()
+    if(dep_folder)  # a library of ours (others, such as system libraries, are not layers)
+      if(NOT dep_folder IN_LIST below)
+        message(FATAL_ERROR "${folder} links ${dep}, but cmake/layers.txt does not list ${dep_folder} below it")
+      endif()
+      list(APPEND view_folders ${dep_folder})
+    endif()
+  endforeach()
+
+  # The view; its name follows its folders, so a changed list never sees stale links.
+  string(MD5 view_key "${view_folders}")
+  set(view ${PROJECT_BINARY_DIR}/layers/${name}-${view_key})
+  foreach(f ${view_folders})
+    get_filename_component(parent ${view}/${f} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${f} ${view}/${f} SYMBOLIC)
+  endforeach()
+
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/tests/")
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${view})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${view})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)
   endif()
 
