@@ -22,15 +22,9 @@ constexpr u64 Files = 0x0101010101010101ULL;
 
 inline u64 Zone(u64 king) { return KingZone[SquareIndexOr0(king)]; }
 
-// Counting policies: the evaluation body is compiled once per way of counting
-// bits, and the choice (PopCountEnabled) is made once per evaluation instead
-// of once per count. Both give the same numbers.
-struct TableCount {
-  static int Count(u64 x) { return PopCountByTable(x); }
-};
-struct BuiltinCount {
-  __attribute__((always_inline)) static int Count(u64 x) { return __builtin_popcountll(x); }
-};
+// The evaluation body is compiled once per counting policy (bitboards/tables.h),
+// and the choice (PopCountEnabled) is made once per evaluation instead of once
+// per count. Both give the same numbers.
 
 inline u64 FillNorth(u64 x) {
   x |= x << 8;
@@ -170,12 +164,12 @@ __attribute__((target("popcnt")))
 #endif
 int EvaluateHardware(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64 secondRank,
                      EvalPawnCache cache, bool& draw) {
-  return Evaluate<BuiltinCount>(b, s, seventhRank, secondRank, cache, draw);
+  return Evaluate<HardwarePopCount>(b, s, seventhRank, secondRank, cache, draw);
 }
 
 int EvaluateByTable(const clsBoard& b, const std::int32_t* s, u64 seventhRank, u64 secondRank,
                     EvalPawnCache cache, bool& draw) {
-  return Evaluate<TableCount>(b, s, seventhRank, secondRank, cache, draw);
+  return Evaluate<TablePopCount>(b, s, seventhRank, secondRank, cache, draw);
 }
 
 }  // namespace

@@ -14,15 +14,6 @@ namespace trvChess {
 
 namespace {
 
-constexpr bool RayRunsUp(int ray) { return (ray & 1) != 0; }
-
-// The nearest occupied square on a ray from sq, or 0.
-inline u64 Blocker(int ray, int sq, u64 occupied) {
-    const u64 b = LineTable[ray][sq] & occupied;
-    if (!b) return 0;
-    return RayRunsUp(ray) ? LowestBit(b) : HighestBit(b);
-}
-
 // The empty squares between sq and the first blocker on the ray (or the edge).
 inline u64 RayTargets(int ray, int sq, u64 occupied) {
     const u64 line = LineTable[ray][sq];

@@ -14,12 +14,6 @@ namespace trvChess {
 
 namespace {
 
-inline u64 Nearest(int ray, int sq, u64 occupied) {
-    const u64 b = LineTable[ray][sq] & occupied;
-    if (!b) return 0;
-    return (ray & 1) ? LowestBit(b) : HighestBit(b);
-}
-
 // Own men that stand alone between the own king and an enemy slider on its line.
 // Narrower than the node's PinMask (which holds whole lines), so fewer leaf moves
 // need the king test.
@@ -32,9 +26,9 @@ u64 PinnedMen(const clsBoard& b, u64 king) {
     for (int ray = RAY_N; ray <= RAY_SW; ++ray) {
         const u64 sliders = ray <= RAY_S ? straight : diagonal;
         if (!(LineTable[ray][k] & sliders)) continue;
-        const u64 first = Nearest(ray, k, b.Occupied);
+        const u64 first = Blocker(ray, k, b.Occupied);
         if (!(first & b.Own)) continue;
-        const u64 second = Nearest(ray, std::countr_zero(first), b.Occupied);
+        const u64 second = Blocker(ray, std::countr_zero(first), b.Occupied);
         if (second & sliders) pinned |= first;
     }
     return pinned;
@@ -53,11 +47,11 @@ bool KingStepAttacked(const clsBoard& b, const clsMove& m) {
     const u64 diagonal = (b.Bishops | b.Queens) & other & LineTable[RAY_BISHOP][s];
     if (diagonal)
         for (int ray = RAY_NE; ray <= RAY_SW; ++ray)
-            if (Nearest(ray, s, occupied) & diagonal) return true;
+            if (Blocker(ray, s, occupied) & diagonal) return true;
     const u64 straight = (b.Rooks | b.Queens) & other & LineTable[RAY_ROOK][s];
     if (straight)
         for (int ray = RAY_N; ray <= RAY_S; ++ray)
-            if (Nearest(ray, s, occupied) & straight) return true;
+            if (Blocker(ray, s, occupied) & straight) return true;
     return false;
 }
 

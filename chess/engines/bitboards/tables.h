@@ -80,6 +80,17 @@ inline int SquareIndex(u64 sq) { return std::countr_zero(sq); }
 // Bit index of the lowest square of a set, 0 (h1) for the empty set.
 inline int SquareIndexOr0(u64 set) { return set ? std::countr_zero(set) : 0; }
 
+// Whether a ray row runs towards higher bit indices (the odd rows).
+constexpr bool RayRunsUp(int ray) { return (ray & 1) != 0; }
+
+// The nearest occupied square on a ray from sq, or 0: the lowest bit of
+// (ray & occupied) on a ray towards higher bits, the highest one otherwise.
+inline u64 Blocker(int ray, int sq, u64 occupied) {
+    const u64 b = LineTable[ray][sq] & occupied;
+    if (!b) return 0;
+    return RayRunsUp(ray) ? LowestBit(b) : HighestBit(b);
+}
+
 // A set with at most one square per file folded into one byte (bit 7 - f per file f).
 inline unsigned Collapse(u64 x) { return static_cast<unsigned>((x * 0x0101010101010101ULL) >> 56); }
 // A byte copied into all eight bytes.
