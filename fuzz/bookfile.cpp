@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chess/engines/bookentry.h"
+#include "chess/engines/book.h"
 #include "chess/engines/bookfile.h"
 
 using namespace trvChess;

@@ -304,4 +304,9 @@ int clsDateTime::Compare(const clsDateTime& other) const {
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+// clsString members that convert to and from clsDateTime.
+clsString::clsString(const clsDateTime& value) : clsString(value.Format()) {}
+
+void clsString::ToDateTime(clsDateTime& out) const { out.Parse(*this); }
+
 }  // namespace torvbase

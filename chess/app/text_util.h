@@ -1,5 +1,5 @@
 // Small text helpers of the front end: splitting command lines into words,
-// clock texts and move text forms.
+// clock texts, move text forms and the fixed protocol texts.
 #pragma once
 
 #include <cstdint>
@@ -70,5 +70,9 @@ std::string Quote(std::string_view text, char quote = '"');
 
 // Two digits at least (a leading zero below 10).
 std::string TwoDigits(int64_t value);
+
+// The one XBoard "feature" line announced on "protover": the pairs in their
+// fixed order with the engine's name quoted (inner quotes doubled).
+std::string XBoardFeatureLine(std::string_view engineName);
 
 }  // namespace trvChess::apptext

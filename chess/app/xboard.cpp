@@ -2,7 +2,6 @@
 #include "chess/app/application.h"
 #include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
-#include "chess/app/xboard_text.h"
 #include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "torvbase/platform/clock.h"

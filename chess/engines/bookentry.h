@@ -1,5 +1,6 @@
 #pragma once
-// Opening book in memory: entries keyed by the book key, kept sorted ascending.
+// The entries of an opening book: the game counts of one position by its book
+// key, and the comparators that keep a book sorted (the book is book.h).
 
 #include <cstdint>
 
@@ -7,8 +8,6 @@
 #include "torvbase/clsstring.h"
 
 namespace trvChess {
-
-class clsEngineInterface;
 
 class clsBookEntry {
 public:
@@ -47,29 +46,5 @@ public:
 int CompareBookEntries(const clsBookEntry* x, const clsBookEntry* y);
 // The same for qsort / bsearch on arrays of clsBookEntry*.
 int CompareBookEntryPointers(const void* x, const void* y);
-
-class clsBook : public torvbase::clsPCollection<clsBookEntry> {
-public:
-    clsBook() { OwnsItems = true; }
-    clsBook(const clsBook&) = delete;
-    clsBook& operator=(const clsBook&) = delete;
-    clsBook(clsBook&&) noexcept = default;
-    clsBook& operator=(clsBook&&) noexcept = default;
-
-    // Sorted insert of an owned entry, or merge into the entry with its key (the
-    // new entry is then deleted); returns the entry that stays in the book.
-    clsBookEntry* AddEntry(clsBookEntry* entry);
-    // A new book with the entries of both (both must be sorted); the caller owns it.
-    clsBook* MergeWith(const clsBook& other) const;
-    // The entry with the key, or null (binary search).
-    clsBookEntry* Find(std::uint64_t key) const;
-
-    // Counts one game given as move text from the start position (book.cpp).
-    int AddGame(clsEngineInterface* engine, const torvbase::clsString& moves, int whiteResult, int blackResult);
-    // Book files (bookfile.cpp).
-    bool SaveToFile(const torvbase::clsString& path, int limit) const;
-    bool LoadFromFile(const torvbase::clsString& path, int limit);
-    bool ReloadFromFile(const torvbase::clsString& path, int limit);
-};
 
 }  // namespace trvChess

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "chess/engines/bookentry.h"
+#include "chess/engines/book.h"
 #include "torvbase/platform/filesystem.h"
 
 namespace trvChess {

@@ -4,6 +4,7 @@
 
 #include "chess/engines/bitboards/tables.h"
 #include "torvbase/clscstrings.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 
 namespace trvChess {
@@ -209,6 +210,29 @@ bool clsEngineInterface::RunPerftFile(const clsString& fileName, int depth, bool
         }
     }
     return false;
+}
+
+// Engine output: every line of an engine goes to its output writer.
+void clsEngineInterface::WriteLine(const clsString& line) {
+    if (Output) Output->Write(line, true);
+}
+
+void clsEngineInterface::EngineMessage(const clsString& text) {
+    clsString line(Protocol == ProtocolUci ? "info string " : "# ");
+    line += text;
+    WriteLine(line);
+}
+
+void clsEngineInterface::TraceLine(const clsString& text) {
+    if (OwnerGame) {
+        if (GameLog) GameLog(OwnerGame, Colour, text);
+        return;
+    }
+    clsString line(" =====>\t");
+    line += Name;
+    line += ":\t";
+    line += text;
+    EngineMessage(line);
 }
 
 }  // namespace trvChess

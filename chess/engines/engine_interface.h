@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "chess/engines/bookentry.h"
+#include "chess/engines/book.h"
 #include "torvbase/clscollection.h"
 #include "torvbase/clsmutex.h"
 #include "torvbase/clsprotected.h"

@@ -1,4 +1,5 @@
-// Move generation, the attack test and making moves.
+// The core (its tables and the start position), move generation, the attack
+// test and making moves.
 //
 // Sets are walked from the lowest bit upwards. Sliding men are expanded ray by
 // ray: the nearest man on a ray that runs towards higher bits is the lowest bit
@@ -44,6 +45,13 @@ inline int CapturedCode(const clsBoard& b, u64 sq) {
 }
 
 }  // namespace
+
+clsVelmoraCore::clsVelmoraCore() {
+    InitZobristTable();
+    if (!BitboardTablesReady) BitboardTablesReady = InitBitboardTables();
+    WritePos = &Moves[1];
+    SetPositionFen(StartFen);
+}
 
 bool clsVelmoraCore::AddCapture(u64 to) {
     if (!(to & Board.Other)) return false;

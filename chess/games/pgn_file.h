@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/engines/bookentry.h"
+#include "chess/engines/book.h"
 #include "chess/engines/bookfile.h"
 #include "chess/games/game.h"
 #include "torvbase/clsstring.h"

@@ -4,7 +4,6 @@
 
 #include "chess/app/arguments.h"
 #include "chess/app/text_util.h"
-#include "chess/app/xboard_text.h"
 
 using namespace trvChess;
 using namespace trvChess::apptext;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "chess/engines/bookentry.h"
+#include "chess/engines/book.h"
 
 using namespace trvChess;
 

@@ -1,0 +1,39 @@
+#pragma once
+// clsBook: an opening book in memory, its entries keyed by the book key and
+// kept sorted ascending.
+
+#include <cstdint>
+
+#include "chess/engines/bookentry.h"
+#include "torvbase/clspcollection.h"
+#include "torvbase/clsstring.h"
+
+namespace trvChess {
+
+class clsEngineInterface;
+
+class clsBook : public torvbase::clsPCollection<clsBookEntry> {
+public:
+    clsBook() { OwnsItems = true; }
+    clsBook(const clsBook&) = delete;
+    clsBook& operator=(const clsBook&) = delete;
+    clsBook(clsBook&&) noexcept = default;
+    clsBook& operator=(clsBook&&) noexcept = default;
+
+    // Sorted insert of an owned entry, or merge into the entry with its key (the
+    // new entry is then deleted); returns the entry that stays in the book.
+    clsBookEntry* AddEntry(clsBookEntry* entry);
+    // A new book with the entries of both (both must be sorted); the caller owns it.
+    clsBook* MergeWith(const clsBook& other) const;
+    // The entry with the key, or null (binary search).
+    clsBookEntry* Find(std::uint64_t key) const;
+
+    // Counts one game given as move text from the start position (book.cpp).
+    int AddGame(clsEngineInterface* engine, const torvbase::clsString& moves, int whiteResult, int blackResult);
+    // Book files (bookfile.cpp).
+    bool SaveToFile(const torvbase::clsString& path, int limit) const;
+    bool LoadFromFile(const torvbase::clsString& path, int limit);
+    bool ReloadFromFile(const torvbase::clsString& path, int limit);
+};
+
+}  // namespace trvChess
