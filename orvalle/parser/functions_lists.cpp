@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvalle/parser/text_helpers.h"
+#include "torvbase/text.h"
 
 namespace orvalle::detail {
 
@@ -111,21 +112,6 @@ int FSUMMUL(FunctionCall& call) {
     return call.DoneText(joined);
 }
 
-// Leading integer of len bytes (atoi-like, saturating).
-int LeadingInt(const char* p, int len) {
-    int i = 0;
-    while (i < len && torvbase::ascii::IsSpace(p[i])) ++i;
-    bool negative = false;
-    if (i < len && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-    long long v = 0;
-    for (; i < len && torvbase::ascii::IsDigit(p[i]); ++i)
-        if (v < 10000000000LL) v = v * 10 + (p[i] - '0');
-    if (negative) v = -v;
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int>(v);
-}
-
 int FNOREP(FunctionCall& call) {
     if (call.N != 2 && call.N != 3) return call.Fail(ErrParameters);
     const clsString& sepText = call.Text(2, 1);
@@ -161,7 +147,7 @@ int FNOREP(FunctionCall& call) {
             const int at = hit ? static_cast<int>(static_cast<const char*>(hit) - p) : -1;
             item.KeyStart = at >= 0 ? at + 1 : len;
             item.KeyLength = at >= 0 ? len - at - 1 : 0;
-            item.Count = LeadingInt(p, at >= 0 ? at : len);
+            item.Count = torvbase::text::LeadingInt32(std::string_view(p, static_cast<size_t>(at >= 0 ? at : len)));
         }
         items.push_back(std::move(item));
     }

@@ -212,6 +212,11 @@ void clsOperTree::CollectParameters(clsStrings& names) const {
     while (pos < len) {
         while (pos < len && p[pos] == ' ') ++pos;
         const int start = pos;
+        // A quoted text is one piece, blanks inside included.
+        if (pos < len && (p[pos] == '\'' || p[pos] == '"')) {
+            const char q = p[pos++];
+            while (pos < len && p[pos] != q) ++pos;
+        }
         while (pos < len && p[pos] != ' ') ++pos;
         if (pos == start) continue;
         if (!IsTokenChar(p[start])) continue;

@@ -1,0 +1,152 @@
+// The evaluator's operators on both value kinds.
+#include "orvalle/parser/tests/compute_fixture.h"
+
+using namespace orvalle;
+using namespace orvalle::testing;
+
+class Operators : public ParserTest {
+protected:
+    void SetUp() override { Set("t", "Hello"); }
+
+    int KindOf(const char* formula) {
+        clsString text("FSET('probe', ");
+        text += formula;
+        text += ")";
+        clsString result;
+        EXPECT_EQ(parser->Compute(text, result, false), 0) << formula;
+        clsParserValue value;
+        EXPECT_TRUE(parser->GetVariable("probe", value));
+        return value.GetType();
+    }
+};
+
+TEST_F(Operators, Comparisons) {
+    Check({
+        {"3 = 3", 0, "1"},
+        {"3 <> 3", 0, "0"},
+        {"2 < 3", 0, "1"},
+        {"2 > 3", 0, "0"},
+        {"3 <= 3", 0, "1"},
+        {"4 >= 3", 0, "1"},
+        {"'abc' = 'ABC'", 0, "1"},
+        {"'abc' < 'abcd'", 0, "1"},
+        {"10 > '9'", 0, "1"},
+        {"'10' > 9", 0, "0"},
+        {"0x10 > 0xF", 0, "1"},
+        {"5/0 = 5/0", 0, "0"},
+        {"5/0 <> 1", 0, "0"},
+        {"1 < 5/0", 0, "0"},
+    });
+    EXPECT_EQ(KindOf("3 = 3"), clsParserValue::KindUnsigned);
+}
+
+TEST_F(Operators, TextTestsIgnoreCase) {
+    Check({
+        {"t # 'ELL'", 0, "1"},
+        {"t # 'xyz'", 0, "0"},
+        {"t #! 'xyz'", 0, "1"},
+        {"t #! 'ell'", 0, "0"},
+        {"t #< 'he'", 0, "1"},
+        {"t #> 'LO'", 0, "1"},
+        {"t #% 'h%o'", 0, "1"},
+        {"t #% 'h%x%o'", 0, "0"},
+        {"t #% 'hello'", 0, "1"},
+        {"t #% 'hell'", 0, "0"},
+        {"t # ''", 0, "1"},
+        {"t #! ''", 0, "0"},
+        {"t #< ''", 0, "0"},
+        {"t #> ''", 0, "0"},
+        {"'' #% ''", 0, "1"},
+        {"t #% ''", 0, "0"},
+        {"123 # 2", 0, "1"},
+    });
+}
+
+TEST_F(Operators, BitOperatorsWorkOnUnsignedIntegers) {
+    Check({
+        {"12 #& 10", 0, "8"},
+        {"12 #^ 10", 0, "6"},
+        {"12 #| 3", 0, "15"},
+        {"~0", 0, "18446744073709551615"},
+        {"'0xF0' #& 0x3C", 0, "48"},
+        {"9223372036854775808 #| 1", 0, "9223372036854775809"},
+    });
+    EXPECT_EQ(KindOf("12 #& 10"), clsParserValue::KindUnsigned);
+}
+
+TEST_F(Operators, ArithmeticInBothKinds) {
+    Check({
+        {"7/2", 0, "3.5"},
+        {"0x7/0x2", 0, "3"},
+        {"7\\2", 0, "3"},
+        {"-7\\2", 0, "-4"},
+        {"0x7\\0x2", 0, "3"},
+        {"2^10", 0, "1024"},
+        {"4-1", 0, "3"},
+        {"0x2 + 0x3", 0, "5"},
+        {"2 + 3.5", 0, "5.5"},
+        {"'2' + '3'", 0, "5"},
+        {"'abc' + 1", 0, "1"},
+        {"0xFFFFFFFFFFFFFFFF + 0x1", 0, "0"},
+        {"0x0 - 0x1", 0, "18446744073709551615"},
+        {"0x10 * 0x10", 0, "256"},
+        {"5/0", ErrFunction, "Error in Function: 5/0"},
+        {"0x5/0x0", ErrFunction, "Error in Function: 0x5/0x0"},
+        {"1 >> 2", 0, "?"},
+        {"5-", 0, "-5"},
+    });
+    EXPECT_EQ(KindOf("0x2 + 0x3"), clsParserValue::KindUnsigned);
+    EXPECT_EQ(KindOf("0x2 + 3"), clsParserValue::KindNumber);
+}
+
+TEST_F(Operators, ConcatenationPassesErrorValuesOn) {
+    Check({
+        {"'a' & 'b'", 0, "ab"},
+        {"1.5 & 0x2", 0, "1.52"},
+        {"(5/0) & 'x'", ErrFunction, "Error in Function: (5/0) & 'x'"},
+        {"'x' & 5/0", ErrFunction, "Error in Function: 'x' & 5/0"},
+    });
+    EXPECT_EQ(KindOf("1 & 2"), clsParserValue::KindText);
+}
+
+TEST_F(Operators, KeywordAndFunctionFormsDiffer) {
+    Check({
+        {"NOT 0", 0, "1"},
+        {"NOT(0)", 0, "1"},
+        {"NOT 5/0", 0, "0"},
+        {"NOT(5/0)", 0, "1"},
+        {"1 AND 0", 0, "0"},
+        {"2 AND 3", 0, "1"},
+        {"0 OR 0x2", 0, "1"},
+        {"5/0 OR 1", 0, "0"},
+        {"NEG 3", 0, "-3"},
+        {"NEG(1, 2, 3)", 0, "-3"},
+        {"1 AND", ErrParameters, "Too many or missing parameters: AND"},
+    });
+    EXPECT_EQ(KindOf("NOT 0"), clsParserValue::KindUnsigned);
+    EXPECT_EQ(KindOf("NOT(0)"), clsParserValue::KindNumber);
+}
+
+TEST_F(Operators, CountErrors) {
+    Check({
+        {"*3", ErrMissingParameter, "Missing some parameter or bad )(: *3"},
+        {"3 =", ErrParameters, "Too many or missing parameters: ="},
+        {"= 3", ErrParameters, "Too many or missing parameters: = 3"},
+    });
+}
+
+TEST_F(Operators, RowFunctionsLeaveTheirFirstParameter) {
+    Check({
+        {"FRADD(5, 6)", 0, "5"},
+        {"FRZERO('a')", 0, "a"},
+        {"FRMED(1, 2, 3) + 1", 0, "2"},
+    });
+}
+
+TEST_F(Operators, TableAndScriptFunctionsNeedTheArchive) {
+    Check({
+        {"FT('Rates', 5)", ErrArchiveClosed, "Archive is closed: FT('Rates', 5)"},
+        {"SUM(1, 2)", ErrArchiveClosed, "Archive is closed: SUM(1, 2)"},
+        {"FSCRIPT('print 1')", ErrArchiveClosed, "Archive is closed: FSCRIPT('print 1')"},
+    });
+}
