@@ -138,14 +138,17 @@ int ReadOperatorCode(const char* w, int i, int len, int& width) {
 }  // namespace
 
 int clsParser::Compute(const clsString& formula, clsString& result, bool translate) {
+    // The outermost computation starts with a fresh nesting record.
     struct DepthCount {
-        int& depth;
-        bool& refused;
-        explicit DepthCount(int& d, bool& r) : depth(d), refused(r) {
-            if (depth++ == 0) refused = false;
+        clsParser& parser;
+        explicit DepthCount(clsParser& p) : parser(p) {
+            if (parser.m_computeDepth++ == 0) {
+                parser.m_nestingRefused = false;
+                parser.m_nestedComputations = 0;
+            }
         }
-        ~DepthCount() { --depth; }
-    } depthCount(m_computeDepth, m_nestingRefused);
+        ~DepthCount() { --parser.m_computeDepth; }
+    } depthCount(*this);
 
     clsExpressionState* state = m_state;
     try {

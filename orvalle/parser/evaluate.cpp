@@ -3,26 +3,30 @@
 #include <cmath>
 
 #include "orvalle/parser/function_call.h"
+#include "orvalle/parser/text_search.h"
+#include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
 
 namespace {
 
-// The five text tests, case-insensitive.
-bool TextTest(int code, const clsString& left, const clsString& right) {
+// The five text tests, case-insensitive, in time linear in the texts.
+bool TextTest(int code, const clsString& left, const clsString& right, std::vector<int>& table) {
+    const char* l = left.GetText() ? left.GetText() : "";
     const char* r = right.GetText() ? right.GetText() : "";
+    const int ll = left.Length();
     const int rl = right.Length();
     switch (code) {
         case '#':
-            return left.CompareText(r, torvbase::CompareContains, rl) != 0;
+            return CaseFind(l, ll, r, rl, table) >= 0;
         case 'N':
-            return left.CompareText(r, torvbase::CompareContains, rl) == 0;
+            return CaseFind(l, ll, r, rl, table) < 0;
         case 'S':
-            return left.CompareText(r, torvbase::CompareStartsWith, rl) != 0;
+            return rl > 0 && rl <= ll && torvbase::ascii::CaseCompareN(l, r, rl) == 0;
         case 'E':
-            return left.CompareText(r, torvbase::CompareEndsWith, rl) != 0;
+            return rl > 0 && rl <= ll && torvbase::ascii::CaseCompareN(l + ll - rl, r, rl) == 0;
         default:
-            return left.CompareText(r, torvbase::ComparePattern, rl) != 0;
+            return CaseMatchPattern(l, ll, r, rl, table);
     }
 }
 
@@ -98,7 +102,8 @@ int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool transl
                 case 'S':
                 case 'E':
                 case 'L': {
-                    const bool hit = TextTest(id, left.TextRef(state.Scratch[0]), right.TextRef(state.Scratch[1]));
+                    const bool hit = TextTest(id, left.TextRef(state.Scratch[0]), right.TextRef(state.Scratch[1]),
+                                               state.SearchTable);
                     left.SetUInt64(hit ? 1 : 0);
                     return 0;
                 }

@@ -71,6 +71,7 @@ public:
     clsString Scratch[ScratchCount];
     std::vector<double> Numbers;
     std::vector<char> Flags;
+    std::vector<int> SearchTable;
 };
 
 }  // namespace orvalle

@@ -70,15 +70,31 @@ struct FunctionCall {
     // An error code stops the computation; the stack stays as it is.
     int Fail(int code) { return Parser.SetError(code, Entry.Position); }
 
-    // Nested computation in a pushed state (error 18 when the nesting limit refuses it).
+    // Counts one nested computation against the budget of the outermost one.
+    bool WithinBudget() {
+        if (++Parser.m_nestedComputations <= clsParser::MaxNestedComputations) return true;
+        Parser.m_nestingRefused = true;
+        return false;
+    }
+    // Nested computation in a pushed state (error 18 when the nesting limit or
+    // the budget refuses it).
     int ComputeNested(const clsString& formula, clsString& result) {
+        if (!WithinBudget()) {
+            result.Clear(false, false);
+            return ErrMacro;
+        }
         return Parser.ComputeNested(formula, result, Translate, true);
     }
     // True when a nested push was refused during this computation.
     bool NestingRefused() const { return Parser.m_nestingRefused; }
     bool EnterNested() { return Parser.EnterNested(); }
     void LeaveNested() { Parser.LeaveNested(); }
+    // Computation in the state pushed by EnterNested.
     int ComputeHere(const clsString& formula, clsString& result, bool translate) {
+        if (!WithinBudget()) {
+            result.Clear(false, false);
+            return ErrMacro;
+        }
         return Parser.Compute(formula, result, translate);
     }
 };

@@ -2,6 +2,8 @@
 // repeats, mapping a formula over the items, pairing two lists and tokens.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "orvalle/parser/text_helpers.h"
@@ -151,24 +153,23 @@ int FNOREP(FunctionCall& call) {
         }
         items.push_back(std::move(item));
     }
+    // The first item of each key (folded to lower case) stays.
+    std::unordered_map<std::string, size_t> firstOfKey;
     for (size_t i = 0; i < items.size(); ++i) {
         Item& later = items[i];
-        for (size_t j = 0; j < i; ++j) {
-            Item& kept = items[j];
-            if (!kept.Kept) continue;
-            if (!EqualsCaseBlind(Chars(kept.Text) + kept.KeyStart, kept.KeyLength,
-                                 Chars(later.Text) + later.KeyStart, later.KeyLength))
-                continue;
-            later.Kept = false;
-            if (countSep != '\0') {
-                kept.Count += later.Count;
-                clsString text(static_cast<int64_t>(kept.Count));
-                text.Append(&countSep, 1);
-                text.Append(Chars(kept.Text) + kept.KeyStart, kept.KeyLength);
-                kept.Text = text;
-                kept.KeyStart = kept.Text.Length() - kept.KeyLength;
-            }
-            break;
+        std::string key(Chars(later.Text) + later.KeyStart, static_cast<size_t>(later.KeyLength));
+        for (char& c : key) c = torvbase::ascii::ToLower(c);
+        const auto [at, inserted] = firstOfKey.emplace(std::move(key), i);
+        if (inserted) continue;
+        Item& kept = items[at->second];
+        later.Kept = false;
+        if (countSep != '\0') {
+            kept.Count += later.Count;
+            clsString text(static_cast<int64_t>(kept.Count));
+            text.Append(&countSep, 1);
+            text.Append(Chars(kept.Text) + kept.KeyStart, kept.KeyLength);
+            kept.Text = text;
+            kept.KeyStart = kept.Text.Length() - kept.KeyLength;
         }
     }
     clsString& out = call.Scratch(0);
@@ -206,7 +207,7 @@ int FANY(FunctionCall& call) {
             int len = 0;
             const int start = reader.Next(len);
             item.Assign(len, list.GetText() + start, 0);
-            if (!ReplaceAll(formula, marker, item, text)) return call.Fail(ErrFunction);
+            if (!ReplaceAll(formula, marker, item, text, call.State.SearchTable)) return call.DoneError();
             const int code = call.ComputeNested(text, result);
             if (code != 0) return call.Fail(code < 0 ? ErrGeneric : code);
             if (!first) AppendGrow(out, joiner);

@@ -9,10 +9,11 @@ namespace {
 // Decodes a stored macro text: "^^" is a double quote, the degree sign
 // (UTF-8 C2 B0) a single quote.
 clsString DecodeMacro(const clsString& text) {
+    std::vector<int> table;
     clsString out;
-    ReplaceAll(text, clsString("^^"), clsString("\""), out);
+    ReplaceAll(text, clsString("^^"), clsString("\""), out, table);
     clsString quoted;
-    ReplaceAll(out, clsString("\xC2\xB0"), clsString("'"), quoted);
+    ReplaceAll(out, clsString("\xC2\xB0"), clsString("'"), quoted, table);
     return quoted;
 }
 
@@ -27,7 +28,7 @@ int Macro(FunctionCall& call) {
         placeholder = "#";
         placeholder += clsString(k);
         placeholder += "#";
-        if (!ReplaceAll(text, placeholder, call.Text(k + 1, 1), next)) return call.DoneError();
+        if (!ReplaceAll(text, placeholder, call.Text(k + 1, 1), next, call.State.SearchTable)) return call.DoneError();
         text = next;
     }
     if (call.Id() == clsParser::FnFMACROGET) return call.DoneText(text);

@@ -82,7 +82,7 @@ int FS(FunctionCall& call, bool withSeparator) {
 int FSUBST(FunctionCall& call) {
     if (call.N != 3) return call.Fail(ErrParameters);
     clsString& out = call.Scratch(3);
-    if (!ReplaceAll(call.Text(1, 0), call.Text(2, 1), call.Text(3, 2), out)) return call.DoneError();
+    if (!ReplaceAll(call.Text(1, 0), call.Text(2, 1), call.Text(3, 2), out, call.State.SearchTable)) return call.DoneError();
     return call.DoneText(out);
 }
 
@@ -112,7 +112,7 @@ int FONLYONE(FunctionCall& call) {
         clsString& next = call.Scratch(1);
         for (;;) {
             const int before = text.Length();
-            ReplaceAll(text, twice, r, next);
+            ReplaceAll(text, twice, r, next, call.State.SearchTable);
             text = next;
             if (text.Length() == before) break;
         }
@@ -243,7 +243,7 @@ int FINSTR(FunctionCall& call) {
     const int from = call.N == 3 ? call.P(3).AsInt() : 0;
     int at = -1;
     if (from >= 0 && from <= s.Length()) {
-        const int r = torvbase::ascii::CaseSearch(Chars(s) + from, s.Length() - from, find.GetText(), find.Length());
+        const int r = CaseFind(Chars(s) + from, s.Length() - from, Chars(find), find.Length(), call.State.SearchTable);
         if (r >= 0) at = r + from;
     }
     return call.DoneDouble(at);

@@ -183,6 +183,10 @@ public:
     // Deepest expression state a nested computation may use; deeper macro,
     // FEXECUTE, FANY or FVALIDATE nesting ends with error 18.
     static constexpr int MaxNesting = 48;
+    // Most computations the formula functions may start under one outermost
+    // computation; more end with error 18 (a macro fanning out through FANY
+    // would otherwise run for ever).
+    static constexpr int MaxNestedComputations = 100000;
 
     explicit clsParser(clsParserOwner* owner);
     clsParser(const clsParser&) = delete;
@@ -305,6 +309,7 @@ private:
 
     int m_computeDepth = 0;       // Compute calls running
     bool m_nestingRefused = false;  // a nested push hit MaxNesting in this computation
+    int m_nestedComputations = 0;   // started by formula functions in this computation
     clsString m_nameScratch;      // the rewritten "$" variable name
 };
 

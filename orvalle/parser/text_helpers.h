@@ -3,6 +3,7 @@
 
 #include "orvalle/parser/function_call.h"
 #include "orvalle/parser/number_text.h"
+#include "orvalle/parser/text_search.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace orvalle::detail {
@@ -54,7 +55,8 @@ inline int TrimmedRightLength(const char* p, int len) {
 // out := text with every case-blind occurrence of find replaced by with, in
 // one left-to-right scan of non-overlapping occurrences; false when the
 // result would pass MaxBuiltText.
-inline bool ReplaceAll(const clsString& text, const clsString& find, const clsString& with, clsString& out) {
+inline bool ReplaceAll(const clsString& text, const clsString& find, const clsString& with, clsString& out,
+                       std::vector<int>& table) {
     out.Clear(false, false);
     const char* t = text.GetText();
     const int len = text.Length();
@@ -65,7 +67,7 @@ inline bool ReplaceAll(const clsString& text, const clsString& find, const clsSt
     }
     int from = 0;
     for (;;) {
-        const int at = torvbase::ascii::CaseSearch(t + from, len - from, find.GetText(), fl);
+        const int at = CaseFind(t + from, len - from, find.GetText(), fl, table);
         if (at < 0) break;
         if (out.Length() + at + with.Length() > MaxBuiltText) return false;
         AppendGrow(out, t + from, at);

@@ -146,6 +146,8 @@ TEST_F(VariableFunctions, NestingIsBounded) {
         {"FMACRO('exe')", ErrMacro, "Error in macro: FMACRO('exe')"},
         {"FMACROADD('any', 'FANY(''1'', '','', ''FMACRO(|any|)'', '','')')", 0, "any"},
         {"FMACRO('any')", ErrMacro, "Error in macro: FMACRO('any')"},
+        {"FMACROADD('fan', 'FANY(''1,1,1'', '','', ''FMACRO(|fan|)'', '','')')", 0, "fan"},
+        {"FMACRO('fan')", ErrMacro, "Error in macro: FMACRO('fan')"},
         {"1+1", 0, "2"},
     });
     EXPECT_EQ(parser->GetStateIndex(), 0);
