@@ -143,10 +143,13 @@ TEST_F(Operators, RowFunctionsLeaveTheirFirstParameter) {
     });
 }
 
-TEST_F(Operators, TableAndScriptFunctionsNeedTheArchive) {
+// Table functions reach the owner's statements; a statement the owner cannot
+// run makes the lookup an error value, not an error code.
+TEST_F(Operators, TableFunctionsGoThroughTheOwner) {
     Check({
-        {"FT('Rates', 5)", ErrArchiveClosed, "Archive is closed: FT('Rates', 5)"},
-        {"SUM(1, 2)", ErrArchiveClosed, "Archive is closed: SUM(1, 2)"},
-        {"FSCRIPT('print 1')", ErrArchiveClosed, "Archive is closed: FSCRIPT('print 1')"},
+        {"FT('Rates', 5)", ErrFunction, "Error in Function: FT('Rates', 5)"},
+        {"FT('Rates?', 5) # 'Rates'", 0, "1"},
     });
+    EXPECT_FALSE(owner.Executed.empty());
+    EXPECT_EQ(owner.OpenCount(), 0);
 }
