@@ -469,7 +469,6 @@ bool clsVelmoraCore::PlayMove(u64 from, u64 to, char promotion) {
     CurrentNode = FirstNode;
     SetupRoot();
     if (GenerateMoves(-1) == 0) return false;
-    if (FilterLegal() == 0) return false;
     int code = 0;
     switch (promotion) {
         case 'N': case 'n': code = PIECE_KNIGHT; break;
@@ -482,7 +481,12 @@ bool clsVelmoraCore::PlayMove(u64 from, u64 to, char promotion) {
     for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
         if (m->From != from || m->To != to || m->Promotion() != code || (m->Flags & MOVE_SKIP)) continue;
         const clsMove move = *m;
+        // Only the move asked for is tested for legality.
         MakeMove(move);
+        if (IsAttacked(Board.Kings & Board.Own)) {
+            Board = n->SavedBoard;
+            continue;
+        }
         SetEnPassant(move);
         Board.SwitchSide();
         // The root list belonged to the old position.

@@ -157,6 +157,28 @@ namespace {
 
 // Coordinate text does not say that a move captures ("e4d5"): such a pattern
 // is tried again as a capture when it fits no quiet move.
+// The destination square a pattern fixes, as file and rank characters ("?"
+// where it leaves them open): a cheap test that passes over the moves that
+// cannot fit before their long text is written.
+struct PatternSquare {
+    char file = '?';
+    char rank = '?';
+};
+
+PatternSquare DestinationOf(std::string_view pattern) {
+    PatternSquare d;
+    const size_t at = pattern.size() < 4 ? 0 : pattern[3] == 'x' ? 5 : pattern[3] == '-' ? 4 : 0;
+    if (at == 0 || pattern[at - 1] == '=' || at >= pattern.size()) return d;
+    if (IsFile(pattern[at])) d.file = pattern[at];
+    if (at + 1 < pattern.size() && pattern[at] != '=' && IsRank(pattern[at + 1])) d.rank = pattern[at + 1];
+    return d;
+}
+
+bool DestinationFits(const PatternSquare& d, const clsMove* m) {
+    const int index = SquareIndexOr0(m->To);
+    return (d.file == '?' || d.file == 'a' + (7 - (index & 7))) && (d.rank == '?' || d.rank == '1' + (index >> 3));
+}
+
 bool CaptureForm(std::string_view pattern, std::string& capture) {
     if (pattern.size() <= 3 || pattern[3] != '-') return false;
     capture.assign(pattern);
@@ -205,26 +227,35 @@ std::string MatchLongTexts(std::string_view pattern, const std::vector<std::stri
 
 std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
     if (pattern.empty()) return {};
-    // Only legal moves match: every root move is tested and the illegal ones marked
-    // (as a depth-1 perft does, but also in a position that perft refuses).
-    ResetSearch();
+    // Only legal moves match: the root moves whose text fits are tested and the
+    // illegal ones marked (as a depth-1 perft does, but also in a position that
+    // perft refuses); a move that does not fit cannot be the answer. Only the
+    // root node is set up, as for playing a move: the search sets up its own.
+    CurrentNode = FirstNode;
+    SetupRoot();
     GenerateMoves(-1);
+    std::string capture;
+    const bool hasCapture = CaptureForm(pattern, capture);
+    const PatternSquare destination = DestinationOf(pattern);
     clsSimpleNode* n = CurrentNode;
     for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
+        if (!DestinationFits(destination, m)) continue;
+        const std::string text = MoveToText(m, true);
+        if (!LongTextFits(pattern, text) && !(hasCapture && LongTextFits(capture, text))) continue;
         MakeMove(*m);
         if (IsAttacked(Board.Kings & Board.Own)) m->Flags |= MOVE_SKIP;
         Board = n->SavedBoard;
     }
     std::string found = MatchRootMove(pattern);
-    std::string capture;
-    if (found.empty() && CaptureForm(pattern, capture)) found = MatchRootMove(capture);
+    if (found.empty() && hasCapture) found = MatchRootMove(capture);
     return found;
 }
 
 std::string clsVelmoraCore::MatchRootMove(std::string_view pattern) const {
+    const PatternSquare destination = DestinationOf(pattern);
     const clsSimpleNode* n = CurrentNode;
     for (const clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-        if (m->Flags & MOVE_SKIP) continue;
+        if ((m->Flags & MOVE_SKIP) || !DestinationFits(destination, m)) continue;
         const std::string candidate = MoveToText(m, true);
         if (LongTextFits(pattern, candidate)) return LongTextToCoordinates(candidate);
     }

@@ -83,7 +83,8 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     if (!engine) return moves.empty();
     engine->SetPositionText(fen.IsEmpty() ? clsString(StartFen) : fen);
     const clsFENResult count = CountFor(Result);
-    // The own engine's reader lists the moves itself: no count before it.
+    // The own engine's move reader is asked directly: it lists the legal
+    // moves itself, so no move count is needed before it.
     auto* own = dynamic_cast<clsVelmoraBase*>(engine);
 
     pos = 0;
@@ -104,11 +105,12 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
             default:  // results, NAGs, variations, stray marks
                 continue;
         }
-        // The move reader finds no move in a position without legal moves,
-        // so that case needs no count of its own.
+        // A position without legal moves matches no move text: the game then
+        // stops here as at any move that matches nothing.
         char buffer[16];
-        const clsString word = ToCls(pgn::CleanMove(token.text, buffer));
-        const clsString move = own ? own->ParseMoveText(word, false) : engine->ParseMoveText(word);
+        const std::string_view word = pgn::CleanMove(token.text, buffer);
+        const clsString move = own ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
+                                   : engine->ParseMoveText(ToCls(word));
         if (move.IsEmpty()) return false;
         ++Plies;
         MoveText += move;

@@ -189,6 +189,26 @@ TEST(MoveGeneration, EnPassantExposingTheKingIsIllegal) {
     EXPECT_FALSE(LegalEnPassant(*bogus));
 }
 
+TEST(MoveGeneration, PlayMoveRefusesMovesThatLeaveTheKingInCheck) {
+    struct Case { const char* fen; const char* from; const char* to; bool ok; };
+    const Case cases[] = {
+        {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "g3", "f5", false},  // pinned knight
+        {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "c3", "e2", true},
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "e2", false},     // into the rook's rank
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "d2", true},      // takes the rook
+        {"4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1", "a1", "a4", false},    // ignores the check
+        {"4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1", "e1", "c1", false},    // castles out of check
+    };
+    for (const Case& k : cases) {
+        auto c = Core(k.fen);
+        const std::string before = c->GetPositionFen();
+        EXPECT_EQ(c->PlayMove(Sq(k.from), Sq(k.to), 0), k.ok) << k.fen << " " << k.from << k.to;
+        if (!k.ok) {
+            EXPECT_EQ(c->GetPositionFen(), before) << k.fen;
+        }
+    }
+}
+
 TEST(MoveGeneration, PlayMoveAndPromotionLetters) {
     auto c = Core(StartFen);
     ASSERT_TRUE(c->PlayMove(Sq("e2"), Sq("e4"), 0));
