@@ -85,8 +85,14 @@ TEST(BuildBooks, BuiltBookGivesBookMoves)
     folder.Write("a.pgn", FourGames);
     EngineProcess p({"-engine=velmora"}, folder.Path());
     ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("position startpos moves d2d4 g8f6"));
     ASSERT_TRUE(p.Send("\\buildbooks " + folder.Path()));
     EXPECT_TRUE(p.WaitForLine("info string 4 games parsed!"));
+    // The games were replayed elsewhere: the engine's position is as it was.
+    ASSERT_TRUE(p.Send("\\"));
+    EXPECT_TRUE(p.WaitForLine("info string white [rnbqkb1r/pppppppp/5n2/8/3P4/8/PPP1PPPP/RNBQKBNR w KQkq -]"));
+    ASSERT_TRUE(p.Send("\\"));
+    ASSERT_TRUE(p.Send("position startpos"));
     ASSERT_TRUE(p.Send("\\loadbook " + folder.File("a.vbk")));
     EXPECT_TRUE(p.WaitForLine("info string book " + folder.File("a.vbk") + " loaded with 6 positions"));
     ASSERT_TRUE(p.Send("\\listbook"));
