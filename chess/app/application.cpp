@@ -77,6 +77,7 @@ bool clsChessApplication::SetPosition(const std::string& fen)
         return true;
     AbandonSearch();
     m_engine->SetPositionText(ToCls(fen));
+    m_gameMoves.Start(fen);
     std::string text = ToStd(m_engine->GetPositionText());
     std::lock_guard<std::mutex> lock(m_fenMutex);
     m_rememberedFen = text;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chess/app/arguments.h"
+#include "chess/app/time_control.h"
 #include "chess/engines/tt.h"
 #include "torvbase/clsthread.h"
 
@@ -131,7 +132,7 @@ public:
 private:
     void ResultStep(int64_t now);
     void JudgeEpdAnswer(const std::string& move);
-    std::string EpdMove(const char* operation);
+    std::vector<std::string> EpdMoves(const char* operation);
     void ResetDepth();
     bool EngineWhiteToMove() const;
     void SetClocksFromGo(const std::string& rest);
@@ -145,6 +146,7 @@ private:
     void XBoardLevel(const std::string& rest);
     void XBoardBookMoves();
     void XBoardPerft(const std::string& rest, bool divide);
+    uint64_t CountBesideInput(int depth, bool divide, bool& stopped, std::vector<std::string>& held);
     bool TakeBack(int halfMoves);
 
     // Console commands.
@@ -195,6 +197,8 @@ private:
     bool m_stopReceived = false;
     bool m_clockFromGui = false;
     int64_t m_fixedMoveTime = 0;  // UCI "movetime" of the next search
+    bool m_deadlineBeatsDepth = false;  // the search has a clock or move time besides a depth
+    GameMoves m_gameMoves;              // moves seen since the position was set
 
     std::function<std::string()> m_inputSource;
     bool m_startReader = true;

@@ -114,8 +114,17 @@ void clsChessApplication::CmdLoadSoul(const std::string& rest)
         Message("the current engine has no soul: select it with \\velmora");
         return;
     }
+    // A soul line, or the name of a built-in soul alone.
+    std::string line(Trim(lines[0]));
+    if (line.find('=') == std::string::npos && !FindBuiltInSoul(line)) {
+        Message("unknown soul: " + line);
+        return;
+    }
     AbandonSearch();
-    own->ParseSoul(ToCls(Trim(lines[0])));
+    if (line.find('=') == std::string::npos)
+        own->LoadSoul(ToCls(line));
+    else
+        own->ParseSoul(ToCls(line));
     Message("soul " + ToStd(own->SoulName) + " loaded");
 }
 

@@ -1,5 +1,8 @@
 // The main loop: supervises the engine's search thread and feeds input lines
 // to the protocol handlers.
+#include <algorithm>
+#include <cstdint>
+
 #include "chess/app/application.h"
 #include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
@@ -83,7 +86,10 @@ void clsChessApplication::SupervisePass()
         return;
     int64_t now = NowMs();
     if (m_engine->IsRunning()) {
-        if (m_deadline != 0 && now > m_deadline && m_engine->Depth == 0 && !m_infinite) {
+        // A depth limit switches the deadline off, unless the GUI gave a clock
+        // or a move time for this search: then whichever comes first ends it.
+        bool timed = m_engine->Depth == 0 || m_deadlineBeatsDepth;
+        if (m_deadline != 0 && now > m_deadline && timed && !m_infinite) {
             m_engine->Stop();
         } else if (now - m_lastProgress >= 1000) {
             m_lastProgress = now;
@@ -134,12 +140,13 @@ void clsChessApplication::ResultStep(int64_t now)
     }
     std::string sent = ProtocolMoveText(move);
     int64_t elapsed = now - m_thinkStart + 1;
-    m_ownTimeLeft = m_ownTimeLeft + m_increment - elapsed;
+    m_ownTimeLeft = ClockSub(ClockAdd(m_ownTimeLeft, m_increment), elapsed);
     Message(ToStd(m_engine->Statistics(static_cast<int>(elapsed))));
     if (Protocol() == clsEngineInterface::ProtocolXBoard) {
         std::string before = CurrentFen();
         if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(ToCls(move))) {
             m_positionHistory.push_back(before);
+            ++m_gameMoves.halfMoves;
             std::string after = ToStd(m_engine->GetPositionText());
             std::lock_guard<std::mutex> lock(m_fenMutex);
             m_rememberedFen = after;
@@ -170,12 +177,11 @@ bool clsChessApplication::StartThinking()
     in.ownTimeLeft = m_ownTimeLeft;
     in.movesPerPeriod = m_movesPerPeriod;
     in.baseTime = m_baseTime;
-    in.fullMove = uci ? 0 : m_engine->FullMoveNumber;
+    // The moves of the period come from the game the application has seen.
+    in.fullMove = uci ? 0 : static_cast<int>(std::min<int64_t>(m_gameMoves.InPeriod(m_movesPerPeriod), INT32_MAX));
     in.epdRun = m_searchState == EpdTestRun;
     in.clockFromGui = m_clockFromGui;
     ThinkPlan plan = PlanThinkTime(in);
-    if (plan.fullMoveChanged && !uci)
-        m_engine->FullMoveNumber = plan.fullMove;
     m_ownTimeLeft = plan.ownTimeLeft;
     int64_t think = plan.thinkMs;
     if (m_fixedMoveTime > 0 && !in.epdRun)
@@ -189,12 +195,14 @@ bool clsChessApplication::StartThinking()
     int64_t now = NowMs();
     m_lastProgress = now;
     m_thinkStart = now;
-    m_deadline = m_infinite ? 0 : now + think;
+    m_deadline = m_infinite ? 0 : ClockAdd(now, think);
     if (m_deadline == 0 && !m_infinite)
         m_deadline = 1;  // 0 means "no deadline": a think time that lands on it still has one
     if (!in.epdRun)
-        Message("moves " + std::to_string(plan.fullMove) + "/" + std::to_string(m_movesPerPeriod) +
+        Message("moves " + std::to_string(uci ? m_gameMoves.FullMove() : plan.fullMove) + "/" +
+                std::to_string(m_movesPerPeriod) +
                 " - time " + std::to_string(think) + "/" + std::to_string(m_ownTimeLeft) + " ms");
+    m_deadlineBeatsDepth = !in.epdRun && (m_clockFromGui || m_fixedMoveTime > 0);
     m_clockFromGui = false;
     m_fixedMoveTime = 0;
     bool started = m_engine->StartEngine();
@@ -212,19 +220,32 @@ void clsChessApplication::TestPosition(const std::string& line)
     StartThinking();
 }
 
-std::string clsChessApplication::EpdMove(const char* operation)
+std::vector<std::string> clsChessApplication::EpdMoves(const char* operation)
 {
-    // The move of an EPD operation ("bm", "am") as the engine's coordinate text.
-    const torvbase::clsString& text = m_engine->EpdOperations.Get(operation);
-    return text.IsEmpty() ? std::string() : ToStd(m_engine->ParseMoveText(text));
+    // The moves an EPD operation ("bm", "am") lists, as keys of the engine's
+    // coordinate texts; texts that name no legal move are left out.
+    std::vector<std::string> keys;
+    std::string list = ToStd(m_engine->EpdOperations.Get(operation));
+    std::replace(list.begin(), list.end(), ',', ' ');
+    for (const std::string& word : SplitBlanks(list)) {
+        std::string move = ToStd(m_engine->ParseMoveText(ToCls(word)));
+        if (!move.empty())
+            keys.push_back(MoveKey(move));
+    }
+    return keys;
 }
 
 void clsChessApplication::JudgeEpdAnswer(const std::string& move)
 {
-    std::string best = EpdMove("bm");
-    std::string avoid = EpdMove("am");
-    std::string key = MoveKey(move);
-    bool correct = (!best.empty() && key == MoveKey(best)) || (!avoid.empty() && key != MoveKey(avoid));
+    // Any of the best moves solves the position, and so does any move that is
+    // none of the moves to avoid; no move never does.
+    const std::vector<std::string> best = EpdMoves("bm");
+    const std::vector<std::string> avoid = EpdMoves("am");
+    const std::string key = MoveKey(move);
+    auto listed = [&](const std::vector<std::string>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    bool correct = move != "0000" && (listed(best) || (!avoid.empty() && !listed(avoid)));
     if (correct) {
         ++m_epdSolved;
         Message("move " + move + " ok ---> score : " + std::to_string(m_epdSolved));

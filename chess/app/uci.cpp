@@ -80,8 +80,10 @@ int clsChessApplication::UciPosition(const std::string& rest)
     else
         fen = position;
     m_engine->SetPositionText(ToCls(fen));
+    m_gameMoves.Start(fen);
     for (const std::string& move : SplitBlanks(moves))
-        m_engine->PlayMoveText(ToCls(move));  // a rejected move is skipped
+        if (m_engine->PlayMoveText(ToCls(move)))  // a rejected move is skipped
+            ++m_gameMoves.halfMoves;
     return HandledOk;
 }
 

@@ -1,4 +1,8 @@
 // The XBoard front end.
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "chess/app/application.h"
 #include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
@@ -113,15 +117,13 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("time")) {
-        int64_t cs = LeadingInt(rest);
-        m_ownTimeLeft = cs > INT64_MAX / 10 ? INT64_MAX / 10 : cs * 10;
+        m_ownTimeLeft = ClockMul(LeadingInt(rest), 10);
         m_clockFromGui = true;
         Message("engine time set to " + std::to_string(m_ownTimeLeft) + " ms");
         return HandledOk;
     }
     if (is("otim")) {
-        int64_t cs = LeadingInt(rest);
-        m_opponentTimeLeft = cs > INT64_MAX / 10 ? INT64_MAX / 10 : cs * 10;
+        m_opponentTimeLeft = ClockMul(LeadingInt(rest), 10);
         Message("opponent time set to " + std::to_string(m_opponentTimeLeft) + " ms");
         return HandledOk;
     }
@@ -204,6 +206,7 @@ int clsChessApplication::XBoardUserMove(const std::string& move)
         return HandledStarted;
     }
     m_positionHistory.push_back(before);
+    ++m_gameMoves.halfMoves;
     std::string after = ToStd(m_engine->GetPositionText());
     {
         std::lock_guard<std::mutex> lock(m_fenMutex);
@@ -219,12 +222,18 @@ int clsChessApplication::XBoardUserMove(const std::string& move)
 bool clsChessApplication::TakeBack(int halfMoves)
 {
     bool any = false;
+    // Taking a move back goes on with the same game.
+    GameMoves game = m_gameMoves;
     for (int i = 0; i < halfMoves && !m_positionHistory.empty(); ++i) {
         std::string fen = m_positionHistory.back();
         m_positionHistory.pop_back();
         SetPosition(fen);
+        if (game.halfMoves > 0)
+            --game.halfMoves;
         any = true;
     }
+    if (any)
+        m_gameMoves = game;
     return any;
 }
 
@@ -237,7 +246,7 @@ void clsChessApplication::XBoardLevel(const std::string& rest)
     int64_t m = LeadingInt(mps);
     m_movesPerPeriod = m < 0 ? 0 : m;
     m_baseTime = ClockToSeconds(base) * 1000;
-    m_increment = LeadingInt(inc) * 1000;
+    m_increment = ClockMul(LeadingInt(inc), 1000);
     m_ownTimeLeft = m_opponentTimeLeft = m_baseTime;
 }
 
@@ -260,15 +269,57 @@ void clsChessApplication::XBoardPerft(const std::string& rest, bool divide)
 {
     AbandonSearch();
     int depth = LeadingInt32(WordReader(rest).Next());
-    if (divide) {
-        m_engine->Perft(depth, true);
-        return;
-    }
     int64_t start = torvbase::platform::ProcessClockMs();
-    uint64_t count = m_engine->Perft(depth, false);
+    bool stopped = false;
+    std::vector<std::string> held;
+    uint64_t count = CountBesideInput(depth, divide, stopped, held);
     uint64_t ms = static_cast<uint64_t>(torvbase::platform::ProcessClockMs() - start);
-    WriteLine("Nodes: " + std::to_string(count) + ", Time: " + std::to_string(ms) +
-              " ms, Nodes/s: " + std::to_string(count * 1000 / (ms + 1)));
+    if (!divide && !stopped)
+        WriteLine("Nodes: " + std::to_string(count) + ", Time: " + std::to_string(ms) +
+                  " ms, Nodes/s: " + std::to_string(count * 1000 / (ms + 1)));
+    for (const std::string& line : held) {
+        if (HandleLine(line) == QuitProgram) {
+            m_quit = true;
+            break;
+        }
+    }
+}
+
+// A count can take forever (perft 200), so it runs on a thread of its own
+// while the input is read: a ping waits for the count, any other line (quit,
+// the end of the input, a command that needs the engine) ends it first. The
+// lines read are handed back in their order.
+uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& stopped,
+                                               std::vector<std::string>& held)
+{
+    std::atomic<bool> done{false};
+    uint64_t count = 0;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            count = m_engine->Perft(depth, divide);
+            done = true;
+        });
+    } catch (...) {
+        return m_engine->Perft(depth, divide);  // no thread to spare: count here
+    }
+    while (!done.load()) {
+        torvbase::platform::SleepMs(1);
+        if (stopped) {
+            m_engine->RequestStop();  // again: a request before the count began is lost
+            continue;
+        }
+        std::string line = NextInputLine();
+        if (line.empty())
+            continue;
+        held.push_back(line);
+        if (!EqualsNoCase(SplitFirstWord(line).first, "ping")) {
+            stopped = true;
+            m_engine->RequestStop();
+        }
+    }
+    worker.join();
+    return count;
 }
 
 }  // namespace trvChess

@@ -33,7 +33,36 @@ size_t SkipBlanks(std::string_view t, size_t p) {
     return p;
 }
 
+// EPD operations from p on: "key value;" pairs.
+void ReadOperations(std::string_view text, size_t p, std::vector<std::pair<std::string, std::string>>& out) {
+    while (p < text.size()) {
+        size_t semi = text.find(';', p);
+        if (semi == std::string_view::npos) semi = text.size();
+        const std::string_view op = torvbase::text::Trim(text.substr(p, semi - p), " ");
+        if (!op.empty()) {
+            const size_t blank = op.find(' ');
+            if (blank == std::string_view::npos)
+                out.emplace_back(std::string(op), std::string());
+            else
+                out.emplace_back(std::string(op.substr(0, blank)), std::string(op.substr(blank + 1)));
+        }
+        p = semi + 1;
+    }
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> EpdOperationsOf(std::string_view text) {
+    // Placement, side, castling and en passant, then the counters when their
+    // fields begin with a digit.
+    size_t p = SkipBlanks(text, 0);
+    for (int field = 0; field < 4; ++field) p = SkipBlanks(text, FieldEnd(text, p));
+    for (int counter = 0; counter < 2 && p < text.size() && IsDigit(text[p]); ++counter)
+        p = SkipBlanks(text, FieldEnd(text, p));
+    std::vector<std::pair<std::string, std::string>> operations;
+    ReadOperations(text, p, operations);
+    return operations;
+}
 
 bool clsVelmoraCore::SetPositionFen(std::string_view text, FenExtras* extras) {
     clsBoard& b = Board;
@@ -107,21 +136,7 @@ bool clsVelmoraCore::SetPositionFen(std::string_view text, FenExtras* extras) {
         }
     }
 
-    // EPD operations: "key value;" pairs.
-    while (p < text.size()) {
-        size_t semi = text.find(';', p);
-        if (semi == std::string_view::npos) semi = text.size();
-        const std::string_view op = torvbase::text::Trim(text.substr(p, semi - p), " ");
-        if (!op.empty() && extras) {
-            const size_t blank = op.find(' ');
-            if (blank == std::string_view::npos)
-                extras->EpdOperations.emplace_back(std::string(op), std::string());
-            else
-                extras->EpdOperations.emplace_back(std::string(op.substr(0, blank)),
-                                                   std::string(op.substr(blank + 1)));
-        }
-        p = semi + 1;
-    }
+    if (extras) ReadOperations(text, p, extras->EpdOperations);
 
     b.Occupied = b.Own | b.Other;
     b.ComputeZobristKey();

@@ -230,6 +230,8 @@ std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
     const bool atRoot = n == FirstNode;
     for (clsMove* m = n->MoveList; m < end; ++m) {
         if (m->Captured() == PIECE_KING) return 0;
+        // A stop request ends the count; what was counted is no result.
+        if (StopFlag.load(std::memory_order_relaxed)) return total;
         MakeMove(*m);
         if (((m->From & risky) || (m->Flags & MOVE_EN_PASSANT)) && IsAttacked(Board.Kings & Board.Own)) {
             m->Flags |= MOVE_SKIP;

@@ -26,7 +26,16 @@ public:
     bool PlayMove(u64 from, u64 to, char promotion) override { return clsVelmoraCore::PlayMove(from, to, promotion); }
     std::uint64_t GetPositionKey() override { return Board.BookKey(); }
     clsString ReadReply() override { return clsString(); }
-    std::uint64_t Perft(int depth, bool divide) override { return clsVelmoraCore::Perft(depth, divide); }
+    // Counts on the calling thread; RequestStop from another thread ends it
+    // early with a partial count (a stop asked for before it began is dropped).
+    std::uint64_t Perft(int depth, bool divide) override {
+        StopFlag = false;
+        return clsVelmoraCore::Perft(depth, divide);
+    }
+    void RequestStop() override {
+        StopFlag = true;
+        clsEngineInterface::RequestStop();
+    }
     // SAN or coordinate text -> coordinate text of the matching legal move, or empty.
     clsString ParseMoveText(const clsString& text) override { return ParseMoveText(text, true); }
     clsString ParseMoveText(const clsString& text, bool generate);

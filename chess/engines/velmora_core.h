@@ -55,6 +55,10 @@ bool LongTextFits(std::string_view pattern, std::string_view longText);
 std::string LongTextToCoordinates(std::string_view longText);
 std::string MatchLongTexts(std::string_view pattern, const std::vector<std::string>& longTexts);
 
+// The EPD operations of a position text, in text order, as the position
+// reader files them (for engines with a reader of their own).
+std::vector<std::pair<std::string, std::string>> EpdOperationsOf(std::string_view text);
+
 class clsVelmoraCore {
 public:
     clsVelmoraCore();

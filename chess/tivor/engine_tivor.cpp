@@ -9,6 +9,7 @@
 #include "chess/engines/velmora_core.h"
 #include "chess/tivor/movetext.h"
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
@@ -148,6 +149,11 @@ clsString clsEngineTivor::Statistics(int elapsedMs) {
 }
 
 bool clsEngineTivor::SetPositionText(const clsString& text) {
+    // The core reads the position; the EPD operations after it (bm, am ...)
+    // are filed here, as the own engine files them.
+    EpdOperations.Clear();
+    for (const auto& [key, value] : EpdOperationsOf(torvbase::text::View(text)))
+        EpdOperations.Add(torvbase::text::ToCls(key), new clsString(torvbase::text::ToCls(value)));
     return RunCommand(TivorCmdSetPosition, 0, text, clsString());
 }
 
@@ -191,6 +197,8 @@ bool clsEngineTivor::PlayMove(u64 from, u64 to, char promotion) {
 std::uint64_t clsEngineTivor::Perft(int depth, bool divide) {
     (void)divide;
     if (!RunCommand(TivorCmdPerft, depth, clsString(), clsString())) return 0;
+    // A count ended by a stop request is no result.
+    if (TivorLoad(block_->command) & TivorCmdStop) return 0;
     PrintPerftCounts();
     const std::int64_t d = block_->depth;
     return d >= 1 && d <= 128 ? block_->plyCounts[d - 1] : 0;
@@ -204,9 +212,7 @@ clsString clsEngineTivor::ParseMoveText(const clsString& text) {
     std::vector<std::string> legal;
     for (std::uint64_t i = 0; i < root.genCount; ++i)
         if (!(list[i].flags & TivorMoveIllegal)) legal.push_back(LongMoveText(list[i]));
-    const std::string_view view = text.GetText() ? std::string_view(text.GetText(), static_cast<std::size_t>(text.Length()))
-                                                 : std::string_view();
-    return clsString(MatchLongTexts(clsVelmoraCore::SplitMoveText(view), legal).c_str());
+    return torvbase::text::ToCls(MatchLongTexts(clsVelmoraCore::SplitMoveText(torvbase::text::View(text)), legal));
 }
 
 void clsEngineTivor::PrintPerftCounts() {

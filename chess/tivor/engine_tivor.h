@@ -51,6 +51,8 @@ public:
     void CrossSouls(clsEngineInterface*) override {}
     clsString SoulText() override { return clsString(); }
     void ResetSoul() override {}
+    // Counts on the calling thread; 0 when RequestStop from another thread
+    // ended it (nothing is printed then).
     std::uint64_t Perft(int depth, bool divide) override;
     // SAN or coordinate text -> coordinate text of the matching legal move,
     // read the way the own engine reads it; empty when none matches.

@@ -158,6 +158,20 @@ TEST(EngineTivor, ReadsMoveTextLikeTheOwnEngine) {
     EXPECT_EQ(f.Fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
 }
 
+TEST(EngineTivor, FilesTheEpdOperationsOfAPosition) {
+    Fixture f;
+    ASSERT_TRUE(f.engine->SetPositionText("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1 Ra8#; id \"two\";"));
+    EXPECT_EQ(Fixture::Str(f.engine->EpdOperations.Get("bm")), "Kf1 Ra8#");
+    EXPECT_EQ(Fixture::Str(f.engine->EpdOperations.Get("id")), "\"two\"");
+    EXPECT_EQ(f.Fen(), "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -");
+    // With counters before the operations; a plain FEN clears them.
+    ASSERT_TRUE(f.engine->SetPositionText("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1 am Ra8#;"));
+    EXPECT_EQ(Fixture::Str(f.engine->EpdOperations.Get("am")), "Ra8#");
+    EXPECT_TRUE(f.engine->EpdOperations.Get("bm").IsEmpty());
+    ASSERT_TRUE(f.engine->SetPositionText(StartFen));
+    EXPECT_TRUE(f.engine->EpdOperations.Get("am").IsEmpty());
+}
+
 TEST(EngineTivor, PerftSendsOneMessagePerDepth) {
     Fixture f;
     EXPECT_EQ(f.engine->Perft(3, false), 8902u);
