@@ -65,6 +65,22 @@ int CompareFieldsAcross(const clsField* a, const clsField* b) {
     return CompareTexts(a, b);
 }
 
+bool PlainNumber(const clsField* f, double& out) {
+    if (const auto* d = dynamic_cast<const clsTField<double>*>(f)) {
+        out = *d->ValuePtr();
+        return out == out;
+    }
+    if (const auto* i = dynamic_cast<const clsTField<int>*>(f)) {
+        out = *i->ValuePtr();
+        return true;
+    }
+    if (const auto* h = dynamic_cast<const clsTField<short>*>(f)) {
+        out = *h->ValuePtr();
+        return true;
+    }
+    return false;
+}
+
 // clsRow ---------------------------------------------------------------------------
 
 void clsRow::GetField() const { throw "clsRowData: Error in GetField"; }

@@ -179,16 +179,22 @@ private:
 // numerically when both hold numbers, otherwise as texts (letter case
 // ignored). A null field sorts first; two nulls are equal.
 int CompareFieldsAcross(const clsField* a, const clsField* b);
+// The value of an int, short or double field read straight from the field;
+// false for other fields and for a NaN (which sorts by the field's rule).
+bool PlainNumber(const clsField* f, double& out);
 
 class clsRowData : public clsRow {
 public:
-    // The row id comes from the owner's archive; the fields from its definition.
-    explicit clsRowData(clsRowSet* owner);
+    // The row id comes from the owner's archive; the fields from its
+    // definition, unless withFields is false (the caller adds them).
+    explicit clsRowData(clsRowSet* owner, bool withFields = true);
     ~clsRowData() override;
 
     // Makes the field for one type letter ("=" a formula field over this
     // row) and appends it.
     clsField* CreateField(char letter, const clsString& formula);
+    // Makes room for n fields.
+    void ReserveFields(int n) { m_fields.Reserve(n); }
 
     clsField* FieldAt(int i) const override { return m_fields.GetAt(i); }
     void Clear() override;

@@ -18,9 +18,9 @@ constexpr int SignatureBits[32] = {0, 4, 8,  12, 28, 24, 20, 16, 1, 5, 9,  13, 2
 
 }  // namespace
 
-clsRowData::clsRowData(clsRowSet* owner) : clsRow(owner) {
+clsRowData::clsRowData(clsRowSet* owner, bool withFields) : clsRow(owner) {
     m_id = static_cast<uint32_t>(owner->GetArchive()->NextId());
-    CreateFields(owner->Definition(), 0);
+    if (withFields) CreateFields(owner->Definition(), 0);
     SetModified();
 }
 

@@ -273,6 +273,51 @@ int clsRowSet::CompareRows(const clsRow* a, const clsRow* b) const {
     return c;
 }
 
+// Sorts the rows by the keys (k+1 ascending, -(k+1) descending) with the
+// order of CompareRows. The key fields are looked up once per row, and a key
+// whose fields all hold plain numbers compares those numbers directly.
+void clsRowSet::SortRows(const std::vector<int>& keys) {
+    const int n = m_rows.Count;
+    const size_t k = keys.size();
+    std::vector<const clsField*> fields(static_cast<size_t>(n) * k);
+    std::vector<double> numbers(static_cast<size_t>(n) * k);
+    std::vector<char> numeric(k, 1);
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        const clsRow* row = m_rows.Items[r];
+        if (!row) continue;  // empty slots go last
+        order.push_back(r);
+        for (size_t j = 0; j < k; ++j) {
+            const int f = keys[j] > 0 ? keys[j] - 1 : -keys[j] - 1;
+            const clsField* field = row->FieldAt(f);
+            fields[static_cast<size_t>(r) * k + j] = field;
+            if (numeric[j] && !(field && PlainNumber(field, numbers[static_cast<size_t>(r) * k + j]))) numeric[j] = 0;
+        }
+    }
+    const auto less = [&](int a, int b) {
+        for (size_t j = 0; j < k; ++j) {
+            int c;
+            const size_t x = static_cast<size_t>(a) * k + j;
+            const size_t y = static_cast<size_t>(b) * k + j;
+            if (numeric[j]) {
+                c = numbers[x] < numbers[y] ? -1 : numbers[y] < numbers[x] ? 1 : 0;
+            } else {
+                const clsField* f = fields[x];
+                const clsField* g = fields[y];
+                c = f ? (g ? CompareFieldsAcross(f, g) : 1) : (g ? -1 : 0);
+            }
+            if (c != 0) return keys[j] < 0 ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<clsRow*> sorted;
+    sorted.reserve(static_cast<size_t>(n));
+    for (int r : order) sorted.push_back(m_rows.Items[r]);
+    for (int r = 0; r < n; ++r) m_rows.Items[r] = r < static_cast<int>(sorted.size()) ? sorted[static_cast<size_t>(r)] : nullptr;
+}
+
 bool clsRowSet::OrderBy(const clsString& list) {
     // The names are checked whatever the row count, so that a statement
     // naming a missing field fails on every table.
@@ -292,10 +337,7 @@ bool clsRowSet::OrderBy(const clsString& list) {
     if (!keys.empty() && m_rows.Count >= 2) {
         m_sortKeys.Clear(false);
         for (int key : keys) m_sortKeys.Add(key);
-        std::stable_sort(m_rows.Items, m_rows.Items + m_rows.Count, [this](const clsRow* a, const clsRow* b) {
-            if (!a || !b) return a != nullptr && b == nullptr;  // empty slots last
-            return CompareRows(a, b) < 0;
-        });
+        SortRows(keys);
     }
     m_current = 0;
     return true;

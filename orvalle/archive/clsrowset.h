@@ -146,6 +146,7 @@ public:
 private:
     friend class clsArchivio;
     clsRow* NewDataRow(bool autoNumber);
+    void SortRows(const std::vector<int>& keys);
     // Deletes a row of this set, or leaves it to the references that still
     // hold it (it is then marked deleted).
     static void ReleaseRow(clsRow* row);

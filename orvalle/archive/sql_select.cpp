@@ -5,6 +5,7 @@
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrowset.h"
 #include "orvalle/archive/sqltext.h"
+#include "orvalle/fields/clstfield.h"
 
 namespace orvalle {
 
@@ -23,6 +24,24 @@ clsString Joined(const std::vector<clsString>& names) {
     }
     return out;
 }
+
+// The key fields of the rows of one side of a join.
+struct JoinKeys {
+    std::vector<const clsField*> fields;
+    std::vector<double> numbers;
+    std::vector<char> numeric;
+
+    JoinKeys(const std::vector<clsRow*>& rows, const std::vector<int>& keys)
+        : fields(rows.size() * keys.size()), numbers(rows.size() * keys.size()), numeric(keys.size(), 1) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            for (size_t p = 0; p < keys.size(); ++p) {
+                const clsField* f = rows[r]->FieldAt(keys[p]);
+                fields[r * keys.size() + p] = f;
+                if (numeric[p] && !(f && PlainNumber(f, numbers[r * keys.size() + p]))) numeric[p] = 0;
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -177,23 +196,56 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
         for (int j = 0; j < joined.m_rows.Count; ++j)
             if (joined.m_rows.Items[j]) rightRows.push_back(joined.m_rows.Items[j]);
 
+        // A joined row: copies of the fields the left row shows, then of the
+        // right row's; a side that is missing gives empty fields.
+        const int total = m_definition.FieldCount();
         const auto emit = [&](const clsRow* l, const clsRow* r) {
-            clsRow* row = NewDataRow(false);
-            if (!row) throw "not enough memory";
-            if (l) row->CopyFrom(l, 0, false);
-            if (r) row->CopyFrom(r, nA, false);
+            auto* row = new clsRowData(this, false);
+            row->ReserveFields(total);
+            for (int k = 0; k < total; ++k) {
+                const clsRow* side = k < nA ? l : r;
+                const clsField* field = side ? side->FieldAt(k < nA ? k : k - nA) : nullptr;
+                if (field)
+                    row->AddField(field->Clone());
+                else
+                    row->CreateField(m_definition.FieldType(k), clsString());
+            }
+            if (m_rows.Add(row) < 0) {
+                delete row;
+                throw "not enough memory";
+            }
         };
         const size_t nL = leftRows.size();
         const size_t nR = rightRows.size();
+        // The key fields of every row, looked up once; keys that hold plain
+        // numbers on both sides compare as numbers.
+        const size_t pairs = leftFields.size();
+        JoinKeys leftKeys(leftRows, leftFields), rightKeys(rightRows, rightFields);
+        std::vector<char> numeric(pairs);
+        for (size_t p = 0; p < pairs; ++p) numeric[p] = leftKeys.numeric[p] && rightKeys.numeric[p];
+        const auto compare = [&](size_t a, size_t b) {
+            for (size_t p = 0; p < pairs; ++p) {
+                const size_t x = a * pairs + p, y = b * pairs + p;
+                int c;
+                if (numeric[p]) {
+                    const double u = leftKeys.numbers[x], v = rightKeys.numbers[y];
+                    c = u < v ? -1 : v < u ? 1 : 0;
+                } else {
+                    const clsField* f = leftKeys.fields[x];
+                    const clsField* g = rightKeys.fields[y];
+                    c = f ? (g ? CompareFieldsAcross(f, g) : 1) : (g ? -1 : 0);
+                }
+                if (c != 0) return c;
+            }
+            return 0;
+        };
         size_t i = 0, j = 0, mark = 0;
         bool matched = false;
         while (i < nL || j < nR) {
             const clsRow* l = i < nL ? leftRows[i] : nullptr;
             const clsRow* r = j < nR ? rightRows[j] : nullptr;
             int c = 0;
-            if (l && r)
-                for (size_t p = 0; p < leftFields.size() && c == 0; ++p)
-                    c = l->CompareWithRow(leftFields[p], r, rightFields[p]);
+            if (l && r) c = compare(i, j);
             if (l && r && c == 0) emit(l, r);
             if (type == 2) {
                 if (r && (!l || c > 0) && !matched) emit(nullptr, r);

@@ -1,0 +1,50 @@
+// Executes arbitrary statement text against a small archive: each line of
+// the input is one statement (at most 8, each handle closed after it).
+#include <cstddef>
+#include <cstdint>
+
+#include "orvalle/archive/clsarchivio.h"
+
+using orvalle::clsArchivio;
+using torvbase::clsString;
+
+namespace {
+
+void Fill(clsArchivio& a) {
+    a.CreateTable(orvalle::clsTableDefinition("T", "Code,Name,Price,Tags", "LTFt", "", "", clsString(), 1, -1, 0,
+                                              clsString(), ""));
+    a.CreateTable(orvalle::clsTableDefinition("N", "id,k,Note", "LLT", "", "", clsString(), 1, 0, 0, clsString(), ""));
+    a.ExecuteOnce("insert into T(Code,Name,Price)values(1,'ab',1.5)");
+    a.ExecuteOnce("insert into T(Code,Name,Price)values(2,'cd',2)");
+    a.ExecuteOnce("insert into T(Code,Name,Price)values(2,'x y',-3)");
+    a.ExecuteOnce("insert into N(k,Note)values(2,'two')");
+    a.ExecuteOnce("insert into N(k,Note)values(3,'three')");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;
+    clsArchivio archive;
+    Fill(archive);
+    const char* text = reinterpret_cast<const char*>(data);
+    size_t start = 0;
+    for (int statements = 0; statements < 8 && start < size; ++statements) {
+        size_t end = start;
+        while (end < size && text[end] != '\n') ++end;
+        clsString statement;
+        statement.Assign(static_cast<int>(end - start), text + start, 0);
+        const int mode = statements & 1;
+        const int handle = archive.Execute(statement, mode);
+        if (handle >= 0) {
+            archive.MoveFirst(handle);
+            while (!archive.IsEof(handle)) {
+                archive.GetFieldText(handle, 0);
+                archive.MoveNext(handle);
+            }
+            archive.CloseHandle(handle);
+        }
+        start = end + 1;
+    }
+    return 0;
+}
