@@ -51,12 +51,17 @@ int CompareNumbers(const clsField* a, const clsField* b) {
 }
 
 int CompareTexts(const clsField* a, const clsField* b) {
-    const clsString x = a->AsText(0);
-    const clsString y = b->AsText(0);
-    return Sign(x.CompareText(y.CharPtr(0), torvbase::CompareOrder, y.Length()));
+    return Sign(CompareTextOf(a->AsText(0), b->AsText(0), torvbase::CompareOrder));
 }
 
 }  // namespace
+
+int CompareTextOf(clsString a, clsString b, int flags) {
+    // CompareText tells a text without a buffer from an empty one.
+    a.Reserve(1, true);
+    b.Reserve(1, true);
+    return a.CompareText(b.GetText(), flags, b.Length());
+}
 
 int CompareFieldsAcross(const clsField* a, const clsField* b) {
     if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
@@ -107,13 +112,13 @@ bool clsRow::TestCondition(int a, int b, uint32_t options, const clsPCollection<
         if (options & where::Swap) std::swap(s, t);
         const int blanks = torvbase::CompareIgnoreTrailingBlanks;
         if (options & where::Less)
-            holds = s.CompareText(t.CharPtr(0), torvbase::CompareStartsWith | blanks, t.Length()) != 0;
+            holds = CompareTextOf(s, t, torvbase::CompareStartsWith | blanks) != 0;
         else if (options & where::Greater)
-            holds = s.CompareText(t.CharPtr(0), torvbase::CompareEndsWith | blanks, t.Length()) != 0;
+            holds = CompareTextOf(s, t, torvbase::CompareEndsWith | blanks) != 0;
         else if (options & where::Pattern)
-            holds = t.CompareText(s.CharPtr(0), torvbase::ComparePattern | blanks, s.Length()) != 0;
+            holds = CompareTextOf(t, s, torvbase::ComparePattern | blanks) != 0;
         else
-            holds = s.CompareText(t.CharPtr(0), torvbase::CompareContains | blanks, t.Length()) != 0;
+            holds = CompareTextOf(s, t, torvbase::CompareContains | blanks) != 0;
     }
     return (options & where::Negate) ? !holds : holds;
 }

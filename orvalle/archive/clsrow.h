@@ -179,6 +179,9 @@ private:
 // numerically when both hold numbers, otherwise as texts (letter case
 // ignored). A null field sorts first; two nulls are equal.
 int CompareFieldsAcross(const clsField* a, const clsField* b);
+// clsString::CompareText of a with b; an empty text compares as empty
+// whether or not it has a buffer.
+int CompareTextOf(clsString a, clsString b, int flags);
 // The value of an int, short or double field read straight from the field;
 // false for other fields and for a NaN (which sorts by the field's rule).
 bool PlainNumber(const clsField* f, double& out);

@@ -245,11 +245,11 @@ bool clsRowSet::SearchRows(const clsString& fieldName, const clsStrings& values,
             if (!r || r->IsDeleted() || r->IsMarked()) continue;
             if (field >= 0) {
                 const clsString text = r->GetFieldText(field, ElementIndex(field));
-                found = value.CompareText(text.CharPtr(0), flags, text.Length()) != 0;
+                found = CompareTextOf(value, text, flags) != 0;
             } else {
                 for (int k = 0; k < m_definition.FieldCount() && !found; ++k) {
                     const clsString text = r->GetFieldText(k, ElementIndex(k));
-                    found = text.CompareText(value.CharPtr(0), flags, value.Length()) != 0;
+                    found = CompareTextOf(text, value, flags) != 0;
                 }
             }
             if (found) hits.Add(static_cast<int>(r->GetRowId()));

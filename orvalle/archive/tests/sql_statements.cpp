@@ -188,8 +188,13 @@ TEST_F(SqlJoin, Kinds) {
         {"select * from A left join B on A.k=B.missing", "ERR"},
         {"select * from Missing left join B on Missing.k=B.k", "ERR"},
         {"select a from A left join B on A.k=B.k", "ERR"},
+        {"select * from A inner join B on A.k=B.k having a='a2'", "2|a2|2|b2"},  // having filters the first table
+        {"select k from A inner join B on A.k=B.k where B.k=4", "4|4;4|4"},  // a column both tables have
     };
     for (const Case& c : cases) EXPECT_EQ(Rows(archive, c.statement), c.rows) << c.statement;
+    // The first row of a join is one of its joined rows: the first table is
+    // not cut to its first row before the joins.
+    EXPECT_EQ(Rows(archive, "select * from A inner join B on A.k=B.k where B.b='b4b'", 1), "4|a4|4|b4b");
 }
 
 TEST_F(SqlJoin, PrefixesAndEmptyFirstTable) {

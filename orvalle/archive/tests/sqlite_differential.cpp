@@ -139,6 +139,7 @@ TEST_F(Differential, Selects) {
         {"select Code from T where Name#<'a'", "select Code from T where Name like 'a%'", nullptr},
         {"select Code from T where Name#>'d'", "select Code from T where Name like '%d'", nullptr},
         {"select Code from T where Name!#'b'", "select Code from T where not (Name like '%b%')", nullptr},
+        {"select Code from T where Name#''", "select Code from T where Name like '%'", nullptr},
         {"select Code from T where Code=1;3;5", "select Code from T where Code in (1,3,5)", nullptr},
         {"select Code from T where Code=1:3", "select Code from T where Code=1 and Code=3", nullptr},
         {"select Code from T where Qty=3^7", "select Code from T where (Qty=3) <> (Qty=7)", nullptr},
@@ -171,6 +172,7 @@ TEST_F(Differential, Selects) {
         {"select Code from T where Code=2.9", nullptr, "2"},          // the constant is read as Code's type
         {"select Code from T where Code=1 or Code=3 and Qty=7", nullptr, "3"},  // strictly left to right
         {"select Code from T where Code==5", nullptr, "1;2;3;4;5;6;7;8;9;10;11;12"},  // "==" always holds
+        {"select Code from T where Name#<''", nullptr, ""},  // nothing starts with the empty text
         {"select Code from T order by Price", nullptr, "ERR"},  // the order names result columns
         {"select * from T where Code=1 order by Missing", nullptr, "ERR"},
     };
