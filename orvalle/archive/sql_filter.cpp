@@ -80,8 +80,8 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
     const int n = source->m_rows.Count;
     clsString computed;
     for (int i = 0; i < n && i < source->m_rows.Count; ++i) {
-        clsRow* row = source->m_rows.Items[i];
-        if (!row || row->IsDeleted() || row->IsMarked()) continue;
+        const clsRow* candidate = source->m_rows.Items[i];
+        if (!candidate || candidate->IsDeleted() || candidate->IsMarked()) continue;
         if (program.hasFormula) {
             m_archive->BindScope(source, i);
             // Each formula constant is computed for the row and typed like
@@ -93,6 +93,10 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
                 constants.Items[k]->SetText(computed, 0);
             }
         }
+        // A formula may have changed the table: the row is read again.
+        if (i >= source->m_rows.Count) break;
+        clsRow* row = source->m_rows.Items[i];
+        if (!row || row->IsDeleted() || row->IsMarked()) continue;
         const bool match = RowMatches(row, program, constants);
         if (!self) {
             if (!match) continue;

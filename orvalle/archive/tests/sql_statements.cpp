@@ -219,3 +219,10 @@ TEST_F(SqlJoin, ReadOnlySelectTakesNoAutoNumber) {
     EXPECT_EQ(Rows(archive, "select * from N inner join B on N.k=B.k order by B.b"), "1|2|2|b2;2|4|4|b4;2|4|4|b4b");
     EXPECT_EQ(archive.LookupTable("N")->Definition().AutoNumberCounter, counter);
 }
+
+TEST_F(SqlModify, FormulaThatRemovesTheRowUnderTest) {
+    archive.LookupTable("T")->Definition().RemoveFlag = 1;
+    // The formula removes the row being tested; the filter reads the slot again.
+    EXPECT_EQ(Rows(archive, "select Code from T where Code>{FGET(\"delete from T where Code=1\")}"), "3;5;7");
+    EXPECT_EQ(Rows(archive, "select Code from T"), "3;5;7");
+}
