@@ -9,6 +9,7 @@
 
 #include "chess/app/application.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_interface.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (app->IsEngineThinking())
         std::abort();
     // whatever came before, the program answers in UCI
-    if (app->Protocol() != 1)
+    if (app->Protocol() != trvChess::clsEngineInterface::ProtocolUci)
         app->HandleLine("uci");
     last->clear();
     app->HandleLine("isready");

@@ -89,7 +89,7 @@ void clsEngineInterface::SendGo() {
         SendLine("go");
         return;
     }
-    const bool white = Colour == 0;
+    const bool white = Colour == White;
     const std::int32_t wtime = white ? OwnTime : OpponentTime;
     const std::int32_t btime = white ? OpponentTime : OwnTime;
     const std::int32_t winc = white ? OwnIncrement : OpponentIncrement;

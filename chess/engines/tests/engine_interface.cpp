@@ -10,13 +10,13 @@
 #include "chess/engines/velmora_base.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/tests/captured_output.h"
+#include "torvbase/text.h"
 
 using namespace trvChess;
 using torvbase::clsString;
+using torvbase::text::ToStd;
 
 namespace {
-
-std::string Std(const clsString& s) { return s.GetText() ? std::string(s.GetText(), s.Length()) : std::string(); }
 
 // The rules face with the search slots filled in neutrally.
 class TestEngine : public clsVelmoraBase {
@@ -55,14 +55,14 @@ TEST(EngineInterface, SquaresAndText) {
     EXPECT_EQ(e.TextToSquare("e4"), clsVelmoraCore::SquareFromText("e4"));
     for (const char* bad : {"i1", "a9", "a", "", "A1", "`1"}) EXPECT_EQ(e.TextToSquare(bad), 0u) << bad;
     EXPECT_EQ(e.TextToSquare(nullptr), 0u);
-    EXPECT_EQ(Std(e.SquareToText(1)), "h1");
-    EXPECT_EQ(Std(e.SquareToText(u64{1} << 63)), "a8");
-    EXPECT_EQ(Std(e.SquareToText(u64{1} << 20)), "d3");
+    EXPECT_EQ(ToStd(e.SquareToText(1)), "h1");
+    EXPECT_EQ(ToStd(e.SquareToText(u64{1} << 63)), "a8");
+    EXPECT_EQ(ToStd(e.SquareToText(u64{1} << 20)), "d3");
 }
 
 TEST(EngineInterface, BoardDiagram) {
     Captured c;
-    EXPECT_EQ(Std(c.engine->BoardText()),
+    EXPECT_EQ(ToStd(c.engine->BoardText()),
               "rnbqkbnr\r\npppppppp\r\n--------\r\n--------\r\n--------\r\n--------\r\nPPPPPPPP\r\nRNBQKBNR");
     c.engine->ShowBoard();
     EXPECT_EQ(c.Text(),
@@ -97,35 +97,35 @@ TEST(EngineInterface, PlayMoveTextForms) {
     EXPECT_TRUE(e.PlayMoveText(clsString("e2e4")));
     EXPECT_FALSE(e.PlayMoveText(clsString("e2e4")));
     EXPECT_FALSE(e.PlayMoveText(clsString("e2")));
-    EXPECT_EQ(Std(e.GetPositionText()), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+    EXPECT_EQ(ToStd(e.GetPositionText()), "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
     EXPECT_FALSE(e.IsWhiteToMove());
 
     // The bishop promotion as the move reader gives it is accepted as it stands.
     e.SetPositionText(clsString("3r1k2/4P3/8/8/8/8/8/4K3 w - - 0 1"));
     const clsString move = e.ParseMoveText(clsString("e8=B"));
-    EXPECT_EQ(Std(move), "e7e8b");
+    EXPECT_EQ(ToStd(move), "e7e8b");
     EXPECT_TRUE(e.PlayMoveText(move));
-    EXPECT_EQ(Std(e.GetPositionText()), "3rBk2/8/8/8/8/8/8/4K3 b - -");
+    EXPECT_EQ(ToStd(e.GetPositionText()), "3rBk2/8/8/8/8/8/8/4K3 b - -");
 }
 
 TEST(EngineInterface, ClocksByColour) {
     Captured c;
     TestEngine& e = *c.engine;
-    e.Colour = 1;
-    e.SetClock(0, 5000);
+    e.Colour = clsEngineInterface::Black;
+    e.SetClock(clsEngineInterface::ClockWhiteTime, 5000);
     EXPECT_EQ(e.OpponentTime, 5000);
-    e.SetClock(1, 4000);
+    e.SetClock(clsEngineInterface::ClockBlackTime, 4000);
     EXPECT_EQ(e.OwnTime, 4000);
-    e.SetClock(2, 30);
+    e.SetClock(clsEngineInterface::ClockWhiteIncrement, 30);
     EXPECT_EQ(e.OpponentIncrement, 30);
-    e.SetClock(3, 20);
+    e.SetClock(clsEngineInterface::ClockBlackIncrement, 20);
     EXPECT_EQ(e.OwnIncrement, 20);
-    e.Colour = 0;
-    e.SetClock(0, 7000);
+    e.Colour = clsEngineInterface::White;
+    e.SetClock(clsEngineInterface::ClockWhiteTime, 7000);
     EXPECT_EQ(e.OwnTime, 7000);
-    e.SetClock(4, 900);
+    e.SetClock(clsEngineInterface::ClockMoveTime, 900);
     EXPECT_EQ(e.MoveTime, 900);
-    e.SetClock(9, 1);
+    e.SetClock(9, 1);  // no such slot: nothing changes
     EXPECT_EQ(e.OwnTime, 7000);
     EXPECT_EQ(e.OpponentTime, 5000);
 }
@@ -148,15 +148,15 @@ TEST(EngineInterface, PositionTextKeepsEpdAndCounters) {
     e.SetPositionText(clsString("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm Nf3; id t1;"));
     EXPECT_EQ(e.FullMoveNumber, 40);
     EXPECT_EQ(e.EpdOperations.GetCount(), 2);
-    EXPECT_EQ(Std(e.EpdOperations.Get(clsString("bm"))), "Nf3");
-    EXPECT_EQ(Std(e.EpdOperations.Get(clsString("id"))), "t1");
+    EXPECT_EQ(ToStd(e.EpdOperations.Get(clsString("bm"))), "Nf3");
+    EXPECT_EQ(ToStd(e.EpdOperations.Get(clsString("id"))), "t1");
     e.SetPositionText(clsString());
     EXPECT_EQ(e.EpdOperations.GetCount(), 0);
     EXPECT_EQ(e.GetPositionKey(), e.Board.BookKey());
     EXPECT_TRUE(e.SetOption(clsString("Hash"), clsString("16")));
     EXPECT_TRUE(e.SetOption(clsString("Hash"), clsString("32")));
     EXPECT_EQ(e.Options.GetCount(), 1);
-    EXPECT_EQ(Std(e.Options.Get(clsString("hash"))), "32");
+    EXPECT_EQ(ToStd(e.Options.Get(clsString("hash"))), "32");
 }
 
 TEST(EngineInterface, DivideLines) {
@@ -201,7 +201,7 @@ TEST(EngineInterface, PerftDepthEdges) {
     e.SetPositionText(clsString());
     EXPECT_EQ(e.Perft(0, false), 0u);
     EXPECT_EQ(e.Perft(-3, false), 0u);
-    EXPECT_EQ(Std(e.GetPositionText()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    EXPECT_EQ(ToStd(e.GetPositionText()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
     // The side not to move is in check: not a position.
     e.SetPositionText(clsString("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
     EXPECT_EQ(e.Perft(1, false), 15u);
@@ -222,7 +222,7 @@ TEST(EngineInterface, PerftResultFileName) {
                           {"../tests/perft.epd", "../tests/perft.out.txt"},
                           {"a.b/perft", "a.b/perft.out.txt"},
                           {"a.b\\perft.x.epd", "a.b\\perft.x.out.txt"}};
-    for (const Case& k : cases) EXPECT_EQ(Std(clsEngineInterface::PerftResultFileName(clsString(k.in))), k.out);
+    for (const Case& k : cases) EXPECT_EQ(ToStd(clsEngineInterface::PerftResultFileName(clsString(k.in))), k.out);
 }
 
 TEST(EngineInterface, PerftFileRunnerResumes) {
@@ -296,11 +296,11 @@ TEST(EngineInterface, TraceLineGoesToTheGameOrTheOutput) {
 
     auto* game = reinterpret_cast<clsTourneyGame*>(&LoggedSide);  // only passed through
     TracingEngine inGame(clsString("x"), &output, game);
-    inGame.Colour = 1;
+    inGame.Colour = clsEngineInterface::Black;
     clsEngineInterface::GameLog = [](clsTourneyGame* g, int side, const clsString& text) {
         LoggedGame = g;
         LoggedSide = side;
-        LoggedText = Std(text);
+        LoggedText = ToStd(text);
     };
     inGame.TraceLine(clsString("move e2e4"));
     clsEngineInterface::GameLog = nullptr;

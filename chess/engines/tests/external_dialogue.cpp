@@ -59,7 +59,7 @@ TEST(Dialogue, UciGame) {
     e.Parse("ReadyOK");
     EXPECT_TRUE(e.Ready);
 
-    e.Colour = 0;
+    e.Colour = clsEngineInterface::White;
     e.Clocks(300000, 2000, 250000, 0);
     e.SendGo();
     EXPECT_EQ(e.Take(), Sent({"go wtime 300000 btime 250000 winc 2000 binc 0"}));
@@ -77,7 +77,7 @@ TEST(Dialogue, UciGame) {
 
 TEST(Dialogue, UciClocksFollowTheColour) {
     Recorder e(Uci);
-    e.Colour = 1;
+    e.Colour = clsEngineInterface::Black;
     e.Clocks(300000, 2000, 250000, 1000);
     e.SendGo();
     EXPECT_EQ(e.Take(), Sent({"go wtime 250000 btime 300000 winc 1000 binc 2000"}));
@@ -101,7 +101,7 @@ TEST(Dialogue, XBoardGame) {
     EXPECT_TRUE(e.Ready);
     EXPECT_TRUE(e.Take().empty());
 
-    e.Colour = 0;
+    e.Colour = clsEngineInterface::White;
     e.Clocks(300000, 2000, 250000, 0);
     e.SendNewGame();
     EXPECT_EQ(e.Take(), Sent({"new", "post", "level 0 5 2"}));
@@ -279,7 +279,7 @@ TEST(Dialogue, NeutralAnswers) {
 
 TEST(Dialogue, UciMovesAfterASetPosition) {
     Recorder e(Uci);
-    e.Colour = 1;
+    e.Colour = clsEngineInterface::Black;
     e.Clocks(60000, 0, 60000, 0);
     e.SendNewGame();
     e.SendMove(clsString("e2e4"), 0);  // a move before the position is set is forgotten

@@ -73,7 +73,7 @@ done
     e->SendNewGame();
     EXPECT_FALSE(e->Ready);
     ASSERT_TRUE(WaitReady(*e, 3000));
-    e->Colour = 0;
+    e->Colour = clsEngineInterface::White;
     e->OwnTime = 60000;
     e->OwnIncrement = 1000;
     e->OpponentTime = 50000;
@@ -126,7 +126,7 @@ done
     ASSERT_TRUE(WaitReady(*e, 3000));
     EXPECT_TRUE(e->UsesPing);
     EXPECT_EQ(e->PingCounter, 1);
-    e->Colour = 1;
+    e->Colour = clsEngineInterface::Black;
     e->OwnTime = 60000;
     e->OwnIncrement = 1000;
     e->OpponentTime = 45000;
