@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <regex>
 #include <thread>
 
@@ -34,6 +36,17 @@ bool Installed()
 // well within the test's time.
 constexpr int MoveLimit = 80;
 
+// Debian's fairymax crashes on about half of its starts when it is sent
+// "computer", which xboard sends to both engines of an engine match; the
+// wrapper drops that line on its way in.
+std::string FairymaxWrapper(const TempFolder& folder)
+{
+    folder.Write("fairymax.sh", std::string("#!/bin/sh\nsed -u '/^computer$/d' | exec ") + Fairymax + "\n");
+    const std::string path = folder.File("fairymax.sh");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+    return path;
+}
+
 // Runs a two-game match and returns the saved games.
 // Each match gets its own range of display numbers, so that matches started
 // at the same moment never race for one display.
@@ -50,7 +63,7 @@ std::string PlayMatch(const TempFolder& folder, const std::string& engineArgumen
                                      "-fd",
                                      folder.Path(),
                                      "-scp",
-                                     Fairymax,
+                                     FairymaxWrapper(folder),
                                      "-sd",
                                      folder.Path(),
                                      "-mg",
