@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Keep the parser from growing without bound over a long run.
     parser.ClearMacros();
+    Owner().ClearRecords();
     parser.ResetVariables();
     while (parser.GetScopeIndex() > 1) parser.PopScope();
     return 0;

@@ -106,6 +106,7 @@ TEST_F(TextFunctions, Lists) {
     Check({
         {"FSORT('b,A,c', ',')", 0, "A,b,c"},
         {"FSORT('b,ab,a', ',')", 0, "a,ab,b"},
+        {"FSORT('''c,b'',a', ',')", 0, "'c,a,b'"},
         {"FSUM(',', '1,2,3')", 0, "6"},
         {"FSUM(',', '1,,3')", 0, "0"},
         {"FSUM(',', '1.5,2  ')", 0, "3.5"},

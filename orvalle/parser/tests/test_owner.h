@@ -83,6 +83,13 @@ public:
     int SearchTables(const clsString&, const clsStrings&, clsStrings&, clsCInts&, int) override { return 0; }
     clsString GetFolderPath(const clsString&) override { return clsString(); }
 
+    // Forgets the executed statements and the closed handles.
+    void ClearRecords() {
+        Executed.clear();
+        Logged.clear();
+        if (OpenCount() == 0) m_open.clear();
+    }
+
     // Handles still open.
     int OpenCount() const {
         int n = 0;
