@@ -43,6 +43,38 @@ TEST_F(ParserTest, FunctionTableFindsNamesInAnyCase) {
     EXPECT_EQ(parser->FindFunction(nullptr), nullptr);
 }
 
+TEST_F(ParserTest, FunctionTableHoldsEveryNameWithItsId) {
+    struct Entry {
+        const char* name;
+        int id;
+    } table[] = {
+    {"FT", 257}, {"FTY", 258}, {"FMIN", 259}, {"FMAX", 260}, {"FINTER", 261}, {"FP", 262}, {"FN", 263},
+    {"FE", 264}, {"FQ", 265}, {"FS", 266}, {"FSS", 267}, {"FGET", 268}, {"FGETX", 269}, {"FGETF", 270},
+    {"FGETV", 271}, {"FLIST", 272}, {"FSORT", 273}, {"FSEARCH", 274}, {"FTSEARCH", 275}, {"FSUBST", 277},
+    {"FMID", 278}, {"FMUL", 279}, {"FSUM", 280}, {"FNOREP", 281}, {"FANY", 282}, {"FONLYONE", 283},
+    {"FMIX", 284}, {"FTRIM", 285}, {"FTRIML", 286}, {"FTRIMR", 287}, {"IF", 288}, {"AND", 289}, {"OR", 290},
+    {"NOT", 291}, {"NEG", 292}, {"MIN", 293}, {"MAX", 294}, {"AVG", 295}, {"FLEN", 296}, {"FCASE", 297},
+    {"FTEXT", 298}, {"FCHAR", 299}, {"FMD5", 300}, {"FHEX", 301}, {"FBIN", 302}, {"F64", 303},
+    {"FREVERSE", 304}, {"FNOTA", 305}, {"FV", 306}, {"FVAR", 307}, {"FVARN", 308}, {"FVARNAMES", 309},
+    {"FVAROK", 310}, {"FVARKO", 311}, {"FSET", 312}, {"FSETVARS", 313}, {"FSWAP", 314}, {"FSETOPT", 315},
+    {"FGETOPT", 316}, {"FPARSE", 317}, {"FINSTR", 318}, {"FNE", 319}, {"FSELECT", 320}, {"FVALIDATE", 321},
+    {"FEQ", 322}, {"FTOKEN", 323}, {"FTOKENL", 324}, {"FTOKENR", 325}, {"FTOKENLW", 326}, {"FTOKENRW", 327},
+    {"FABS", 328}, {"FSIN", 329}, {"FCOS", 330}, {"FTAN", 331}, {"FASIN", 332}, {"FACOS", 333}, {"FATAN", 334},
+    {"FRAD", 335}, {"FDEG", 336}, {"FSQR", 337}, {"FINT", 338}, {"FMOD", 339}, {"FROUND", 340}, {"FDIST", 341},
+    {"FFILL", 342}, {"FMACRO", 343}, {"FMACROGET", 344}, {"FMACROADD", 345}, {"FMACRODEL", 346},
+    {"FMACROCLEAR", 347}, {"FEXECUTE", 348}, {"FSCRIPT", 349}, {"FDPIC", 350}, {"FCURR", 351}, {"FRADD", 356},
+    {"FRADDM", 357}, {"FRADDM2", 358}, {"FRMAX", 359}, {"FRMIN", 360}, {"FRMED", 361}, {"FRCOUNT", 362},
+    {"FRNOZERO", 363}, {"FRZERO", 364}, {"SUM", 365}, {"ROUND", 366}, {"ROUNDUP", 367}, {"ROUNDDOWN", 368},
+    };
+    for (const Entry& e : table) {
+        const clsParser::Function* id = parser->FindFunction(e.name);
+        ASSERT_NE(id, nullptr) << e.name;
+        EXPECT_EQ(*id, e.id) << e.name;
+    }
+    EXPECT_NE(parser->FindFunction("NEGATE", 3), nullptr);
+    EXPECT_EQ(parser->FindFunction("FSEARCHX"), nullptr);
+}
+
 TEST_F(ParserTest, StatesAreReusedAndNeverPoppedBelowZero) {
     clsExpressionState* zero = parser->GetState();
     parser->PopState();
