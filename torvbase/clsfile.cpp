@@ -44,9 +44,11 @@ bool clsFile::Open(const clsString& path, const char* mode) {
 }
 
 bool clsFile::Close() {
-    if (Handle && OwnsHandle) std::fclose(Handle);
+    // A failed close (buffered bytes that could not be written) is a failure.
+    bool ok = true;
+    if (Handle && OwnsHandle) ok = std::fclose(Handle) == 0;
     Handle = nullptr;
-    return true;
+    return ok;
 }
 
 int clsFile::Tell() {

@@ -423,6 +423,4 @@ void clsArchivio::SetScopeVariable(const clsString& name, const clsString& text)
     if (m_currentUser) m_currentUser->SetVariable(name, clsParserValue(text));
 }
 
-void clsArchivio::Log(const clsString& text) { m_log.Add(text); }
-
 }  // namespace orvalle

@@ -9,8 +9,11 @@
 
 #include <cstdint>
 
+#include "orvalle/archive/archive_file.h"
+#include "orvalle/archive/blob.h"
 #include "orvalle/archive/clsrowset.h"
 #include "orvalle/archive/clstabledefinition.h"
+#include "orvalle/archive/paged_array.h"
 #include "orvalle/parser/parser_owner.h"
 #include "orvalle/parser/script_owner.h"
 #include "torvbase/clscollection.h"
@@ -116,6 +119,27 @@ public:
     // Stores a text variable in the current scope of the current user.
     void SetScopeVariable(const clsString& name, const clsString& text);
 
+    // Archive file (archive_file.cpp) ---------------------------------------------------------
+    // Keeps an existing file of the path under its backup name, then writes the
+    // archive there. False when nothing could be written, when the old file
+    // could not be moved aside, or when a write or the close failed.
+    bool SaveAs(const clsString& path);
+    // Writes the archive at its file path, leaving the file open.
+    bool Save();
+    const clsString& FilePath() const { return m_filePath; }
+    // The scrambler key of the file's texts and rows.
+    int ArchiveKeySetting = DefaultArchiveKey;
+
+    // Blob files (blob_files.cpp) ------------------------------------------------------------
+    clsString BlobFileName(uint32_t id) const;
+    void SetBlobFolder(const clsString& folder) { m_blobFolder = folder; }
+    // rows: the blob's ZSYSBLOBS row set, its current row the blob's row.
+    virtual bool SaveBlob(clsRowSet& rows, const clsBlob& blob);
+    virtual bool LoadBlob(clsRowSet& rows, clsBlob& blob);
+    virtual bool DeleteBlob(clsRowSet& rows);
+    // The key of blobs whose CryptCode is not 0.
+    clsString BlobKeySetting = DefaultBlobKey;
+
     // Log and flags ---------------------------------------------------------------------------
     bool LogsFormulas() const override { return (m_logging & LogFormulas) != 0; }
     void Log(const clsString& text) override;
@@ -127,6 +151,7 @@ public:
 private:
     friend class clsUser;
     int AppendRowSet(clsRowSet* rows);
+    clsString BlobKeyText(int cryptCode) const;
     void DropTrailingEmptySlots();
     bool IsStoredTable(const clsRowSet* rows) const;
 
@@ -149,6 +174,7 @@ private:
     int m_archiveKey = 0;
     uint32_t m_logging = 0;
     int m_scriptDepth = 0;
+    clsTArray<unsigned int> m_pageArray{ArchivePageLength};
 };
 
 }  // namespace orvalle

@@ -117,6 +117,10 @@ public:
     clsRowSet* GetMaster() const { return m_master; }
     void SetMaster(clsRowSet* master) { m_master = master; }
     clsRowSet* GetRoot();
+    // Writes the table record of the archive file; false, nothing written, for
+    // a row set without a table name or when a write fails.
+    bool WriteToFile(torvbase::clsFile* file, int key, bool withoutRows) const;
+
     const clsTableDefinition& Definition() const { return m_definition; }
     clsTableDefinition& Definition() { return m_definition; }
     const clsCInts& ColumnMap() const { return m_columnMap; }

@@ -1,0 +1,195 @@
+// Writing the archive file: header, one record per table of the system user,
+// end marker. Every write is checked: a save that could not write all of its
+// bytes, or close the file, reports failure.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "orvalle/archive/archive_file.h"
+#include "orvalle/archive/clsarchivio.h"
+#include "orvalle/archive/clsuser.h"
+#include "torvbase/clsstring_ascii.h"
+
+namespace orvalle {
+
+namespace {
+
+// A name is taken by anything that stands there, a dangling link included.
+bool NameTaken(const clsString& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path.GetText(), ec));
+}
+
+// Only a regular file is moved aside: never a device, a folder or a pipe.
+bool IsRegularFile(const clsString& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path.GetText(), ec);
+}
+
+int LastIndex(const clsString& text, char c) {
+    for (int i = text.Length() - 1; i >= 0; --i) {
+        if (text.GetText()[i] == c) return i;
+    }
+    return -1;
+}
+
+// Collects the success of a sequence of writes.
+struct Writer {
+    torvbase::clsFile& file;
+    int key;
+    bool ok = true;
+
+    void Int(uint32_t value) { ok = file.WriteVarUInt(value) > 0 && ok; }
+    void Text(const clsString& text) { ok = file.WriteText(key, text) && ok; }
+};
+
+int CompareNames(const clsRowSet* a, const clsRowSet* b) {
+    const clsString& x = a->Definition().TableName;
+    const clsString& y = b->Definition().TableName;
+    const int n = std::min(x.Length(), y.Length());
+    const int c = n > 0 ? torvbase::ascii::CaseCompareN(x.GetText(), y.GetText(), n) : 0;
+    return c != 0 ? c : x.Length() - y.Length();
+}
+
+}  // namespace
+
+clsString BackupFileName(const clsString& path, int saveCounter) {
+    clsString candidate = path;
+    for (int n = 1; NameTaken(candidate); ++n) {
+        // Only a "." of the file-name part ends the stem.
+        const int slash = std::max(LastIndex(candidate, '/'), LastIndex(candidate, '\\'));
+        const int dot = LastIndex(candidate, '.');
+        if (dot > slash) candidate = candidate.Left(dot);
+        candidate += ".~";
+        candidate += clsString(saveCounter);
+        candidate += "_";
+        candidate += clsString(n);
+    }
+    return candidate;
+}
+
+bool clsArchivio::SaveAs(const clsString& path) {
+    m_formatVersion = FormatVersion;
+    m_archiveKey = ArchiveKeySetting;
+    m_saveWord = 1;
+    if (!path.IsEmpty()) {
+        m_filePath = path;
+        m_headerWord = 0;
+    }
+    if (m_filePath.IsEmpty()) return false;
+    m_file.Close();
+    // The old file is kept under its backup name; when it cannot be moved,
+    // nothing is written over it.
+    if (IsRegularFile(m_filePath)) {
+        const clsString backup = BackupFileName(m_filePath, m_saveCounter);
+        if (!(backup == m_filePath) && std::rename(m_filePath.GetText(), backup.GetText()) != 0) return false;
+    }
+    const bool written = Save();
+    const bool closed = m_file.Close();
+    return written && closed;
+}
+
+bool clsArchivio::Save() {
+    m_file.Close();
+    if (!m_file.Open(m_filePath, "wb")) return false;
+    Writer w{m_file, m_archiveKey};
+    w.Int(ArchiveFileMagic);
+    w.Int(static_cast<uint32_t>(m_formatVersion));
+    w.Int(static_cast<uint32_t>(m_headerWord));
+    w.Int(static_cast<uint32_t>(m_saveCounter + 1));
+    w.Int(m_archiveNumber);
+    const int elements = m_pageArray.GetCount();
+    w.Int(static_cast<uint32_t>(elements));
+    for (int i = 0; i < elements; ++i) {
+        unsigned int value = 0;
+        w.Int(m_pageArray.GetAt(i, value) ? value : 0xFFFFFFFFu);
+    }
+
+    // Tables with a name, in name order (case ignored).
+    std::vector<clsRowSet*> tables;
+    if (m_systemUser) {
+        const auto& collection = m_systemUser->Tables();
+        for (int i = 0; i < collection.GetCount(); ++i) {
+            clsRowSet* rows = collection.GetItemAt(i);
+            if (rows && !rows->Definition().TableName.IsEmpty()) tables.push_back(rows);
+        }
+    }
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const clsRowSet* a, const clsRowSet* b) { return CompareNames(a, b) < 0; });
+    w.Int(static_cast<uint32_t>(tables.size()));
+    w.Int(static_cast<uint32_t>(m_saveWord));
+    for (clsRowSet* rows : tables) {
+        const int folder = rows->Definition().FolderCode;
+        if (folder == 2 || folder == 5) {
+            w.Int(SkippedTableMarker);
+        } else {
+            const bool withRows = folder == 0 || folder == 1 || folder == 4;
+            w.ok = rows->WriteToFile(&m_file, m_archiveKey, !withRows) && w.ok;
+        }
+    }
+    w.Int(ArchiveEndMarker);
+    return w.ok && !m_file.HasError();
+}
+
+bool clsRowSet::WriteToFile(torvbase::clsFile* file, int key, bool withoutRows) const {
+    const clsTableDefinition& d = m_definition;
+    if (!file || d.TableName.IsEmpty()) return false;
+    int saved = 0;
+    if (!withoutRows) {
+        for (int i = 0; i < m_rows.Count; ++i) {
+            const clsRow* row = m_rows.Items[i];
+            if (row && !row->IsMarked() && !row->IsDeleted()) ++saved;
+        }
+    }
+    clsString fields, descriptors, formulas;
+    d.GetFieldList(fields);
+    d.GetDescriptorsText(descriptors);
+    d.GetFormulasText(formulas);
+
+    uint32_t flags = 0x2;
+    if (!d.OrderText.IsEmpty()) flags |= 0x1;
+    if (d.AutoNumberField >= 0) flags |= 0x8;
+    if (!d.KeyFields.IsEmpty()) flags |= 0x20;
+    if (d.FilterOn != 0) flags |= 0x40;
+    if (!d.DatabaseName.IsEmpty()) flags |= 0x80;
+    if (d.PassThrough) flags |= 0x100;
+    if (!descriptors.IsEmpty()) flags |= 0x200;
+    if (!d.LookupFields.IsEmpty()) flags |= 0x400;
+    if (!formulas.IsEmpty()) flags |= 0x800;
+
+    Writer w{*file, key};
+    w.Int(TableRecordMagic);
+    w.Int(flags);
+    w.Text(d.TableName);
+    w.Int(static_cast<uint32_t>(d.FieldCount()));
+    w.Int(static_cast<uint32_t>(saved));
+    w.Text(fields);
+    w.Text(d.TypeLetters);
+    if (!withoutRows) {
+        for (int i = 0; i < m_rows.Count; ++i) {
+            const clsRow* row = m_rows.Items[i];
+            if (row && !row->IsMarked() && !row->IsDeleted()) w.ok = row->WriteBinary(key, *file, false) && w.ok;
+        }
+    }
+    w.Int(static_cast<uint32_t>(d.FolderCode));
+    if (flags & 0x1) w.Text(d.OrderText);
+    for (int i = 0; i < d.FieldCount(); ++i) {
+        const int width = i < d.FieldWidths.GetCount() ? d.FieldWidths.GetAt(i) : 0;
+        w.Int(static_cast<uint32_t>(width >= 1 && width <= 700 ? width : 80));
+    }
+    if (flags & 0x8) {
+        w.Int(static_cast<uint32_t>(d.AutoNumberField));
+        w.Int(static_cast<uint32_t>(d.AutoNumberCounter));
+    }
+    if (flags & 0x20) w.Text(d.KeyFields);
+    if (flags & 0x40) w.Text(d.FilterFormula);
+    if (flags & 0x80) w.Text(d.DatabaseName);
+    if (flags & 0x200) w.Text(descriptors);
+    if (flags & 0x400) w.Text(d.LookupFields);
+    if (flags & 0x800) w.Text(formulas);
+    w.Int(TableRecordEnd);
+    return w.ok;
+}
+
+}  // namespace orvalle
