@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "orvalle/archive/clsuser.h"
+#include "orvalle/archive/odbc_binding.h"
 #include "orvalle/archive/sqltext.h"
 #include "orvalle/parser/parservalue.h"
 #include "orvalle/parser/variabili.h"
@@ -159,7 +160,6 @@ int clsArchivio::SearchTables(const clsString& field, const clsStrings& values, 
     return names.GetCount();
 }
 
-clsOdbcDatabase* clsArchivio::FindDatabase(const clsString&) const { return nullptr; }
 
 // Statements ------------------------------------------------------------------------------
 

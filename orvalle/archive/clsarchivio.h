@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "orvalle/archive/archive_file.h"
 #include "orvalle/archive/blob.h"
@@ -21,10 +22,13 @@
 #include "torvbase/clsfile.h"
 #include "torvbase/clspcollection.h"
 
+namespace qzodbc {
+class clsOdbcDatabase;
+}
+
 namespace orvalle {
 
 class clsUser;
-class clsOdbcDatabase;
 
 using torvbase::clsCollection;
 using torvbase::clsCStrings;
@@ -71,8 +75,14 @@ public:
     int SearchTables(const clsString& field, const clsStrings& values, clsStrings& names, clsCInts& hits,
                      int flags) override;
     clsString GetFolderPath(const clsString& table) override;
-    // Databases come with the ODBC layer; none is registered here.
-    clsOdbcDatabase* FindDatabase(const clsString& name) const;
+    // Databases (odbc_binding.cpp) ------------------------------------------------------------
+    // The database entered under that name (case ignored), or null.
+    qzodbc::clsOdbcDatabase* FindDatabase(const clsString& name) const;
+    // Enters a connected database under a name; the archive owns it from then
+    // on. A non-empty table names a stored table that is bound to it. False,
+    // and the database deleted, for an empty or taken name, a database that
+    // is not connected or a table that does not exist.
+    bool AddDatabase(const clsString& name, qzodbc::clsOdbcDatabase* database, const clsString& table = clsString());
 
     // System tables (systemtables.cpp) ----------------------------------------------------
     void CreateSystemTables();
@@ -175,6 +185,8 @@ private:
     uint32_t m_logging = 0;
     int m_scriptDepth = 0;
     clsTArray<unsigned int> m_pageArray{ArchivePageLength};
+    struct Database;
+    std::vector<Database> m_databases;
 };
 
 }  // namespace orvalle

@@ -155,7 +155,11 @@ private:
     // hold it (it is then marked deleted).
     static void ReleaseRow(clsRow* row);
     bool RunWhere(const WhereProgram& program, bool deleteRows, bool firstOnly, bool self, clsRowSet* source);
-    bool SelectThroughDatabase(const clsString& where);
+    // Loads the rows of a table bound to a database into this result.
+    bool SelectThroughDatabase(const clsString& where, const clsRowSet* source);
+    // Runs a statement composed from the dialect on the target's database,
+    // its values bound as parameters: 1 on success, else -1.
+    int RunOnDatabase(const clsRowSet* target, const clsString& text, const std::vector<clsString>& params) const;
     int RunUpdate(const clsString& table, const clsString& assignments, const clsString& where);
 
     clsPCollection<clsRow> m_rows;
@@ -166,6 +170,7 @@ private:
     clsArchivio* m_archive = nullptr;
     clsRowSet* m_master = nullptr;
     clsString m_statement;
+    bool m_databaseFailed = false;  // the last statement sent to a database failed
     clsString m_spare;
     clsPCollection<clsMaster> m_masterLinks;
     clsPCollection<clsRowSet> m_details;

@@ -46,7 +46,7 @@ bool clsRowSet::FilterRows(const clsString& whereText, bool deleteRows, bool fir
         if (m_archive->ComputeFormula(d.FilterFormula, filter, true, true) == 0 && !filter.IsEmpty())
             where = where.IsEmpty() ? filter : filter + " and " + where;
     }
-    if (!d.DatabaseName.IsEmpty()) return SelectThroughDatabase(where);
+    if (!d.DatabaseName.IsEmpty()) return SelectThroughDatabase(where, source);
 
     const int n = source->m_rows.Count;
     if (where.IsEmpty()) {
@@ -122,17 +122,6 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
         m_rows.Count = out;
     }
     return true;
-}
-
-bool clsRowSet::SelectThroughDatabase(const clsString&) {
-    // Tables bound to a database are read through the ODBC layer; without a
-    // registered database the filter fails with an empty result.
-    for (int i = 0; i < m_rows.Count; ++i) {
-        ReleaseRow(m_rows.Items[i]);
-        m_rows.Items[i] = nullptr;
-    }
-    m_rows.Clear(false);
-    return false;
 }
 
 int clsRowSet::SetRowVariables(const clsString& prefix, int row) {

@@ -6,6 +6,7 @@
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrowset.h"
 #include "orvalle/archive/sqltext.h"
+#include "qzodbc/odbc_database.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
@@ -43,12 +44,14 @@ bool clsRowSet::ExecuteOnDatabase(const clsString& statement, int wordIndex) {
         m_rows.Items[i] = nullptr;
     }
     m_rows.Clear(false);
-    // The ODBC layer runs the statement on the database; none is registered.
-    return m_archive->FindDatabase(m_master->Definition().DatabaseName) != nullptr;
+    qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(m_master->Definition().DatabaseName);
+    if (!database) return false;
+    m_databaseFailed = !database->ExecuteCommit(statement);
+    return true;
 }
 
 int clsRowSet::ParseInsert(const clsString& statement) {
-    if (ExecuteOnDatabase(statement, 2)) return 1;
+    if (ExecuteOnDatabase(statement, 2)) return m_databaseFailed ? -1 : 1;
     if (!(statement.Left(12) == "insert into ")) return -1;
     clsStrings keywords;
     statement.ParseKeywords(InsertKeywords(), keywords);
@@ -65,7 +68,23 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
     if (!target) return -1;
     clsString list = columns;
     if (list.IsEmpty()) target->m_definition.GetFieldList(list);
-    if (!target->m_definition.DatabaseName.IsEmpty()) return -1;  // no database registered
+    if (!target->m_definition.DatabaseName.IsEmpty()) {
+        // Column names are checked against the definition; values go as parameters.
+        std::vector<clsString> pieces;
+        sql::ReadInsertValues(values, pieces);
+        clsString marks;
+        int pos = 0;
+        int count = 0;
+        while (pos >= 0) {
+            const clsString column = Trimmed(list.NextToken(',', pos, false, false));
+            if (target->m_definition.FindField(column) < 0) return -1;
+            marks += count++ == 0 ? "?" : ",?";
+        }
+        pieces.resize(static_cast<size_t>(count));
+        return RunOnDatabase(target, "insert into " + target->m_definition.TableName + "(" + list + ") values(" +
+                                         marks + ")",
+                             pieces);
+    }
 
     clsRow* row = target->m_master ? target->AddRootDataRow() : target->AddDataRow();
     if (!row) return -1;
@@ -92,7 +111,7 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
 }
 
 int clsRowSet::ParseUpdate(const clsString& statement) {
-    if (ExecuteOnDatabase(statement, 1)) return 1;
+    if (ExecuteOnDatabase(statement, 1)) return m_databaseFailed ? -1 : 1;
     std::vector<sql::Clause> clauses;
     bool ordered = false;
     if (sql::ReadClauses(statement, UpdateKeywords(), clauses, ordered) < 2) return -1;
@@ -103,9 +122,16 @@ int clsRowSet::ParseUpdate(const clsString& statement) {
 int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText, const clsString& where) {
     const clsRowSet* target = m_archive->LookupTable(table);
     if (!target) return -1;
-    if (!target->m_definition.DatabaseName.IsEmpty()) return -1;  // no database registered
     std::vector<sql::Assignment> assignments;
     if (!sql::ReadAssignments(assignmentText, assignments)) return -1;
+    if (!target->m_definition.DatabaseName.IsEmpty()) {
+        for (const sql::Assignment& a : assignments) {
+            if (target->m_definition.FindField(Trimmed(a.name)) < 0) return -1;
+        }
+        clsString text = "update " + target->m_definition.TableName + " set " + assignmentText;
+        if (!where.IsEmpty()) text += " where " + where;
+        return RunOnDatabase(target, text, {});
+    }
     clsString select = "select * from " + table;
     if (!where.IsEmpty()) select += " where " + where;
     if (ParseSelect(select, false, false) < 0) return -1;
@@ -134,7 +160,7 @@ int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText
 }
 
 int clsRowSet::ParseDelete(const clsString& statement) {
-    if (ExecuteOnDatabase(statement, 2)) return 1;
+    if (ExecuteOnDatabase(statement, 2)) return m_databaseFailed ? -1 : 1;
     if (!(statement.Left(12) == "delete from ")) return -1;
     const clsString select = "select * from " + statement.MidToEnd(12);
     return ParseSelect(select, true, false) < 0 ? -1 : 0;

@@ -1,0 +1,122 @@
+// Tables of the archive bound to real databases through the ODBC layer:
+// selects are answered by the database, statements reach it after commit,
+// and a failed statement leaves it unchanged.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "archive_fixture.h"
+#include "qzodbc/odbc_database.h"
+#include "qzodbc/tests/odbc_databases.h"
+
+// The PostgreSQL driver keeps a few bytes per process that it never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\n"; }
+
+using namespace archive_test;
+
+namespace {
+
+struct Database {
+    std::string skip;
+    std::string connection;
+    std::function<std::string(const std::string&)> shell;
+};
+
+Database Open(const std::string& kind) {
+    Database d;
+    auto& files = odbctest::OdbcFiles::Get();
+    if (kind == "sqlite") {
+        if (!files.HasSqlite() || odbctest::Run("command -v sqlite3").empty()) {
+            d.skip = "SQLite ODBC driver or sqlite3 shell not installed";
+            return d;
+        }
+        const std::string path = (files.Folder() / "tables.db").string();
+        d.connection = "Driver={SQLite3};Database=" + path + ";";
+        d.shell = [path](const std::string& sql) {
+            return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
+        };
+        return d;
+    }
+    if (!files.HasPostgres()) {
+        d.skip = "PostgreSQL ODBC driver not installed";
+        return d;
+    }
+    auto& cluster = odbctest::PostgresCluster::Get();
+    if (!cluster.Error().empty()) {
+        d.skip = cluster.Error();
+        return d;
+    }
+    d.connection = cluster.ConnectionString();
+    d.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
+    return d;
+}
+
+class OdbcTables : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        db = Open(GetParam());
+        if (!db.skip.empty()) GTEST_SKIP() << db.skip;
+        db.shell("drop table if exists items");
+        db.shell("create table items(Code integer, Name varchar(20))");
+        db.shell("insert into items values(1, 'ann')");
+        db.shell("insert into items values(2, 'bob')");
+        db.shell("insert into items values(3, 'cy')");
+        ASSERT_TRUE(MakeTable(archive, "items", "Code,Name", "LT"));
+        auto* connection = new qzodbc::clsOdbcDatabase;
+        ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
+        ASSERT_TRUE(archive.AddDatabase("shop", connection, "items"));
+    }
+
+    // The database's own rows, as the archive helpers print them.
+    std::string Outside(const std::string& sql) {
+        std::string out = db.shell(sql);
+        for (char& c : out) c = c == '\n' ? ';' : c;
+        if (!out.empty() && out.back() == ';') out.pop_back();
+        return out;
+    }
+
+    Database db;
+    clsArchivio archive;
+};
+
+TEST_P(OdbcTables, SelectIsAnsweredByTheDatabase) {
+    EXPECT_EQ(Rows(archive, "select * from items where Code>1"), Outside("select Code, Name from items where Code>1"));
+    EXPECT_EQ(Rows(archive, "select * from items where Code>1"), "2|bob;3|cy");
+    EXPECT_EQ(Rows(archive, "select * from items"), "1|ann;2|bob;3|cy");
+    // The stored table itself holds no rows: the database does.
+    EXPECT_EQ(archive.LookupTable("items")->RowCount(), 0);
+}
+
+TEST_P(OdbcTables, StatementsReachTheDatabaseAfterCommit) {
+    ASSERT_TRUE(Exec(archive, "insert into items(Code,Name) values(4,'dan')"));
+    ASSERT_TRUE(Exec(archive, "update items set Name='zed' where Code=1"));
+    ASSERT_TRUE(Exec(archive, "delete from items where Code=2"));
+    EXPECT_EQ(Outside("select Code, Name from items order by Code"), "1|zed;3|cy;4|dan");
+}
+
+TEST_P(OdbcTables, FailedStatementFailsAndChangesNothing) {
+    EXPECT_LT(archive.Execute("insert into items(Code,Nope) values(5,'x')", 0), 0);
+    EXPECT_LT(archive.Execute("update items set Nope=1 where Code=1", 0), 0);
+    EXPECT_EQ(Outside("select Code, Name from items order by Code"), "1|ann;2|bob;3|cy");
+    // Two statements in one text are refused.
+    EXPECT_LT(archive.Execute("delete from items where Code=1; delete from items", 0), 0);
+    EXPECT_EQ(Outside("select count(*) from items"), "3");
+}
+
+TEST_P(OdbcTables, DatabaseNamesAreUniqueAndTablesMustExist) {
+    auto* second = new qzodbc::clsOdbcDatabase;
+    ASSERT_TRUE(second->Connect(clsString(db.connection.c_str())));
+    EXPECT_FALSE(archive.AddDatabase("SHOP", second));
+    auto* third = new qzodbc::clsOdbcDatabase;
+    ASSERT_TRUE(third->Connect(clsString(db.connection.c_str())));
+    EXPECT_FALSE(archive.AddDatabase("other", third, "NoSuchTable"));
+    EXPECT_FALSE(archive.AddDatabase("idle", new qzodbc::clsOdbcDatabase));
+    EXPECT_NE(archive.FindDatabase("Shop"), nullptr);
+    EXPECT_EQ(archive.FindDatabase("other"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcTables, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
