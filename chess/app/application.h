@@ -163,6 +163,8 @@ private:
     void CmdMergeBooks(const std::string& rest);
     void CmdConvertBooks();
     void CmdBuildBooks(const std::string& rest);
+    // The formula calculator; QuitProgram when the input ended inside it.
+    int RunCalculatorConsole();
 
     torvbase::clsTSafeOutput* m_console;
     int m_hashSize = 64;

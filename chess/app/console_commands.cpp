@@ -34,8 +34,10 @@ int clsChessApplication::DispatchConsoleCommand(const std::string& word, const s
         CmdMoves(rest);
     else if (is("\\soul") || is("\\testsouls"))
         ;  // kept for old scripts: does nothing
-    else if (is("\\tourney") || is("\\learnt") || is("\\learn") || is("\\console"))
+    else if (is("\\tourney") || is("\\learnt") || is("\\learn"))
         CmdNotAvailable(word);
+    else if (is("\\console"))
+        return RunCalculatorConsole();
     else if (is("\\buildbooks"))
         CmdBuildBooks(rest);
     else if (is("\\mergebooks"))

@@ -136,7 +136,7 @@ public:
     bool SaveAs(const clsString& path);
     // Writes the archive at its file path, leaving the file open.
     bool Save();
-    const clsString& FilePath() const { return m_filePath; }
+    const clsString& ArchiveFilePath() const { return m_filePath; }
     // The scrambler key of the file's texts and rows.
     int ArchiveKeySetting = DefaultArchiveKey;
 

@@ -100,7 +100,7 @@ TEST(ConsoleCommands, UnknownWordsAndStubs)
     EXPECT_TRUE(p->WaitForLine("Error (unknown command): \\foo"));
     ASSERT_TRUE(p->Send(" leading blank"));
     EXPECT_TRUE(p->WaitForLine("Error (unknown command): "));
-    for (const char* w : {"\\tourney", "\\learnt", "\\learn", "\\console"}) {
+    for (const char* w : {"\\tourney", "\\learnt", "\\learn"}) {
         ASSERT_TRUE(p->Send(std::string(w) + " x"));
         EXPECT_TRUE(p->WaitFor([&](const std::string& l) {
             return l.rfind(std::string("info string ") + w + ":", 0) == 0 && l.find("not available") != std::string::npos;

@@ -1,0 +1,122 @@
+// \console through the built program: the example boards and help, results
+// with their bracketed error text, the variables set after each line, leaving
+// with "exit" and at the end of input, and the archive file it saves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "temp_folder.h"
+
+using apptest::EngineProcess;
+using apptest::TempFolder;
+
+namespace {
+
+const std::vector<std::string> HelpLines = {
+    "sample of commands",
+    "compute             : (1 + 2) * 3 / 4",
+    "set variables       : FSET('X',0x00[,'Y',0x01..-])",
+    "display hexadecimal : FHEX(255)",
+    "display binary      : FBIN(31)",
+    "display 64 bit board: F64(0xffff00000000ffff)",
+    "(return value string -> S)",
+    "(return value 64 bit -> H)",
+    "to exit the console : exit",
+};
+
+std::unique_ptr<EngineProcess> StartConsole(const TempFolder& folder)
+{
+    auto p = std::make_unique<EngineProcess>(std::vector<std::string>{"-engine=tivor"}, folder.Path());
+    EXPECT_TRUE(p->Started());
+    EXPECT_TRUE(p->Send("\\console"));
+    for (const std::string& help : HelpLines)
+        EXPECT_TRUE(p->WaitForLine(help)) << help;
+    return p;
+}
+
+// The next result line of the calculator: result, TAB, "[error text]".
+std::string Result(EngineProcess& p, const std::string& formula)
+{
+    std::string line;
+    EXPECT_TRUE(p.Send(formula));
+    EXPECT_TRUE(p.WaitFor([](const std::string& l) { return l.find("\t[") != std::string::npos; }, &line))
+        << formula;
+    return line;
+}
+
+TEST(CalculatorConsole, ShowsBoardsAndHelpThenComputes)
+{
+    TempFolder folder;
+    auto p = StartConsole(folder);
+    const auto lines = p->AllLines();
+    // Eight example boards stand before the help text.
+    const auto help = std::find(lines.begin(), lines.end(), HelpLines[0]);
+    ASSERT_NE(help, lines.end());
+    EXPECT_GE(help - lines.begin(), 8);
+
+    const struct {
+        const char* formula;
+        const char* line;
+    } cases[] = {
+        {"1+2", "3\t[Ok]"},
+        {"(1 + 2) * 3 / 4", "2.25\t[Ok]"},
+        {"257", "257\t[Ok]"},
+        {"H", "257\t[Ok]"},
+        {"DP", "256\t[Ok]"},
+        {"S", "256\t[Ok]"},
+        {"255", "255\t[Ok]"},
+        {"DP", "0\t[Ok]"},
+        {"FHEX(255)", "00000000000000FF\t[Ok]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Result(*p, c.formula), c.line) << c.formula;
+
+    const std::string error = Result(*p, "a+bb");
+    EXPECT_EQ(error.rfind(" \t[", 0), 0u) << error;
+    EXPECT_NE(error.find("Unknown variable"), std::string::npos) << error;
+    EXPECT_EQ(error.back(), ']');
+}
+
+TEST(CalculatorConsole, ExitReturnsToTheProtocolInAnyCase)
+{
+    for (const char* word : {"exit", "EXIT", "Exit"}) {
+        TempFolder folder;
+        auto p = StartConsole(folder);
+        // With a blank after it the word is a formula.
+        EXPECT_NE(Result(*p, "exit ").find("\t["), std::string::npos);
+        ASSERT_TRUE(p->Send(word));
+        EXPECT_TRUE(p->WaitForLine("info string back to xboard mode")) << word;
+        ASSERT_TRUE(p->Send("isready"));
+        EXPECT_TRUE(p->WaitForLine("readyok")) << word;
+    }
+}
+
+TEST(CalculatorConsole, EndOfInputEndsTheProgram)
+{
+    TempFolder folder;
+    auto p = StartConsole(folder);
+    EXPECT_EQ(Result(*p, "2*3"), "6\t[Ok]");
+    p->CloseInput();
+    EXPECT_TRUE(p->WaitForEnd(10000));
+}
+
+TEST(CalculatorConsole, EachRunSavesTheArchiveAndKeepsTheOldOne)
+{
+    TempFolder folder;
+    for (int run = 0; run < 2; ++run) {
+        auto p = StartConsole(folder);
+        ASSERT_TRUE(p->Send("exit"));
+        EXPECT_TRUE(p->WaitForLine("info string back to xboard mode"));
+    }
+    const std::filesystem::path dir = folder.Path();
+    EXPECT_TRUE(std::filesystem::exists(dir / "test.trv"));
+    EXPECT_GT(std::filesystem::file_size(dir / "test.trv"), 100u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "test.~0_1"));
+}
+
+}  // namespace
