@@ -226,3 +226,13 @@ TEST_F(SqlModify, FormulaThatRemovesTheRowUnderTest) {
     EXPECT_EQ(Rows(archive, "select Code from T where Code>{FGET(\"delete from T where Code=1\")}"), "3;5;7");
     EXPECT_EQ(Rows(archive, "select Code from T"), "3;5;7");
 }
+
+TEST_F(SqlSelect, PatternTestsMatchTheConstantAgainstTheField) {
+    // In "#%" the field holds the pattern and the constant is matched against it.
+    ASSERT_TRUE(Exec(archive, "insert into T(Code,Name)values(9,'a%')"));
+    ASSERT_TRUE(Exec(archive, "insert into T(Code,Name)values(10,'%y')"));
+    EXPECT_EQ(Rows(archive, "select Code from T where Name#%'abc'"), "9");
+    EXPECT_EQ(Rows(archive, "select Code from T where Name#%'xy'"), "10");
+    EXPECT_EQ(Rows(archive, "select Code from T where Name#%'x y'"), "7;10");  // no "%": equal, case ignored
+    EXPECT_EQ(Rows(archive, "select Code from T where Name#/'xABex'"), "1;5");  // "/": the constant contains the field
+}
