@@ -71,16 +71,18 @@ int CompareFieldsAcross(const clsField* a, const clsField* b) {
 }
 
 bool PlainNumber(const clsField* f, double& out) {
-    if (const auto* d = dynamic_cast<const clsTField<double>*>(f)) {
-        out = *d->ValuePtr();
+    // Exact classes: a cheap type test, called for every key of every row.
+    const std::type_info& type = typeid(*f);
+    if (type == typeid(clsTField<double>)) {
+        out = *static_cast<const clsTField<double>*>(f)->ValuePtr();
         return out == out;
     }
-    if (const auto* i = dynamic_cast<const clsTField<int>*>(f)) {
-        out = *i->ValuePtr();
+    if (type == typeid(clsTField<int>)) {
+        out = *static_cast<const clsTField<int>*>(f)->ValuePtr();
         return true;
     }
-    if (const auto* h = dynamic_cast<const clsTField<short>*>(f)) {
-        out = *h->ValuePtr();
+    if (type == typeid(clsTField<short>)) {
+        out = *static_cast<const clsTField<short>*>(f)->ValuePtr();
         return true;
     }
     return false;
