@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -354,6 +355,24 @@ TEST(EngineVelmora, RepetitionOfTheGameIsAvoidedAndCounted) {
   e->Join();
   EXPECT_EQ(e->Repetitions.load(), 0u);
   EXPECT_FALSE(e->GetBestMove(true, score).IsEmpty());
+}
+
+TEST(EngineVelmora, PerftStopsOnRequestFromAnotherThread) {
+  auto e = NewEngine();
+  e->StopFlag = true;  // left from an earlier search: does not cut the count
+  EXPECT_EQ(e->Perft(3, false), 8902u);
+  std::atomic<bool> done{false};
+  std::thread counter([&] {
+    e->Perft(200, false);  // would never end
+    done = true;
+  });
+  // Asked again until it ends: a request before the count began is dropped.
+  while (!done) {
+    e->RequestStop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  counter.join();
+  EXPECT_EQ(e->Perft(3, false), 8902u);
 }
 
 TEST(EngineVelmora, StatisticsText) {

@@ -1,6 +1,7 @@
 // The Tivor engine object through the engine interface.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -170,6 +171,25 @@ TEST(EngineTivor, FilesTheEpdOperationsOfAPosition) {
     EXPECT_TRUE(f.engine->EpdOperations.Get("bm").IsEmpty());
     ASSERT_TRUE(f.engine->SetPositionText(StartFen));
     EXPECT_TRUE(f.engine->EpdOperations.Get("am").IsEmpty());
+}
+
+TEST(EngineTivor, PerftStopsOnRequestWithoutAResult) {
+    Fixture f;
+    std::atomic<bool> done{false};
+    std::uint64_t count = 1;
+    std::thread counter([&] {
+        count = f.engine->Perft(200, false);  // would never end
+        done = true;
+    });
+    // Asked again until it ends: the command overwrites a request before it.
+    while (!done) {
+        f.engine->RequestStop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    counter.join();
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(f.Written().find("\t"), std::string::npos) << "no counts printed: " << f.Written();
+    EXPECT_EQ(f.engine->Perft(3, false), 8902u);
 }
 
 TEST(EngineTivor, PerftSendsOneMessagePerDepth) {
