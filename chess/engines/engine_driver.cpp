@@ -158,6 +158,7 @@ clsString clsEngineInterface::ParseReply(const clsString& line) {
         return clsString();
     }
     if (SameWord(first, "move")) return clsString("move ") + rest.ToLower();
+    if (SameWord(first, "resign")) return clsString("resign");
     if (SameWord(first, "feature")) {
         // "done=1" makes the engine ready; with ping it is ready only after
         // the answer to the ping that follows.

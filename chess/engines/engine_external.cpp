@@ -6,13 +6,6 @@ namespace trvChess {
 
 using torvbase::clsString;
 
-namespace {
-
-// Pause after every line, which paces the dialogue for slow programs.
-constexpr int LinePauseMs = 100;
-
-}  // namespace
-
 clsExternalEngine::clsExternalEngine(const clsString& name, torvbase::clsTSafeOutput* output,
                                      clsTourneyGame* owner, const clsString& program,
                                      const clsString& arguments)
@@ -74,7 +67,7 @@ clsString clsExternalEngine::ReadReply() {
 
 void clsExternalEngine::SendLine(const clsString& line) {
     if (IsChildRunning()) WriteInput(line + "\n");
-    torvbase::platform::SleepMs(LinePauseMs);
+    if (LinePauseMs > 0) torvbase::platform::SleepMs(LinePauseMs);
 }
 
 bool clsExternalEngine::IsAlive() {

@@ -49,7 +49,7 @@ public:
     int GetParameterLimit() override { return 100; }
     void CrossSouls(clsEngineInterface*) override {}
     void ResetSoul() override {}
-    // The line and LF in one write while the child runs; then a 100 ms pause.
+    // The line and LF in one write while the child runs; then LinePauseMs.
     void SendLine(const clsString& line) override;
     void TraceLine(const clsString&) override {}
 
@@ -60,6 +60,10 @@ public:
 
     // Output the child may pile up unread before its oldest lines are dropped.
     static constexpr std::size_t MaxPendingOutput = 4u << 20;
+
+    // Pause after every line sent, which paces the dialogue for slow
+    // programs; a referee that keeps the clocks itself sets it to 0.
+    int LinePauseMs = 100;
 };
 
 }  // namespace trvChess

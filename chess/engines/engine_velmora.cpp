@@ -17,7 +17,7 @@ using torvbase::text::ToCls;
 using torvbase::text::View;
 
 clsEngineVelmora::clsEngineVelmora(clsEngineShare* share, const clsString& name,
-                                   torvbase::clsTSafeOutput* output, clsTourneyGame* owner)
+                                   torvbase::clsTSafeOutput* output, clsTourneyGame* owner, bool loadBook)
     : clsVelmoraBase(name, output, owner) {
   SearchOption = false;
   SearchOptionValue = 0;
@@ -30,7 +30,7 @@ clsEngineVelmora::clsEngineVelmora(clsEngineShare* share, const clsString& name,
   StopFlag = false;
   DivideFlag = false;
   search_.Share = share;
-  Init(output, share);
+  Init(output, share, loadBook);
   LoadSoul("Simple5");
 }
 
@@ -40,7 +40,7 @@ clsEngineVelmora::~clsEngineVelmora() {
   Cancel();
 }
 
-bool clsEngineVelmora::Init(torvbase::clsTSafeOutput* output, clsEngineShare* share) {
+bool clsEngineVelmora::Init(torvbase::clsTSafeOutput* output, clsEngineShare* share, bool loadBook) {
   Output = output;
   search_.Share = share;
   SearchOption = false;
@@ -56,7 +56,8 @@ bool clsEngineVelmora::Init(torvbase::clsTSafeOutput* output, clsEngineShare* sh
 
   clsString bookFile = StartupKeys.Get("book");
   if (bookFile.IsEmpty()) bookFile = DefaultBookFile;
-  if (std::FILE* f = std::fopen(torvbase::platform::NativePath(bookFile.GetText()).c_str(), "rb")) {
+  std::FILE* f = loadBook ? std::fopen(torvbase::platform::NativePath(bookFile.GetText()).c_str(), "rb") : nullptr;
+  if (f) {
     std::fclose(f);
     Book.Clear(false);
     Book.LoadFromFile(bookFile, 0);

@@ -39,13 +39,15 @@ inline constexpr char DefaultBookFile[] = "velmora.vbk";
 
 class clsEngineVelmora : public clsVelmoraBase {
  public:
-  // share and owner may be null (no transposition table, no tournament game).
+  // share and owner may be null (no transposition table, no tournament game);
+  // without loadBook the book file is left unread (a referee's board).
   clsEngineVelmora(clsEngineShare* share, const clsString& name, torvbase::clsTSafeOutput* output,
-                   clsTourneyGame* owner = nullptr);
+                   clsTourneyGame* owner = nullptr, bool loadBook = true);
   ~clsEngineVelmora() override;
 
-  // Start-up keys, book, start position; true when the engine has a share.
-  bool Init(torvbase::clsTSafeOutput* output, clsEngineShare* share);
+  // Start-up keys, book (unless loadBook is false), start position; true
+  // when the engine has a share.
+  bool Init(torvbase::clsTSafeOutput* output, clsEngineShare* share, bool loadBook = true);
 
   // --- engine slots ---
   // Clears the stop flag, then starts the search thread (a stop asked for

@@ -239,6 +239,9 @@ TEST(Dialogue, Replies) {
         {XBoard, "bestmove e2e4", ""},
         {XBoard, "Illegal move: e2e5", ""},
         {XBoard, "tellics say hello", ""},
+        {XBoard, "resign", "resign"},
+        {XBoard, "Resign", "resign"},
+        {Uci, "resign", ""},
         {XBoard, "", ""},
     };
     for (const Case& c : cases) {

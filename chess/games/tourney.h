@@ -1,0 +1,96 @@
+#pragma once
+// clsTourney: a tournament (round robin or gauntlet) described by an XML
+// tournament file, run on a thread of its own. Its thread reads the file,
+// builds one player per active engine and one game per pairing, plays every
+// round with at most "threads" games at a time, keeps the tournament log and
+// prints the final standings.
+//
+// Stopping (Cancel, the destructor) is cooperative: no game starts after it,
+// running games end as aborted with their files written and their engines
+// ended, and every thread is joined before it returns.
+
+#include <atomic>
+#include <cstdint>
+
+#include "chess/engines/engine_velmora.h"
+#include "chess/games/player.h"
+#include "chess/games/tourney_file.h"
+#include "chess/games/tourney_game.h"
+#include "torvbase/clscollection.h"
+#include "torvbase/clscstrings.h"
+#include "torvbase/clsmutex.h"
+#include "torvbase/clsthread.h"
+#include "torvbase/clstimer.h"
+#include "torvbase/clsxml.h"
+
+namespace torvbase {
+class clsTSafeOutput;
+}
+
+namespace trvChess {
+
+inline constexpr char SoftwareName[] = "Velmora 3.1.27";
+
+class clsTourney : public torvbase::clsThread {
+public:
+    using clsString = torvbase::clsString;
+
+    // Loads the tournament file; nothing runs until Start.
+    clsTourney(int number, const clsString& path, torvbase::clsTSafeOutput* output);
+    ~clsTourney() override;
+
+    bool Run() override;
+    // Stops the tournament (see above); true.
+    bool Cancel() override;
+
+    // False when the tournament file could not be read as XML.
+    bool FileLoaded() const { return loaded_; }
+    clsString ReadName(torvbase::clsXML* node) const;
+    // Every unfinished game, started or not, ends as aborted.
+    void AbortGames();
+    // Plays every round; true.
+    bool PlayTournament();
+    // A tournament log line: number, elapsed ms, round, game, "-", text (TAB
+    // between); to the console, and to the log buffer when there is a log path.
+    void Log(int game, const clsString& text);
+    // Rewrites the log file with the whole buffer (when there is a log path).
+    void FlushLog();
+    // The tags every game gets before a round (k: its place in the list, from 1).
+    void SetRoundTags(clsTourneyGame& game, int k);
+
+    torvbase::clsTSafeOutput* Output;
+    const int TourneyNumber;
+    std::atomic<int> CurrentRound{0};
+    int Rounds = 1;
+    int Threads = 1;
+    bool Echo = false;
+    clsString GamePathPrefix;
+    clsTourneyClock Clock;
+    torvbase::clsTimer Timer;
+    torvbase::clsXML Document;
+    clsString LogFolder, LogPath, Name;
+    clsEngineVelmora OwnEngine;
+    torvbase::clsCollection<clsPlayer> Players;
+    torvbase::clsCollection<clsTourneyGame> Games;
+    int Type = TourneyRoundRobin;
+    clsTourneySettings Settings;
+    // Follows the name and version in the "TorvSoftware" tag.
+    clsString PublisherAddress = "https://velmora.example.org";
+
+private:
+    void ReportGame(clsTourneyGame& game);
+    void CreateGames();
+    // Waits up to ms, returning early when a running game has finished or a
+    // stop was asked for.
+    void AwaitChange(int ms);
+    bool StopRequested() const { return stop_.load() || CancelRequested(); }
+
+    torvbase::clsMutex startLock_;  // stop flag against game starts, the games list
+    torvbase::clsMutex logLock_;
+    torvbase::clsCStrings logBuffer_;
+    std::atomic<bool> stop_{false};
+    bool loaded_ = false;
+    bool writeFailureReported_ = false;
+};
+
+}  // namespace trvChess

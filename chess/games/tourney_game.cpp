@@ -1,0 +1,405 @@
+#include "chess/games/tourney_game.h"
+
+#include <algorithm>
+
+#include "chess/engines/engine_external.h"
+#include "chess/games/embedded_player.h"
+#include "chess/games/player.h"
+#include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/clock.h"
+
+namespace trvChess {
+
+using torvbase::clsString;
+namespace pf = torvbase::platform;
+
+namespace {
+
+constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+clsString Quoted(const clsString& name) {
+    return name.Quote('\'');
+}
+
+clsString Decimal(std::int64_t value) {
+    return clsString(value);
+}
+
+void LogTrampoline(clsTourneyGame* game, int side, const clsString& text) {
+    if (game) game->Log(side, text);
+}
+
+// A clock as an engine is told it: never negative, within 32 bits.
+std::int32_t ClockForEngine(std::int64_t ms) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, 0x7FFFFFFF));
+}
+
+}  // namespace
+
+clsTourneyGame::clsTourneyGame(int number, const clsTourneyClock& clock, clsPlayer* white, clsPlayer* black,
+                               const clsString& filePath, torvbase::clsTSafeOutput* output)
+    : clsThread(clsString()),
+      Output(output),
+      GameNumber(number),
+      Clock(clock),
+      White(white),
+      Black(black),
+      FilePath(filePath),
+      referee_(nullptr, "Velmora", output, nullptr, false) {
+    referee_.SetPositionText(StartFen);
+    clsEngineInterface::GameLog = &LogTrampoline;
+}
+
+clsTourneyGame::~clsTourneyGame() {
+    Abort();
+    Cancel();
+}
+
+void clsTourneyGame::Clear(bool keepTags) {
+    {
+        torvbase::clsMutexGuard guard(lock_);
+        clsGame::Clear(keepTags);
+    }
+    {
+        torvbase::clsMutexGuard guard(logLock_);
+        log_.Clear();
+    }
+    PositionKeys.clear();
+    Finished = false;
+    FilesWritten = false;
+    SideToMove = 0;
+    FullMoves = 0;
+    halfMoveClock_ = 0;
+    abort_ = false;
+}
+
+void clsTourneyGame::Abort() {
+    abort_ = true;
+    torvbase::clsMutexGuard guard(lock_);
+    if (guard && Result == RESULT_UNFINISHED) SetResult(RESULT_ABORTED);
+}
+
+int clsTourneyGame::CurrentResult() {
+    torvbase::clsMutexGuard guard(lock_);
+    return Result;
+}
+
+void clsTourneyGame::SetResultLocked(int flags) {
+    torvbase::clsMutexGuard guard(lock_);
+    SetResult(flags);
+}
+
+void clsTourneyGame::SetTag(const clsString& name, const clsString& value) {
+    torvbase::clsMutexGuard guard(lock_);
+    Tags.Set(name, value, true);
+}
+
+clsString clsTourneyGame::GetTag(const clsString& name) {
+    torvbase::clsMutexGuard guard(lock_);
+    return Tags.Get(name);
+}
+
+std::vector<clsString> clsTourneyGame::LogLines() {
+    std::vector<clsString> lines;
+    torvbase::clsMutexGuard guard(logLock_);
+    for (int i = 0; i < log_.Count; ++i) lines.push_back(log_.GetAt(i));
+    return lines;
+}
+
+void clsTourneyGame::Log(int side, const clsString& text) {
+    static constexpr char Letters[] = "WB-";
+    const clsString line = clsString(Letters[std::clamp(side, 0, 2)]) + "\t" + text;
+    {
+        torvbase::clsMutexGuard guard(logLock_);
+        log_.Add(line);
+    }
+    if (Output && (Echo || text.CompareText("forfeit", torvbase::CompareContains)))
+        Output->Write(clsString("#\tG") + Decimal(GameNumber) + "\t" + line);
+}
+
+bool clsTourneyGame::SaveFiles() {
+    if (FilePath.IsEmpty()) return false;
+    clsString logText;
+    for (const clsString& line : LogLines()) {
+        if (!logText.IsEmpty()) logText += "\r\n";
+        logText += line;
+    }
+    clsString logPath = FilePath;
+    logPath.SetExtension("log");
+    clsString pgnPath = FilePath;
+    pgnPath.SetExtension("pgn");
+    clsString pgn;
+    {
+        torvbase::clsMutexGuard guard(lock_);
+        pgn = ToPGN();
+    }
+    const bool logOk = logText.SaveToFile(logPath, true);
+    const bool pgnOk = pgn.SaveToFile(pgnPath, true);
+    FilesWritten = logOk && pgnOk;
+    return FilesWritten;
+}
+
+bool clsTourneyGame::Stopping() {
+    return abort_.load() || CancelRequested();
+}
+
+bool clsTourneyGame::HasPendingLine(clsEngineInterface& engine) {
+    auto* external = dynamic_cast<clsExternalEngine*>(&engine);
+    if (!external) return false;
+    bool pending = false;
+    external->Output.With([&](clsString& text) { pending = text.IndexOf('\n') >= 0; });
+    return pending;
+}
+
+std::unique_ptr<clsEngineInterface> clsTourneyGame::CreateEngine(const clsPlayer& player) {
+    if (player.Protocol == "embedded") return std::make_unique<clsEmbeddedPlayer>(player.Name, Output, this);
+    auto engine = std::make_unique<clsExternalEngine>(player.Name, Output, this, player.EngineFileName,
+                                                      player.ParametersText);
+    // The referee keeps the clocks and starts a mover's clock only once the
+    // move has been relayed: no pause between lines is needed.
+    engine->LinePauseMs = 0;
+    engine->Protocol = player.Protocol == "uci" ? clsEngineInterface::ProtocolUci : clsEngineInterface::ProtocolXBoard;
+    return engine;
+}
+
+void clsTourneyGame::SetClocks(clsEngineInterface& engine, int side) {
+    engine.OwnTime = ClockForEngine(clock_[side]);
+    engine.OpponentTime = ClockForEngine(clock_[1 - side]);
+    engine.OwnIncrement = engine.OpponentIncrement = ClockForEngine(Clock.IncrementMs);
+    engine.MoveTime = 0;
+}
+
+bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
+    engine.Colour = side;
+    engine.OwnTime = engine.OpponentTime = ClockForEngine(Clock.GameMs);
+    engine.OwnIncrement = engine.OpponentIncrement = ClockForEngine(Clock.IncrementMs);
+    engine.MoveTime = 0;
+    auto* external = dynamic_cast<clsExternalEngine*>(&engine);
+    // Polls until done() or the time is up; false when the game is stopped.
+    auto waitUntil = [&](int ms, auto done) {
+        const std::int64_t until = pf::ProcessClockMs() + ms;
+        while (!done()) {
+            if (Stopping() || pf::ProcessClockMs() > until) return false;
+            pf::SleepMs(1);
+        }
+        return true;
+    };
+
+    if (!engine.Ready) {
+        engine.StartEngine();
+        Log(side, clsString("waiting for ") + Quoted(engine.Name) + " initialization...");
+        if (external) waitUntil(StartWaitMs, [&] { return external->IsChildRunning() || engine.IsStopped(); });
+        engine.SendInit();
+        const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
+        waitUntil(xboard ? XBoardReadyWaitMs : UciReadyWaitMs, [&] {
+            if (engine.Ready || engine.IsStopped()) return true;
+            return !engine.ReadReply().IsEmpty();
+        });
+        // An XBoard engine that never says "done=1" is taken as ready, as
+        // XBoard GUIs do.
+        if (xboard && !engine.Ready && !engine.IsStopped()) engine.Ready = true;
+    }
+    if (engine.Ready) {
+        engine.SendNewGame();
+        waitUntil(UciReadyWaitMs, [&] {
+            if (engine.Ready || engine.IsStopped()) return true;
+            engine.ReadReply();
+            return false;
+        });
+    }
+    return engine.Ready;
+}
+
+bool clsTourneyGame::Run() {
+    {
+        torvbase::clsMutexGuard guard(lock_);
+        clsGame::Clear(true);
+        if (abort_) SetResult(RESULT_ABORTED);
+    }
+    {
+        torvbase::clsMutexGuard guard(logLock_);
+        log_.Clear();
+    }
+    PositionKeys.clear();
+    SideToMove = 0;
+    FullMoves = 0;
+    halfMoveClock_ = 0;
+    referee_.SetOption("memory", "-1");
+    referee_.SetPositionText(StartFen);
+    if (!White || !Black) return false;
+
+    std::unique_ptr<clsEngineInterface> owned[2];
+    try {
+        Log(2, clsString("new match: ") + Quoted(White->Name) + " vs " + Quoted(Black->Name));
+        clsPlayer* players[2] = {White, Black};
+        for (int side = 0; side < 2 && !Stopping(); ++side) {
+            owned[side] = CreateEngine(*players[side]);
+            WaitReady(*owned[side], side);
+        }
+        clsEngineInterface* engines[2] = {owned[0].get(), owned[1].get()};
+        if (engines[0] && engines[1] && !Stopping()) Play(engines);
+        if (CurrentResult() == RESULT_UNFINISHED) SetResultLocked(RESULT_ABORTED);
+        Score();
+    } catch (...) {
+        Log(2, "game aborted do to software exception!");
+        SetResultLocked(RESULT_ABORTED);
+    }
+    // Ending the engines: quit, then terminate, kill and reap each child.
+    owned[0].reset();
+    owned[1].reset();
+    SaveFiles();
+    Finished = true;
+    return (CurrentResult() & ResultMaskAbnormal) == 0;
+}
+
+void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
+    clock_[0] = clock_[1] = Clock.GameMs;
+    SetClocks(*engines[0], 0);
+    engines[0]->SendGo();
+    moveStart_ = pf::ProcessClockMs();
+    SideToMove = 0;
+    FullMoves = 0;
+
+    while (!Stopping() && CurrentResult() == RESULT_UNFINISHED) {
+        const int side = SideToMove;
+        clsEngineInterface& mover = *engines[side];
+        const std::int64_t elapsed = pf::ProcessClockMs() - moveStart_;
+        if (elapsed > clock_[side] + ForfeitGraceMs) {
+            const clsString value = Decimal(elapsed) + ">" + Decimal(clock_[side]);
+            SetTag("Forfeit_ms", value);
+            Log(side, mover.Name + " forfeits on time (" + value + ")");
+            SetResultLocked(ResultForfeit[side]);
+            break;
+        }
+        // Every complete line waiting is read in this pass, so a backlog of
+        // thinking output never delays a move.
+        bool passedOn = false;
+        for (;;) {
+            const clsString reply = mover.ReadReply();
+            if (!reply.IsEmpty()) {
+                if (HandleReply(engines, reply, elapsed)) {
+                    passedOn = true;
+                    break;
+                }
+                continue;
+            }
+            if (!HasPendingLine(mover)) break;
+        }
+        if (passedOn) continue;
+        // The waiting engine's lines are not for the referee.
+        clsEngineInterface& waiting = *engines[1 - side];
+        while (HasPendingLine(waiting)) {
+            const clsString stray = waiting.ReadReply();
+            if (!stray.IsEmpty()) Log(1 - side, clsString("ignored: ") + stray);
+        }
+        if (mover.IsStopped() && !HasPendingLine(mover)) {
+            Log(side, mover.Name + " has crashed!");
+            SetResultLocked(ResultCrash[side]);
+            break;
+        }
+        pf::SleepMs(1);
+    }
+}
+
+// The result after a legal move, or 1 while play goes on.
+int clsTourneyGame::PlayMove(const clsString& move) {
+    const clsBoard& board = referee_.Board;
+    const u64 from = referee_.TextToSquare(move.GetText());
+    const u64 to = move.Length() >= 4 ? referee_.TextToSquare(move.GetText() + 2) : 0;
+    const bool resets = (board.Pawns & board.Own & from) || (board.Other & to);
+    if (move.IsEmpty() || !referee_.PlayMoveText(move)) return ResultIllegal[SideToMove];
+
+    {
+        torvbase::clsMutexGuard guard(lock_);
+        if (SideToMove == 0) {
+            ++FullMoves;
+            MoveText += Decimal(FullMoves) + ". ";
+        }
+        MoveText += move + " ";
+    }
+    halfMoveClock_ = resets ? 0 : halfMoveClock_ + 1;
+    referee_.Board.ComputeZobristKey();
+    PositionKeys.push_back(referee_.Board.TableKey());
+
+    // The newest key against every earlier one but the first recorded; three
+    // earlier occurrences end the game.
+    const std::size_t n = PositionKeys.size();
+    int same = 0;
+    for (std::size_t i = n >= 2 ? n - 2 : 0; i >= 1 && i < n - 1; --i)
+        if (PositionKeys[i] == PositionKeys[n - 1]) ++same;
+    if (same >= 3) return ResultRepetition;
+
+    const int state = referee_.GameState();
+    if (state != RESULT_UNFINISHED) return state;
+    if (halfMoveClock_ >= FiftyMovePlies) return ResultFiftyMoves;
+    return RESULT_UNFINISHED;
+}
+
+bool clsTourneyGame::HandleReply(clsEngineInterface* engines[2], const clsString& reply, std::int64_t elapsed) {
+    const int side = SideToMove;
+    Log(side, reply);
+    const int blank = reply.IndexOf(' ');
+    const clsString verb = blank < 0 ? reply : reply.Left(blank);
+    clsString argument = blank < 0 ? clsString() : reply.MidToEnd(blank + 1);
+    argument.TrimChar(' ', true, false);
+
+    int result = RESULT_UNFINISHED;
+    if (verb == "move") {
+        clock_[side] += Clock.IncrementMs - elapsed;
+        clsString move = argument.BeforeChar(' ');
+        move.RemoveChar('=');
+        result = PlayMove(move);
+        if (result == RESULT_UNFINISHED) {
+            HandToNextMover(engines, move);
+            return true;
+        }
+    } else if (verb == "resign") {
+        result = ResultResign[side];
+    } else if (verb == "result") {
+        if (argument.CompareText("1/2-1/2", torvbase::CompareStartsWith))
+            result = ResultDrawn;
+        else if (argument.CompareText(side == 0 ? "0-1" : "1-0", torvbase::CompareStartsWith))
+            result = ResultResign[side];
+    }
+    if (result == RESULT_UNFINISHED) return false;
+    clsString text;
+    {
+        torvbase::clsMutexGuard guard(lock_);
+        if (Result == RESULT_UNFINISHED) SetResult(result);
+        text = ResultText();
+        const clsString reason = ReasonText();
+        if (!reason.IsEmpty()) text += clsString(" ") + reason;
+    }
+    Log(2, text);
+    return true;
+}
+
+void clsTourneyGame::HandToNextMover(clsEngineInterface* engines[2], const clsString& move) {
+    const int side = SideToMove;
+    engines[side]->SendMove(move, engines[side]->Colour);
+    const int next = 1 - side;
+    SideToMove = next;
+    SetClocks(*engines[next], next);
+    engines[next]->SendMove(move, side);
+    // The relay is charged to nobody: the new mover's clock starts now.
+    moveStart_ = pf::ProcessClockMs();
+}
+
+void clsTourneyGame::Score() {
+    const int result = CurrentResult();
+    if (result == RESULT_UNFINISHED) return;
+    int points[2] = {0, 0};
+    switch (result & ResultMaskScore) {
+        case RESULT_DECISIVE: points[0] = 2; break;
+        case RESULT_DECISIVE | RESULT_BLACK_WON: points[1] = 2; break;
+        case RESULT_DRAW: points[0] = points[1] = 1; break;
+        default: break;
+    }
+    clsPlayer* players[2] = {White, Black};
+    for (int side = 0; side < 2; ++side) {
+        const int score = players[side]->AddScore(points[side]);
+        Log(2, Quoted(players[side]->Name) + " result " + Decimal(points[side]) + " score " + Decimal(score));
+    }
+}
+
+}  // namespace trvChess

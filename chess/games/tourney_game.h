@@ -1,0 +1,125 @@
+#pragma once
+// clsTourneyGame: one refereed game of a tournament, on a thread of its own.
+// It creates both players' engines, keeps a clock for each side, relays every
+// move to the other engine, checks every move on a referee board of its own
+// and decides the end of the game; then it scores both players and writes
+// the game log and the game as PGN.
+//
+// The tournament thread reads Finished, SideToMove and FullMoves while the
+// game runs, and may abort it from its own thread (Abort): the result and the
+// tags are changed only under the game's lock.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chess/engines/engine_velmora.h"
+#include "chess/games/game.h"
+#include "chess/games/tourney_file.h"
+#include "torvbase/clscstrings.h"
+#include "torvbase/clsmutex.h"
+#include "torvbase/clsthread.h"
+
+namespace torvbase {
+class clsTSafeOutput;
+}
+
+namespace trvChess {
+
+class clsPlayer;
+
+// Referee values of ResultFlags, by the side to move when it happens.
+inline constexpr int ResultForfeit[2] = {0x002A, 0x0026};
+inline constexpr int ResultCrash[2] = {0x400A, 0x4006};
+inline constexpr int ResultIllegal[2] = {0x010A, 0x0102};
+inline constexpr int ResultResign[2] = {0x004A, 0x0046};
+inline constexpr int ResultDrawn = RESULT_DRAW;
+inline constexpr int ResultRepetition = RESULT_DRAW | RESULT_REPETITION;
+inline constexpr int ResultFiftyMoves = RESULT_DRAW | RESULT_FIFTY_MOVES;
+
+class clsTourneyGame : public torvbase::clsThread, public clsGame {
+public:
+    using clsString = torvbase::clsString;
+
+    // Milliseconds past its clock that a mover may use before it forfeits.
+    static constexpr int ForfeitGraceMs = 50;
+    // Half-moves without a capture or pawn move that draw the game.
+    static constexpr int FiftyMovePlies = 100;
+
+    clsTourneyGame(int number, const clsTourneyClock& clock, clsPlayer* white, clsPlayer* black,
+                   const clsString& filePath, torvbase::clsTSafeOutput* output);
+    ~clsTourneyGame() override;
+
+    // Plays the game; true when it ended neither unfinished nor aborted.
+    bool Run() override;
+    // Empties moves, keys, log, counters and the abort request (tags too
+    // unless keepTags); the result is unfinished again.
+    void Clear(bool keepTags = false) override;
+
+    // Sets the engine's clocks, starts it and waits until it is ready (or
+    // the wait is over); then the new game is sent. The ready flag.
+    bool WaitReady(clsEngineInterface& engine, int side);
+    // A line of the game log: "W", "B" or "-" for side 0, 1 or 2, TAB, text.
+    void Log(int side, const clsString& text);
+    // The log file (path with ".log") and the PGN file (".pgn"); false when
+    // a file could not be written (or there is no path).
+    bool SaveFiles();
+
+    // From any thread: ends the game as aborted at its next pass (a game not
+    // started yet is marked aborted and will not play).
+    void Abort();
+    bool AbortRequested() const { return abort_.load(); }
+    // The result flags, read under the lock.
+    int CurrentResult();
+    // SetResult under the lock.
+    void SetResultLocked(int flags);
+    // A tag set by name under the lock (replaced in place or appended).
+    void SetTag(const clsString& name, const clsString& value);
+    clsString GetTag(const clsString& name);
+    // A copy of the game log lines.
+    std::vector<clsString> LogLines();
+
+    torvbase::clsTSafeOutput* Output;
+    const int GameNumber;
+    std::atomic<int> SideToMove{0};
+    std::atomic<int> FullMoves{0};
+    std::atomic<bool> Finished{false};
+    // Whether the last SaveFiles wrote both files.
+    std::atomic<bool> FilesWritten{false};
+    clsTourneyClock Clock;
+    clsPlayer* White;
+    clsPlayer* Black;
+    std::vector<std::uint64_t> PositionKeys;
+    clsString FilePath;
+    bool Echo = false;
+
+    // Waits of the engine start; tests shorten them.
+    int StartWaitMs = 10000;     // until the child program runs
+    int UciReadyWaitMs = 20000;  // "uciok" / "readyok"
+    int XBoardReadyWaitMs = 2000;  // "done=1" after "protover 2"
+
+private:
+    std::unique_ptr<clsEngineInterface> CreateEngine(const clsPlayer& player);
+    void Play(clsEngineInterface* engines[2]);
+    // Handles one reply of the mover; true when the move passed to the
+    // other side or the game ended.
+    bool HandleReply(clsEngineInterface* engines[2], const clsString& reply, std::int64_t elapsed);
+    int PlayMove(const clsString& move);
+    void HandToNextMover(clsEngineInterface* engines[2], const clsString& move);
+    void SetClocks(clsEngineInterface& engine, int side);
+    void Score();
+    bool Stopping();
+    static bool HasPendingLine(clsEngineInterface& engine);
+
+    torvbase::clsMutex lock_;     // result flags and tags
+    torvbase::clsMutex logLock_;  // game log
+    torvbase::clsCStrings log_;
+    clsEngineVelmora referee_;
+    std::atomic<bool> abort_{false};
+    std::int64_t clock_[2] = {0, 0};
+    std::int64_t moveStart_ = 0;
+    int halfMoveClock_ = 0;
+};
+
+}  // namespace trvChess

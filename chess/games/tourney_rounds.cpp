@@ -1,0 +1,149 @@
+// Playing the rounds of a tournament: the tags and file path of every game,
+// the scheduling of at most "threads" games at a time, and the report of
+// every finished game in the tournament log.
+#include <vector>
+
+#include "chess/games/tourney.h"
+#include "torvbase/clsdatetime.h"
+#include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/clock.h"
+
+namespace trvChess {
+
+using torvbase::clsString;
+
+namespace {
+
+clsString Decimal(std::int64_t value) {
+    return clsString(value);
+}
+
+clsString TwoDigits(int value) {
+    return clsString(value, 2);
+}
+
+// "40/300+2" style: moves per control (when any), the game time in whole
+// seconds, and the increment in whole seconds (when any).
+clsString TimeControlTag(const clsTourneyClock& clock) {
+    clsString text;
+    if (clock.MovesPerControl != 0) text = Decimal(clock.MovesPerControl) + "/";
+    text += Decimal(clock.GameMs / 1000);
+    if (clock.IncrementMs != 0) text += clsString("+") + Decimal(clock.IncrementMs / 1000);
+    return text;
+}
+
+}  // namespace
+
+void clsTourney::SetRoundTags(clsTourneyGame& game, int k) {
+    const int r = CurrentRound;
+    game.SetTag("Event", Name);
+    game.SetTag("Site", clsString());
+    game.SetTag("Date", clsString());
+    game.SetTag("Time", clsString());
+    game.SetTag("Round", Decimal(r));
+    game.SetTag("TorvRound", Decimal(TourneyNumber) + ":" + Decimal(r) + ":" + Decimal(k));
+    game.SetTag("TorvSoftware", clsString(SoftwareName) + " - " + PublisherAddress);
+    game.SetTag("TorvTimeControl", Decimal(Clock.MovesPerControl) + ":" + Decimal(Clock.GameMs) + ":" +
+                                       Decimal(Clock.IncrementMs));
+    game.SetTag("TimeControl", TimeControlTag(Clock));
+    game.SetTag("White", game.White ? game.White->Name : clsString());
+    game.SetTag("Black", game.Black ? game.Black->Name : clsString());
+    game.SetTag("Result", "*");
+    for (const clsTourneyTag& tag : Settings.Header) game.SetTag(tag.Name, tag.Value);
+}
+
+void clsTourney::ReportGame(clsTourneyGame& game) {
+    Log(game.GameNumber, clsString("result\t") + game.GetTag("Result") + "\t" + game.GetTag("Reason") + "\t" +
+                             (game.White ? game.White->Name : clsString()) + "\t" +
+                             (game.Black ? game.Black->Name : clsString()) + "\t" + game.FilePath);
+    if (!game.FilesWritten && !writeFailureReported_) {
+        writeFailureReported_ = true;
+        if (Output) Output->Write(clsString("# cannot write the game files ") + game.FilePath);
+    }
+    FlushLog();
+}
+
+void clsTourney::AwaitChange(int ms) {
+    auto finished = [&] {
+        int count = 0;
+        for (int i = 0; i < Games.Count; ++i)
+            if (clsTourneyGame* game = Games.GetItemAt(i); game && game->Finished) ++count;
+        return count;
+    };
+    const int before = finished();
+    const std::int64_t until = torvbase::platform::ProcessClockMs() + ms;
+    while (torvbase::platform::ProcessClockMs() < until && !StopRequested() && finished() == before)
+        if (!SleepUnlessCancelled(5)) return;
+}
+
+bool clsTourney::PlayTournament() {
+    for (int i = 0; i < Players.Count; ++i)
+        if (clsPlayer* p = Players.GetItemAt(i)) p->SetScore(0);
+
+    for (CurrentRound = 1; CurrentRound <= Rounds && !StopRequested(); ++CurrentRound) {
+        const int round = CurrentRound;
+        for (int k = 1; k <= Games.Count; ++k) {
+            clsTourneyGame* game = Games.GetItemAt(k - 1);
+            if (!game) continue;
+            game->Join();
+            game->FilePath = GamePathPrefix + ".R" + Decimal(round) + ".G" + Decimal(game->GameNumber) + ".pgn";
+            game->Clear(false);
+            SetRoundTags(*game, k);
+        }
+
+        std::vector<char> reported(static_cast<std::size_t>(Games.Count), 0);
+        int unfinished = Games.Count;
+        while (unfinished > 0) {
+            int running = 0;
+            unfinished = 0;
+            clsString status;
+            for (int i = 0; i < Games.Count; ++i) {
+                clsTourneyGame* game = Games.GetItemAt(i);
+                if (!game) continue;
+                if (!game->Finished) {
+                    ++unfinished;
+                    if (!game->IsRunning() && running < Threads && !StopRequested()) {
+                        torvbase::clsMutexGuard guard(startLock_);
+                        if (guard && !stop_) {
+                            torvbase::clsDateTime now;
+                            now.Now();
+                            game->SetTag("Date", Decimal(now.Year()) + "." + TwoDigits(now.Month()) + "." +
+                                                     TwoDigits(now.Day()));
+                            game->SetTag("Time", TwoDigits(now.Hour()) + ":" + TwoDigits(now.Minute()) + ":" +
+                                                     TwoDigits(now.Milliseconds() / 1000));
+                            game->Start();
+                        }
+                    }
+                }
+                // A finished game's thread is only returning: its place is free.
+                if (game->IsRunning() && !game->Finished) {
+                    ++running;
+                    status += clsString(game->SideToMove == 0 ? "W" : "B") + Decimal(game->FullMoves) + " ";
+                }
+                if (game->Finished && !reported[static_cast<std::size_t>(i)]) {
+                    reported[static_cast<std::size_t>(i)] = 1;
+                    ReportGame(*game);
+                }
+            }
+            if (Output)
+                Output->Write(clsString("# ROUND ") + Decimal(round) + "/" + Decimal(Rounds) + " - GAMES PLAYING " +
+                              Decimal(running) + "/" + Decimal(unfinished) + " " + status);
+            if (StopRequested()) break;
+            if (unfinished > 0) AwaitChange(1000);
+        }
+        if (StopRequested()) {
+            // The aborted games end by themselves; report them once they have.
+            for (int i = 0; i < Games.Count; ++i) {
+                clsTourneyGame* game = Games.GetItemAt(i);
+                if (!game) continue;
+                game->Join();
+                if (game->Finished && !reported[static_cast<std::size_t>(i)]) ReportGame(*game);
+            }
+            break;
+        }
+    }
+    if (CurrentRound > Rounds) CurrentRound = Rounds;
+    return true;
+}
+
+}  // namespace trvChess
