@@ -4,6 +4,7 @@
 #include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
+#include "chess/games/tourney.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -185,7 +186,8 @@ void clsChessApplication::StartUp()
         m_engine->Protocol = clsEngineInterface::ProtocolUci;
     if (EqualsNoCase(m_arguments.Value("-use"), "tourney")) {
         ExecuteCommand("\\tourney " + m_arguments.Value("-ini"));
-        m_quit = true;  // nothing more to do without a running tournament
+        RunTourneyMode();
+        m_quit = true;  // the program ends with the tournament
         return;
     }
     std::string soul = m_arguments.Value("-load");

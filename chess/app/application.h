@@ -23,6 +23,7 @@ namespace trvChess {
 
 class clsEngineInterface;
 class clsEngineVelmora;
+class clsTourney;
 
 // What the main loop awaits from the engine thread.
 enum SearchStateValue : int {
@@ -128,6 +129,10 @@ public:
 
     // The start-up arguments: engine, protocol, tournament mode, a soul.
     void StartUp();
+    // The process exit status: not 0 when "-use=tourney" could not read its file.
+    int ExitStatus() const { return m_exitStatus; }
+    // Tournaments started by \tourney, oldest first.
+    const std::vector<std::unique_ptr<clsTourney>>& Tourneys() const { return m_tourneys; }
 
 private:
     void ResultStep(int64_t now);
@@ -157,6 +162,9 @@ private:
     void CmdMoves(const std::string& rest);
     void CmdPlay(const std::string& rest);
     void CmdNotAvailable(const std::string& word);
+    void CmdTourney(const std::string& rest);
+    // -use=tourney: the tournament of the last \tourney, run to its end.
+    void RunTourneyMode();
     void CmdLoadBook(const std::string& rest);
     void CmdSaveBook(const std::string& rest);
     void CmdListBook();
@@ -207,6 +215,9 @@ private:
     bool m_quit = false;
     std::vector<std::string> m_barred;
     std::function<void(const std::string&)> m_lineHook;
+    // Destroyed before the engine share: each stops its tournament.
+    std::vector<std::unique_ptr<clsTourney>> m_tourneys;
+    int m_exitStatus = 0;
 };
 
 }  // namespace trvChess

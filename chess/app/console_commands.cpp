@@ -34,7 +34,9 @@ int clsChessApplication::DispatchConsoleCommand(const std::string& word, const s
         CmdMoves(rest);
     else if (is("\\soul") || is("\\testsouls"))
         ;  // kept for old scripts: does nothing
-    else if (is("\\tourney") || is("\\learnt") || is("\\learn"))
+    else if (is("\\tourney"))
+        CmdTourney(rest);
+    else if (is("\\learnt") || is("\\learn"))
         CmdNotAvailable(word);
     else if (is("\\console"))
         return RunCalculatorConsole();

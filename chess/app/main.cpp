@@ -8,5 +8,5 @@ int main(int argc, char** argv)
     trvChess::clsChessApplication application(arguments);
     if (application.Start() && application.IsRunning())
         application.Join();
-    return 0;
+    return application.ExitStatus();
 }

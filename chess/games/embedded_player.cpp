@@ -10,8 +10,6 @@ using torvbase::clsString;
 
 namespace {
 
-constexpr char StartFenText[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 clsString FirstWord(const clsString& text, clsString& rest) {
     const int blank = text.IndexOf(' ');
     if (blank < 0) {
@@ -54,7 +52,7 @@ void clsEmbeddedPlayer::SendLine(const clsString& line) {
     } else if (word == "ucinewgame") {
         Stop();
         searching_ = false;
-        SetPositionText(StartFenText);
+        SetPositionText(StartFen);
     } else if (word == "position") {
         SetPositionFromLine(rest);
     } else if (word == "go") {
@@ -73,7 +71,7 @@ void clsEmbeddedPlayer::SetPositionFromLine(const clsString& rest) {
     const clsString head = movesAt < 0 ? rest : rest.Left(movesAt);
     clsString fen;
     const clsString kind = FirstWord(head, fen);
-    SetPositionText(kind == "fen" && !fen.IsEmpty() ? fen : clsString(StartFenText));
+    SetPositionText(kind == "fen" && !fen.IsEmpty() ? fen : clsString(StartFen));
     if (movesAt < 0) return;
     const clsString moves = rest.MidToEnd(movesAt + 7);
     int pos = 0;

@@ -13,8 +13,6 @@ using torvbase::clsString;
 
 namespace {
 
-constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 clsString Decimal(std::int64_t value) {
     return clsString(value);
 }
@@ -25,6 +23,7 @@ clsTourney::clsTourney(int number, const clsString& path, torvbase::clsTSafeOutp
     : clsThread(clsString()),
       Output(output),
       TourneyNumber(number),
+      Document(torvbase::clsXML::kDocument, nullptr),
       OwnEngine(nullptr, "Velmora", output, nullptr, false) {
     Clock = clsTourneyClock();
     Players.SetOwnsItems(true);
@@ -85,21 +84,13 @@ bool clsTourney::Cancel() {
 
 void clsTourney::CreateGames() {
     Log(0, "creating games");
-    const int n = Players.Count;
     torvbase::clsMutexGuard guard(startLock_);
-    // Round robin: every ordered pair, so each pair meets twice with the
-    // colours exchanged. Gauntlet (and learning): only the pairs that
-    // include the first player.
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            if (i == j) continue;
-            if (Type != TourneyRoundRobin && i != 0 && j != 0) continue;
-            const int number = Games.Count + 1;
-            const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
-            auto* game = new clsTourneyGame(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j), path, Output);
-            game->Echo = Echo;
-            Games.Add(Decimal(i) + "-" + Decimal(j), game);
-        }
+    for (const auto& [i, j] : PairGames(Type, Players.Count)) {
+        const int number = Games.Count + 1;
+        const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
+        auto* game = new clsTourneyGame(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j), path, Output);
+        game->Echo = Echo;
+        Games.Add(Decimal(i) + "-" + Decimal(j), game);
     }
 }
 
@@ -108,7 +99,7 @@ bool clsTourney::Run() {
     Timer.Restart();
     {
         torvbase::clsMutexGuard guard(logLock_);
-        logBuffer_.Clear();
+        logBuffer_.Clear(false);
     }
     Clock = clsTourneyClock();
     CurrentRound = 0;

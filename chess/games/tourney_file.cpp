@@ -1,8 +1,6 @@
 #include "chess/games/tourney_file.h"
 
-#include <limits>
-
-#include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 #include "torvbase/clsxml.h"
 
 namespace trvChess {
@@ -36,35 +34,36 @@ int AttributeInt(const clsXML* node, const char* name, int missing) {
     return HasAttribute(node, name) ? LeadingInt(node->GetAttribute(name)) : missing;
 }
 
-}  // namespace
-
+// Numbers of the file: the leading decimal integer, held within 32 bits.
 int LeadingInt(const clsString& text) {
-    const char* p = text.GetText();
-    const int n = text.Length();
-    int i = 0;
-    while (i < n && torvbase::ascii::IsSpace(p[i])) ++i;
-    bool negative = false;
-    if (i < n && (p[i] == '+' || p[i] == '-')) negative = p[i++] == '-';
-    std::int64_t value = 0;
-    for (; i < n && torvbase::ascii::IsDigit(p[i]); ++i) {
-        value = value * 10 + (p[i] - '0');
-        if (value > std::numeric_limits<int>::max()) value = std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(negative ? -value : value);
+    return torvbase::text::LeadingInt32(torvbase::text::View(text));
 }
+
+}  // namespace
 
 clsString SafeFileName(const clsString& name) {
     std::string s;
     const char* p = name.GetText();
     for (int i = 0; i < name.Length(); ++i) {
         const char c = p[i];
-        const bool bad = c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32 || c == 127;
-        s.push_back(bad ? '_' : c);
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32 || c == 127)
+            s.push_back('_');
+        else if (c == '.' && !s.empty() && s.back() == '.')
+            s.back() = '_';  // no ".." is left
+        else
+            s.push_back(c);
     }
-    for (std::size_t at; (at = s.find("..")) != std::string::npos;) s.replace(at, 2, "_");
     clsString out;
     out.Assign(static_cast<int>(s.size()), s.data());
     return out;
+}
+
+std::vector<std::pair<int, int>> PairGames(int type, int n) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && (type == TourneyRoundRobin || i == 0 || j == 0)) pairs.emplace_back(i, j);
+    return pairs;
 }
 
 bool ReadTourneyFile(clsXML& document, clsTourneySettings& out) {

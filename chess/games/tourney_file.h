@@ -7,6 +7,7 @@
 // The file is trusted configuration: its engines name the programs to run.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "torvbase/clsstring.h"
@@ -58,9 +59,11 @@ struct clsTourneySettings {
 // Reads the settings of a loaded document; false when it has no "tourney".
 bool ReadTourneyFile(torvbase::clsXML& document, clsTourneySettings& out);
 
-// The leading decimal integer of a text (blanks, then an optional sign, then
-// digits; none gives 0), held within 32 bits.
-int LeadingInt(const torvbase::clsString& text);
+// The games of a tournament of n players as (White, Black) player indices,
+// in the order the games are numbered. Round robin: every ordered pair, so
+// each pair meets twice with the colours exchanged; gauntlet and learning:
+// only the pairs that include the first player.
+std::vector<std::pair<int, int>> PairGames(int type, int n);
 
 // A name usable as one part of a file name: path separators, drive colons and
 // control characters become "_", and no ".." is left.

@@ -15,8 +15,6 @@ namespace pf = torvbase::platform;
 
 namespace {
 
-constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 clsString Quoted(const clsString& name) {
     return name.Quote('\'');
 }
@@ -62,7 +60,7 @@ void clsTourneyGame::Clear(bool keepTags) {
     }
     {
         torvbase::clsMutexGuard guard(logLock_);
-        log_.Clear();
+        log_.Clear(false);
     }
     PositionKeys.clear();
     Finished = false;
@@ -147,7 +145,7 @@ bool clsTourneyGame::HasPendingLine(clsEngineInterface& engine) {
     auto* external = dynamic_cast<clsExternalEngine*>(&engine);
     if (!external) return false;
     bool pending = false;
-    external->Output.With([&](clsString& text) { pending = text.IndexOf('\n') >= 0; });
+    external->clsRedirectedChild::Output.With([&](clsString& text) { pending = text.IndexOf('\n') >= 0; });
     return pending;
 }
 
@@ -218,7 +216,7 @@ bool clsTourneyGame::Run() {
     }
     {
         torvbase::clsMutexGuard guard(logLock_);
-        log_.Clear();
+        log_.Clear(false);
     }
     PositionKeys.clear();
     SideToMove = 0;

@@ -22,13 +22,24 @@ clsString TwoDigits(int value) {
     return clsString(value, 2);
 }
 
-// "40/300+2" style: moves per control (when any), the game time in whole
-// seconds, and the increment in whole seconds (when any).
+// Milliseconds as seconds: "300", or "0.1" when not a whole number.
+clsString Seconds(std::int64_t ms) {
+    clsString text = Decimal(ms / 1000);
+    int rest = static_cast<int>(ms % 1000);
+    if (rest < 0) rest = -rest;
+    if (rest == 0) return text;
+    clsString fraction(rest, 3);
+    fraction.TrimRightChar('0');
+    return text + "." + fraction;
+}
+
+// "40/300+2" style: moves per control (when any), the game time in seconds,
+// and the increment in seconds (when any).
 clsString TimeControlTag(const clsTourneyClock& clock) {
     clsString text;
     if (clock.MovesPerControl != 0) text = Decimal(clock.MovesPerControl) + "/";
-    text += Decimal(clock.GameMs / 1000);
-    if (clock.IncrementMs != 0) text += clsString("+") + Decimal(clock.IncrementMs / 1000);
+    text += Seconds(clock.GameMs);
+    if (clock.IncrementMs != 0) text += clsString("+") + Seconds(clock.IncrementMs);
     return text;
 }
 
