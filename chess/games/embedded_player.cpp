@@ -100,11 +100,21 @@ void clsEmbeddedPlayer::StartSearch(const clsString& rest) {
     Start();
 }
 
+// The first legal move of the root list, whose entries read "Pe2-e4",
+// "Nf3xPe5" or "Pe7-e8=q".
 clsString clsEmbeddedPlayer::AnyLegalMove() {
     const clsString moves = RootMovesText();
     int pos = 0;
     while (pos >= 0) {
-        const clsString move = ParseMoveText(moves.NextToken(' ', pos));
+        const clsString entry = moves.NextToken(' ', pos);
+        const int n = entry.Length();
+        if (n < 6) continue;
+        const char* t = entry.GetText();
+        const int to = t[3] == 'x' ? 5 : 4;
+        if (to + 2 > n) continue;
+        clsString coordinates = entry.Mid(1, 2) + entry.Mid(to, 2);
+        if (to + 3 < n && t[to + 2] == '=') coordinates += clsString(t[to + 3]);
+        const clsString move = ParseMoveText(coordinates);
         if (!move.IsEmpty()) return move;
     }
     return clsString();

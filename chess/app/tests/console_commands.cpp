@@ -100,7 +100,11 @@ TEST(ConsoleCommands, UnknownWordsAndStubs)
     EXPECT_TRUE(p->WaitForLine("Error (unknown command): \\foo"));
     ASSERT_TRUE(p->Send(" leading blank"));
     EXPECT_TRUE(p->WaitForLine("Error (unknown command): "));
-    for (const char* w : {"\\tourney", "\\learnt", "\\learn"}) {
+    ASSERT_TRUE(p->Send("\\tourney no such file.xml"));
+    EXPECT_TRUE(p->WaitForLine("info string tourney command..."));
+    EXPECT_TRUE(p->WaitForLine("info string initializing tourney 'no'")) << "the file is the first word";
+    EXPECT_TRUE(p->WaitForLine("# file not found: no"));
+    for (const char* w : {"\\learnt", "\\learn"}) {
         ASSERT_TRUE(p->Send(std::string(w) + " x"));
         EXPECT_TRUE(p->WaitFor([&](const std::string& l) {
             return l.rfind(std::string("info string ") + w + ":", 0) == 0 && l.find("not available") != std::string::npos;

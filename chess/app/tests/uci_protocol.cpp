@@ -227,14 +227,12 @@ TEST(UciProcess, PersonAtTheTerminal)
     EXPECT_TRUE(checker.IsLegal(line.substr(9)));
 }
 
-TEST(UciProcess, TournamentModeSaysNotAvailableAndEnds)
+TEST(UciProcess, TournamentModeWithoutItsFileEnds)
 {
-    // nothing reads standard input in this mode; without a tournament to
-    // run the program ends by itself
+    // nothing reads standard input in this mode; without a tournament file
+    // the program ends by itself
     EngineProcess process({"-use=TOURNEY", "-ini=t.xml"});
     ASSERT_TRUE(process.Started());
-    EXPECT_TRUE(process.WaitFor([](const std::string& l) {
-        return l.rfind("info string \\tourney", 0) == 0 && l.find("not available") != std::string::npos;
-    }));
+    EXPECT_TRUE(process.WaitForLine("# file not found: t.xml"));
     EXPECT_TRUE(process.WaitForEnd(5000));
 }

@@ -1,0 +1,297 @@
+// Tournaments of fake engines through the built program, one tournament file
+// each: how games end, the files and log lines they leave, pairings,
+// scheduling, a missing file and a tournament stopped during a game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "chess/app/tests/engine_process.h"
+#include "chess/app/tests/tourney_support.h"
+#include "chess/engines/engine_velmora.h"
+#include "torvbase/platform/clock.h"
+
+using namespace apptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TourneyFakes : public torvbase::testing::ScriptFolderTest {
+protected:
+    TourneyFakes() : ScriptFolderTest("tourney") {}
+
+    void SetUp() override
+    {
+        ScriptFolderTest::SetUp();
+        uci = Script("uci.sh", FakeUci);
+        xboard = Script("xboard.sh", FakeXBoard);
+    }
+
+    // Writes the tournament file and runs it to its end.
+    RunResult Run(const std::string& xml, int timeoutMs = 30000)
+    {
+        std::ofstream(dir / "t.xml") << xml;
+        RunResult r = RunTourney(dir, "t.xml", timeoutMs);
+        EXPECT_TRUE(r.ended) << r.output;
+        return r;
+    }
+    std::string Game(int round, int game, const char* ext = "pgn") const
+    {
+        return ReadFile(dir / "logs" / ("t.T1.R" + std::to_string(round) + ".G" + std::to_string(game) + "." + ext));
+    }
+    EngineSpec Uci(const std::string& name, const std::string& moves) const { return {name, "uci", uci, moves}; }
+    EngineSpec XBoard(const std::string& name, const std::string& moves) const
+    {
+        return {name, "xboard", xboard, moves};
+    }
+    static std::string Options(int gameMs = 5000, int threads = 2, int rounds = 1)
+    {
+        return "<rounds>" + std::to_string(rounds) + "</rounds><logfolder>logs</logfolder><threads>" +
+               std::to_string(threads) + "</threads><clock game_ms=\"" + std::to_string(gameMs) +
+               "\" increment_ms=\"100\"/>";
+    }
+
+    std::string uci, xboard;
+};
+
+std::string Repeat(const std::string& moves, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += (out.empty() ? "" : " ") + moves;
+    return out;
+}
+
+// 50 moves for each side from the start position without a pawn move, a
+// capture or a position seen before: a walk of the pieces found by a
+// depth-first search on the own engine. Its root list reads "Ng1-f3" or
+// "Nf3xPe5".
+bool QuietWalk(trvChess::clsEngineVelmora& board, std::vector<std::string>& moves, std::set<std::string>& seen)
+{
+    if (moves.size() == 100)
+        return true;
+    const torvbase::clsString list = board.RootMovesText();
+    std::istringstream in(list.GetText() ? list.GetText() : "");
+    const torvbase::clsString before = board.GetPositionText();
+    for (std::string entry; in >> entry;) {
+        if (entry.size() < 6 || entry[0] == 'P' || entry[3] == 'x')
+            continue;
+        const std::string m = entry.substr(1, 2) + entry.substr(4, 2);
+        if (!board.PlayMoveText(torvbase::clsString(m.c_str())))
+            continue;
+        const std::string after = board.GetPositionText().GetText();
+        const std::string key = after.substr(0, after.find(' ', after.find(' ') + 1));
+        if (seen.insert(key).second) {
+            moves.push_back(m);
+            if (QuietWalk(board, moves, seen))
+                return true;
+            moves.pop_back();
+            seen.erase(key);
+        }
+        board.SetPositionText(before);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(TourneyFakes, MateAndIllegalMove)
+{
+    // A as White plays the fool's moves and is mated; as Black its first
+    // move is a White move, refused at once.
+    const RunResult r = Run(TourneyXml("t", {Uci("A", "f2f3 g2g4"), Uci("B", "e7e5 d8h4")}, Options(),
+                                       " <pgn><header><Site>Home</Site><TorvRound>x</TorvRound><Empty/>"
+                                       "<Annotator>fake</Annotator></header></pgn>\n"));
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    std::string g1 = Game(1, 1);
+    // The date and time values differ from run to run.
+    g1 = std::regex_replace(g1, std::regex("\\[Date \"\\d{4}\\.\\d\\d\\.\\d\\d\"\\]"), "[Date \"D\"]");
+    g1 = std::regex_replace(g1, std::regex("\\[Time \"\\d\\d:\\d\\d:\\d\\d\"\\]"), "[Time \"T\"]");
+    EXPECT_EQ(g1,
+              "[Event \"t\"]\r\n[Site \"Home\"]\r\n[Date \"D\"]\r\n[Time \"T\"]\r\n[Round \"1\"]\r\n"
+              "[TorvRound \"1:1:1\"]\r\n[TorvSoftware \"Velmora 3.1.27 - https://velmora.example.org\"]\r\n"
+              "[TorvTimeControl \"0:5000:100\"]\r\n[TimeControl \"5+0.1\"]\r\n[White \"A\"]\r\n[Black \"B\"]\r\n"
+              "[Result \"0-1\"]\r\n[Annotator \"fake\"]\r\n[Reason \"mate\"]\r\n\r\n"
+              "1. f2f3 e7e5 2. g2g4 d8h4 0-1\r\n");
+
+    const std::string g2 = Game(1, 2);
+    EXPECT_EQ(Tag(g2, "White"), "B");
+    EXPECT_EQ(Tag(g2, "Result"), "0-1");
+    EXPECT_EQ(Tag(g2, "Reason"), "illegal move");
+    EXPECT_EQ(MoveSection(g2), "0-1");
+
+    const std::vector<std::string> log = Lines(Game(1, 1, "log"));
+    const std::vector<std::string> expected = {
+        "-\tnew match: 'A' vs 'B'", "W\twaiting for 'A' initialization...", "B\twaiting for 'B' initialization...",
+        "W\tmove f2f3",            "B\tmove e7e5",                          "W\tmove g2g4",
+        "B\tmove d8h4",            "-\t0-1 mate",                           "-\t'A' result 0 score 2",
+        "-\t'B' result 2 score 2"};
+    // The games run side by side: which one scores first varies.
+    ASSERT_EQ(log.size(), expected.size()) << Game(1, 1, "log");
+    for (size_t i = 0; i + 2 < log.size(); ++i)
+        EXPECT_EQ(log[i], expected[i]);
+    EXPECT_EQ(log[8].substr(0, 18), "-\t'A' result 0 sco");
+
+    const std::string tlog = ReadFile(dir / "logs" / "t.log");
+    EXPECT_TRUE(std::regex_search(tlog, std::regex("(^|\n)1\t\\d+\t1\t1\t-\tresult\t0-1\tmate\tA\tB\tlogs/t\\.T1\\.R1\\.G1\\.pgn\r\n")))
+        << tlog;
+    EXPECT_TRUE(std::regex_search(tlog, std::regex("\n1\t\\d+\t1\t2\t-\tresult\t0-1\tillegal move\tB\tA\tlogs/t\\.T1\\.R1\\.G2\\.pgn\r\n")));
+    EXPECT_TRUE(std::regex_search(tlog, std::regex("\n1\t\\d+\t1\t0\t-\tA: 2\r\n1\t\\d+\t1\t0\t-\tB: 2\r\n"))) << tlog;
+    EXPECT_NE(tlog.find("\t0\t-\t2 games created\r\n"), std::string::npos);
+    EXPECT_NE(r.output.find("\n# end\n"), std::string::npos);
+}
+
+TEST_F(TourneyFakes, HowGamesEnd)
+{
+    struct Case {
+        const char* what;
+        EngineSpec white, black;
+        int gameMs;
+        const char* result;
+        const char* reason;
+        const char* logLine;  // a line of the game log, or ""
+    } cases[] = {
+        {"forfeit", Uci("A", "e2e4 silent"), Uci("B", "e7e5"), 400, "0-1", "forfeit", "W\tA forfeits on time ("},
+        {"crash", Uci("A", "crash"), Uci("B", "e7e5"), 1000, "0-1", "engine crashed", "W\tA has crashed!"},
+        {"Black crash", Uci("A", "e2e4"), Uci("B", "crash"), 1000, "1-0", "engine crashed", "B\tB has crashed!"},
+        {"repetition", XBoard("A", Repeat("g1f3 f3g1", 5)), XBoard("B", Repeat("g8f6 f6g8", 5)), 1000, "1/2-1/2",
+         "triple repetition", "-\t1/2-1/2 triple repetition"},
+        {"resignation", XBoard("A", "e2e4 resign"), XBoard("B", "e7e5"), 1000, "0-1", "resign", "W\tresign"},
+        {"draw claim", XBoard("A", "e2e4"), XBoard("B", "1/2-1/2"), 1000, "1/2-1/2", "", "B\tresult 1/2-1/2"},
+        {"loss claim", XBoard("A", "e2e4"), XBoard("B", "1-0"), 1000, "1-0", "resign", "B\tresult 1-0"},
+        {"own win claim ignored", XBoard("A", "1-0"), XBoard("B", "e7e5"), 400, "0-1", "forfeit", "W\tresult 1-0"},
+        {"promotion with =", Uci("A", "e2e4"), Uci("B", "e7e8=q"), 1000, "1-0", "illegal move", "B\tmove e7e8=q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "logs");
+        const RunResult r = Run(TourneyXml("t", {c.white, c.black}, Options(c.gameMs)));
+        const std::string g1 = Game(1, 1);
+        EXPECT_EQ(Tag(g1, "Result"), c.result) << g1;
+        EXPECT_EQ(Tag(g1, "Reason"), c.reason);
+        const std::string log = Game(1, 1, "log");
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        if (std::string(c.reason) == "forfeit") {
+            std::smatch m;
+            const std::string forfeit = Tag(g1, "Forfeit_ms");
+            ASSERT_TRUE(std::regex_match(forfeit, m, std::regex("(\\d+)>(\\d+)"))) << g1;
+            EXPECT_GT(std::stoi(m[1]), std::stoi(m[2]) + 50);
+            EXPECT_LT(g1.find("[Forfeit_ms"), g1.find("[Reason")) << "Forfeit_ms stands before Reason";
+            EXPECT_NE(r.output.find("#\tG1\tW\tA forfeits on time (" + forfeit + ")"), std::string::npos)
+                << "forfeits are always echoed";
+        }
+        if (std::string(c.what) == "repetition") {
+            EXPECT_EQ(MoveSection(g1), "1. g1f3 g8f6 2. f3g1 f6g8 3. g1f3 g8f6 4. f3g1 f6g8 5. g1f3 g8f6 6. f3g1 f6g8 "
+                                       "7. g1f3 g8f6 1/2-1/2")
+                << "the position after 1... g8f6 on its fourth arrival (the first recorded key, after 1. g1f3, "
+                   "is never compared)";
+        }
+    }
+}
+
+TEST_F(TourneyFakes, FiftyMoveRule)
+{
+    trvChess::clsEngineVelmora board(nullptr, "walk", nullptr, nullptr, false);
+    std::vector<std::string> walk;
+    std::set<std::string> seen;
+    ASSERT_TRUE(QuietWalk(board, walk, seen));
+    std::string white, black;
+    for (size_t i = 0; i < walk.size(); ++i)
+        (i % 2 == 0 ? white : black) += walk[i] + " ";
+    Run(TourneyXml("t", {XBoard("A", white + "a2a3"), XBoard("B", black + "a7a6")}, Options(20000)));
+    const std::string g1 = Game(1, 1);
+    EXPECT_EQ(Tag(g1, "Result"), "1/2-1/2") << g1;
+    EXPECT_EQ(Tag(g1, "Reason"), "50 moves");
+    EXPECT_NE(MoveSection(g1).find("50. " + walk[98] + " " + walk[99] + " 1/2-1/2"), std::string::npos) << g1;
+}
+
+TEST_F(TourneyFakes, Pairings)
+{
+    struct Case {
+        const char* type;
+        std::vector<std::pair<std::string, std::string>> games;  // White, Black by game number
+    } cases[] = {
+        {"", {{"A", "B"}, {"A", "C"}, {"B", "A"}, {"B", "C"}, {"C", "A"}, {"C", "B"}}},
+        {"Gauntlet", {{"A", "B"}, {"A", "C"}, {"B", "A"}, {"C", "A"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        fs::remove_all(dir / "logs");
+        const RunResult r = Run(TourneyXml("t", {Uci("A", "crash"), Uci("B", "crash"), Uci("C", "crash")},
+                                           Options(5000, 3), "", c.type));
+        EXPECT_NE(r.output.find("\t" + std::to_string(c.games.size()) + " games created"), std::string::npos);
+        for (size_t k = 0; k < c.games.size(); ++k) {
+            const std::string pgn = Game(1, static_cast<int>(k + 1));
+            EXPECT_EQ(Tag(pgn, "White"), c.games[k].first) << k + 1;
+            EXPECT_EQ(Tag(pgn, "Black"), c.games[k].second) << k + 1;
+            EXPECT_EQ(Tag(pgn, "Reason"), "engine crashed");
+        }
+        EXPECT_FALSE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(c.games.size() + 1) + ".pgn")));
+    }
+}
+
+TEST_F(TourneyFakes, OneThreadPlaysOneGameAtATime)
+{
+    // Six games of a few moves each, two rounds; the engines note when they
+    // start and end.
+    const RunResult r =
+        Run(TourneyXml("t", {XBoard("A", "b1c3 c3b1 resign"), XBoard("B", "g8f6 f6g8 resign"),
+                             XBoard("C", "g1f3 resign")},
+                       Options(5000, 1, 2)));
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R2.G6.pgn"));
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R2.G6.log"));
+    std::ifstream events(dir / "events");
+    int open = 0, most = 0, started = 0;
+    for (std::string word, pid; events >> word >> pid;) {
+        open += word == "open" ? 1 : -1;
+        started += word == "open";
+        most = std::max(most, open);
+    }
+    EXPECT_EQ(started, 24) << "two engines per game";
+    EXPECT_EQ(open, 0) << "every engine has ended";
+    EXPECT_EQ(most, 2) << "never two games at once";
+    EXPECT_EQ(Tag(Game(2, 3), "Round"), "2");
+    EXPECT_EQ(Tag(Game(2, 3), "TorvRound"), "1:2:3");
+}
+
+TEST_F(TourneyFakes, MissingFile)
+{
+    const RunResult r = RunTourney(dir, "nothere.xml", 10000);
+    ASSERT_TRUE(r.ended) << r.output;
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("# file not found: nothere.xml\n"), std::string::npos) << r.output;
+}
+
+TEST_F(TourneyFakes, StoppedDuringAGame)
+{
+    std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4 silent"), Uci("B", "silent")},
+                                               Options(60000));
+    EngineProcess p({}, dir.string());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\tourney t.xml"));
+    // Both games run: the first waits for Black's answer to 1. e2e4.
+    ASSERT_TRUE(p.WaitForPrefix("# ROUND 1/1 - GAMES PLAYING 2/2 B1", nullptr, 10000));
+    std::vector<int> pids;
+    {
+        std::ifstream events(dir / "events");
+        for (std::string word, pid; events >> word >> pid;)
+            if (word == "open")
+                pids.push_back(std::stoi(pid));
+    }
+    ASSERT_EQ(pids.size(), 4u) << "two games, two engines each";
+    const auto start = torvbase::platform::ProcessClockMs();
+    ASSERT_TRUE(p.Send("quit"));
+    EXPECT_TRUE(p.WaitForEnd(10000));
+    EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 5000);
+    for (int pid : pids)
+        EXPECT_FALSE(torvbase::platform::ProcessExists(pid)) << pid;
+    for (int g : {1, 2}) {
+        const std::string pgn = Game(1, g);
+        EXPECT_EQ(Tag(pgn, "Result"), "*") << pgn;
+        EXPECT_EQ(Tag(pgn, "Reason"), "game aborted");
+        EXPECT_TRUE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(g) + ".log")));
+    }
+    EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 *");
+    EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tcancel\r\n"), std::string::npos);
+}
