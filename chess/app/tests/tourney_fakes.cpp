@@ -161,7 +161,9 @@ TEST_F(TourneyFakes, HowGamesEnd)
         {"draw claim", XBoard("A", "e2e4"), XBoard("B", "1/2-1/2"), 1000, "1/2-1/2", "", "B\tresult 1/2-1/2"},
         {"loss claim", XBoard("A", "e2e4"), XBoard("B", "1-0"), 1000, "1-0", "resign", "B\tresult 1-0"},
         {"own win claim ignored", XBoard("A", "1-0"), XBoard("B", "e7e5"), 400, "0-1", "forfeit", "W\tresult 1-0"},
-        {"promotion with =", Uci("A", "e2e4"), Uci("B", "e7e8=q"), 1000, "1-0", "illegal move", "B\tmove e7e8=q"},
+        // A promotion sent with "=" is played and written without it; then White has no move left.
+        {"promotion", XBoard("A", "a2a4 a4b5 b5a6 a6b7 b7a8=Q"), XBoard("B", "b7b5 a7a6 c8b7 b8c6 g8f6"), 600, "0-1",
+         "forfeit", "W\tmove b7a8=q"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +182,9 @@ TEST_F(TourneyFakes, HowGamesEnd)
             EXPECT_LT(g1.find("[Forfeit_ms"), g1.find("[Reason")) << "Forfeit_ms stands before Reason";
             EXPECT_NE(r.output.find("#\tG1\tW\tA forfeits on time (" + forfeit + ")"), std::string::npos)
                 << "forfeits are always echoed";
+        }
+        if (std::string(c.what) == "promotion") {
+            EXPECT_EQ(MoveSection(g1), "1. a2a4 b7b5 2. a4b5 a7a6 3. b5a6 c8b7 4. a6b7 b8c6 5. b7a8q g8f6 0-1");
         }
         if (std::string(c.what) == "repetition") {
             EXPECT_EQ(MoveSection(g1), "1. g1f3 g8f6 2. f3g1 f6g8 3. g1f3 g8f6 4. f3g1 f6g8 5. g1f3 g8f6 6. f3g1 f6g8 "
