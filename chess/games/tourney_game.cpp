@@ -284,11 +284,20 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
             if (!HasPendingLine(mover)) break;
         }
         if (passedOn) continue;
-        // The waiting engine's lines are not for the referee.
+        // The engine that waits may still claim a result (an XBoard engine
+        // claims a draw right after the move that repeats); its other lines
+        // are not for the referee.
         clsEngineInterface& waiting = *engines[1 - side];
-        while (HasPendingLine(waiting)) {
+        int claimed = RESULT_UNFINISHED;
+        while (claimed == RESULT_UNFINISHED && HasPendingLine(waiting)) {
             const clsString stray = waiting.ReadReply();
-            if (!stray.IsEmpty()) Log(1 - side, clsString("ignored: ") + stray);
+            if (stray.IsEmpty()) continue;
+            Log(1 - side, stray);
+            if (stray.CompareText("result ", torvbase::CompareStartsWith)) claimed = Claim(1 - side, stray.MidToEnd(7));
+        }
+        if (claimed != RESULT_UNFINISHED) {
+            EndGame(claimed);
+            break;
         }
         if (mover.IsStopped() && !HasPendingLine(mover)) {
             Log(side, mover.Name + " has crashed!");
@@ -333,6 +342,17 @@ int clsTourneyGame::PlayMove(const clsString& move) {
     return RESULT_UNFINISHED;
 }
 
+// A draw claim is a draw; when the position stands for the third time, or
+// fifty moves passed without a capture or pawn move, that rule is its reason.
+int clsTourneyGame::DrawClaim() const {
+    if (!PositionKeys.empty()) {
+        const auto same = std::count(PositionKeys.begin(), PositionKeys.end(), PositionKeys.back());
+        if (same >= 3) return ResultRepetition;
+    }
+    if (halfMoveClock_ >= FiftyMovePlies) return ResultFiftyMoves;
+    return ResultDrawn;
+}
+
 bool clsTourneyGame::HandleReply(clsEngineInterface* engines[2], const clsString& reply, std::int64_t elapsed) {
     const int side = SideToMove;
     Log(side, reply);
@@ -354,12 +374,21 @@ bool clsTourneyGame::HandleReply(clsEngineInterface* engines[2], const clsString
     } else if (verb == "resign") {
         result = ResultResign[side];
     } else if (verb == "result") {
-        if (argument.CompareText("1/2-1/2", torvbase::CompareStartsWith))
-            result = ResultDrawn;
-        else if (argument.CompareText(side == 0 ? "0-1" : "1-0", torvbase::CompareStartsWith))
-            result = ResultResign[side];
+        result = Claim(side, argument);
     }
     if (result == RESULT_UNFINISHED) return false;
+    EndGame(result);
+    return true;
+}
+
+int clsTourneyGame::Claim(int side, const clsString& argument) const {
+    if (argument.CompareText("1/2-1/2", torvbase::CompareStartsWith)) return DrawClaim();
+    // A side may concede; a side that claims its own win is not heard.
+    if (argument.CompareText(side == 0 ? "0-1" : "1-0", torvbase::CompareStartsWith)) return ResultResign[side];
+    return RESULT_UNFINISHED;
+}
+
+void clsTourneyGame::EndGame(int result) {
     clsString text;
     {
         torvbase::clsMutexGuard guard(lock_);
@@ -369,7 +398,6 @@ bool clsTourneyGame::HandleReply(clsEngineInterface* engines[2], const clsString
         if (!reason.IsEmpty()) text += clsString(" ") + reason;
     }
     Log(2, text);
-    return true;
 }
 
 void clsTourneyGame::HandToNextMover(clsEngineInterface* engines[2], const clsString& move) {

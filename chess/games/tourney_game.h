@@ -106,6 +106,11 @@ private:
     // other side or the game ended.
     bool HandleReply(clsEngineInterface* engines[2], const clsString& reply, std::int64_t elapsed);
     int PlayMove(const clsString& move);
+    int DrawClaim() const;
+    // The result a side claims ("1/2-1/2", or its own loss); 1 for others.
+    int Claim(int side, const clsString& argument) const;
+    // Sets the result (unless already set) and logs it.
+    void EndGame(int result);
     void HandToNextMover(clsEngineInterface* engines[2], const clsString& move);
     void SetClocks(clsEngineInterface& engine, int side);
     void Score();

@@ -159,6 +159,11 @@ TEST_F(TourneyFakes, HowGamesEnd)
          "triple repetition", "-\t1/2-1/2 triple repetition"},
         {"resignation", XBoard("A", "e2e4 resign"), XBoard("B", "e7e5"), 1000, "0-1", "resign", "W\tresign"},
         {"draw claim", XBoard("A", "e2e4"), XBoard("B", "1/2-1/2"), 1000, "1/2-1/2", "", "B\tresult 1/2-1/2"},
+        {"claim of a repetition", XBoard("A", Repeat("g1f3 f3g1", 3)), XBoard("B", Repeat("g8f6 f6g8", 2) + " g8f6 1/2-1/2"), 1000,
+         "1/2-1/2", "triple repetition", "B\tresult 1/2-1/2"},
+        {"claim after the own move", XBoard("A", Repeat("g1f3 f3g1", 3)),
+         XBoard("B", Repeat("g8f6 f6g8", 2) + " g8f6 f6g8:1/2-1/2"), 1000, "1/2-1/2", "triple repetition",
+         "B\tresult 1/2-1/2"},
         {"loss claim", XBoard("A", "e2e4"), XBoard("B", "1-0"), 1000, "1-0", "resign", "B\tresult 1-0"},
         {"own win claim ignored", XBoard("A", "1-0"), XBoard("B", "e7e5"), 400, "0-1", "forfeit", "W\tresult 1-0"},
         // A promotion sent with "=" is played and written without it; then White has no move left.

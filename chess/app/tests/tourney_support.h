@@ -41,13 +41,14 @@ done
 
 // XBoard fake: answers "protover" with done=1; whenever it is to move ("go",
 // or a move of the opponent) it sends its next argument: "resign", a result
-// claim such as "1/2-1/2", or a move.
+// claim such as "1/2-1/2", a move, or a move and a claim ("f6g8:1/2-1/2").
 inline constexpr const char* FakeXBoard = R"(echo "open $$" >> events
 trap 'echo "close $$" >> events' EXIT
 answer() {
   [ $# -eq 0 ] && return
   case "$1" in
     resign) echo "resign";;
+    *:*) echo "move ${1%%:*}"; echo "${1#*:} {claim}";;
     *-*) echo "$1 {claim}";;
     *) echo "move $1";;
   esac
