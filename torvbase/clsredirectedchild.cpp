@@ -2,6 +2,7 @@
 
 #include "torvbase/clsthread.h"
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
 
 #include <memory>
@@ -75,6 +76,7 @@ bool clsRedirectedChild::Run() {
 
         auto buffer = std::make_unique<char[]>(PumpBufferSize);
         auto keep = [&](long n) {
+            LastOutputMs.store(platform::ProcessClockMs());
             Output.With([&](clsString& out) {
                 out.Append(buffer.get(), static_cast<int>(n));
                 if (OutputLimit != 0 && static_cast<std::size_t>(out.Length()) > OutputLimit) {

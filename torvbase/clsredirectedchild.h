@@ -21,6 +21,7 @@
 #include "torvbase/platform/process.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     clsProtectedString Output;
     // Bytes Output may hold (0: no bound); beyond it the oldest lines are dropped.
     std::size_t OutputLimit = 0;
+    // Process-clock milliseconds at which the last output arrived (0: none
+    // yet), so a reader can tell when a line came, not only when it looked.
+    std::atomic<std::int64_t> LastOutputMs{0};
     // Serialises writes into the child and Terminate.
     clsMutex WriteMutex;
     // Set by the owner before Run.

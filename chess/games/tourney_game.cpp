@@ -261,7 +261,7 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
     while (!Stopping() && CurrentResult() == RESULT_UNFINISHED) {
         const int side = SideToMove;
         clsEngineInterface& mover = *engines[side];
-        const std::int64_t elapsed = pf::ProcessClockMs() - moveStart_;
+        const std::int64_t elapsed = Elapsed(mover);
         if (elapsed > clock_[side] + ForfeitGraceMs) {
             const clsString value = Decimal(elapsed) + ">" + Decimal(clock_[side]);
             SetTag("Forfeit_ms", value);
@@ -306,6 +306,17 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
         }
         pf::SleepMs(1);
     }
+}
+
+// The mover's time so far. Lines that are waiting are charged up to their
+// arrival, so the referee's own delays in looking are charged to nobody.
+std::int64_t clsTourneyGame::Elapsed(clsEngineInterface& mover) {
+    const std::int64_t now = pf::ProcessClockMs();
+    if (auto* external = dynamic_cast<clsExternalEngine*>(&mover)) {
+        const std::int64_t arrived = external->LastOutputMs.load();
+        if (arrived >= moveStart_ && arrived <= now && HasPendingLine(mover)) return arrived - moveStart_;
+    }
+    return now - moveStart_;
 }
 
 // The result after a legal move, or 1 while play goes on.

@@ -116,6 +116,7 @@ private:
     void Score();
     bool Stopping();
     static bool HasPendingLine(clsEngineInterface& engine);
+    std::int64_t Elapsed(clsEngineInterface& mover);
 
     torvbase::clsMutex lock_;     // result flags and tags
     torvbase::clsMutex logLock_;  // game log
