@@ -275,33 +275,58 @@ TEST_F(TourneyFakes, MissingFile)
 
 TEST_F(TourneyFakes, StoppedDuringAGame)
 {
-    std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4 silent"), Uci("B", "silent")},
-                                               Options(60000));
-    EngineProcess p({}, dir.string());
-    ASSERT_TRUE(p.Started());
-    ASSERT_TRUE(p.Send("\\tourney t.xml"));
-    // Both games run: the first waits for Black's answer to 1. e2e4.
-    ASSERT_TRUE(p.WaitForPrefix("# ROUND 1/1 - GAMES PLAYING 2/2 B1", nullptr, 10000));
-    std::vector<int> pids;
-    {
-        std::ifstream events(dir / "events");
-        for (std::string word, pid; events >> word >> pid;)
-            if (word == "open")
-                pids.push_back(std::stoi(pid));
+    // "quit", and the end of the input, stop a running tournament.
+    for (bool closeInput : {false, true}) {
+        SCOPED_TRACE(closeInput ? "end of input" : "quit");
+        fs::remove_all(dir / "logs");
+        fs::remove(dir / "events");
+        std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4 silent"), Uci("B", "silent")},
+                                                   Options(60000));
+        EngineProcess p({}, dir.string());
+        ASSERT_TRUE(p.Started());
+        ASSERT_TRUE(p.Send("\\tourney t.xml"));
+        // Both games run: the first waits for Black's answer to 1. e2e4.
+        ASSERT_TRUE(p.WaitForPrefix("# ROUND 1/1 - GAMES PLAYING 2/2 B1", nullptr, 10000));
+        std::vector<int> pids;
+        {
+            std::ifstream events(dir / "events");
+            for (std::string word, pid; events >> word >> pid;)
+                if (word == "open")
+                    pids.push_back(std::stoi(pid));
+        }
+        ASSERT_EQ(pids.size(), 4u) << "two games, two engines each";
+        const auto start = torvbase::platform::ProcessClockMs();
+        if (closeInput)
+            p.CloseInput();
+        else
+            ASSERT_TRUE(p.Send("quit"));
+        EXPECT_TRUE(p.WaitForEnd(10000));
+        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 5000);
+        for (int pid : pids)
+            EXPECT_FALSE(torvbase::platform::ProcessExists(pid)) << pid;
+        for (int g : {1, 2}) {
+            const std::string pgn = Game(1, g);
+            EXPECT_EQ(Tag(pgn, "Result"), "*") << pgn;
+            EXPECT_EQ(Tag(pgn, "Reason"), "game aborted");
+            EXPECT_TRUE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(g) + ".log")));
+        }
+        EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 *");
+        EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tcancel\r\n"), std::string::npos);
     }
-    ASSERT_EQ(pids.size(), 4u) << "two games, two engines each";
-    const auto start = torvbase::platform::ProcessClockMs();
-    ASSERT_TRUE(p.Send("quit"));
-    EXPECT_TRUE(p.WaitForEnd(10000));
-    EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 5000);
-    for (int pid : pids)
-        EXPECT_FALSE(torvbase::platform::ProcessExists(pid)) << pid;
-    for (int g : {1, 2}) {
-        const std::string pgn = Game(1, g);
-        EXPECT_EQ(Tag(pgn, "Result"), "*") << pgn;
-        EXPECT_EQ(Tag(pgn, "Reason"), "game aborted");
-        EXPECT_TRUE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(g) + ".log")));
-    }
-    EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 *");
-    EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tcancel\r\n"), std::string::npos);
+}
+
+TEST_F(TourneyFakes, UnwritableLogFolder)
+{
+    // The log folder lies below a regular file: nothing can be written there,
+    // which the console hears once; the tournament is still played.
+    std::ofstream(dir / "file") << "x";
+    std::string xml = TourneyXml("t", {Uci("A", "crash"), Uci("B", "crash")}, Options());
+    xml.replace(xml.find("<logfolder>logs"), 15, "<logfolder>file/logs");
+    const RunResult r = Run(xml);
+    EXPECT_EQ(r.status, 0);
+    size_t count = 0;
+    for (size_t at = 0; (at = r.output.find("# cannot write", at)) != std::string::npos; ++at)
+        ++count;
+    EXPECT_EQ(count, 1u) << r.output;
+    EXPECT_NE(r.output.find("result\t0-1\tengine crashed\tA\tB"), std::string::npos) << r.output;
 }
