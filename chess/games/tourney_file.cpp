@@ -30,13 +30,13 @@ bool HasAttribute(const clsXML* node, const char* name) {
     return node->Attributes.IndexOfString(name) >= 0;
 }
 
-int AttributeInt(const clsXML* node, const char* name, int missing) {
-    return HasAttribute(node, name) ? LeadingInt(node->GetAttribute(name)) : missing;
-}
-
 // Numbers of the file: the leading decimal integer, held within 32 bits.
 int LeadingInt(const clsString& text) {
     return torvbase::text::LeadingInt32(torvbase::text::View(text));
+}
+
+int AttributeInt(const clsXML* node, const char* name, int missing) {
+    return HasAttribute(node, name) ? LeadingInt(node->GetAttribute(name)) : missing;
 }
 
 }  // namespace
