@@ -131,8 +131,6 @@ public:
     void StartUp();
     // The process exit status: not 0 when "-use=tourney" could not read its file.
     int ExitStatus() const { return m_exitStatus; }
-    // Tournaments started by \tourney, oldest first.
-    const std::vector<std::unique_ptr<clsTourney>>& Tourneys() const { return m_tourneys; }
 
 private:
     void ResultStep(int64_t now);

@@ -34,6 +34,24 @@ std::int32_t ClockForEngine(std::int64_t ms) {
 
 }  // namespace
 
+// The men, the side to move, the castling rights and the en-passant square.
+// The board's castling word may keep a home square after the right is gone
+// (a rook that castled leaves its corner marked), so only rights whose king
+// and rook squares are both still marked count.
+std::uint64_t RepetitionKey(const clsBoard& board) {
+    clsBoard men = board;
+    men.CastleSquares = 0;
+    men.EpSquare = 0;
+    std::uint64_t key = men.ComputeZobristKey();
+    static constexpr u64 Homes[4] = {CastleWhiteKing, CastleWhiteQueen, CastleBlackKing, CastleBlackQueen};
+    std::uint64_t rights = 0;
+    for (int i = 0; i < 4; ++i)
+        if ((board.CastleSquares & Homes[i]) == Homes[i]) rights |= 1u << i;
+    key ^= (rights + 1) * 0x9E3779B97F4A7C15ULL;
+    key ^= board.EpSquare * 0xC2B2AE3D27D4EB4FULL;
+    return key;
+}
+
 clsTourneyGame::clsTourneyGame(int number, const clsTourneyClock& clock, clsPlayer* white, clsPlayer* black,
                                const clsString& filePath, torvbase::clsTSafeOutput* output)
     : clsThread(clsString()),
@@ -336,8 +354,7 @@ int clsTourneyGame::PlayMove(const clsString& move) {
         MoveText += move + " ";
     }
     halfMoveClock_ = resets ? 0 : halfMoveClock_ + 1;
-    referee_.Board.ComputeZobristKey();
-    PositionKeys.push_back(referee_.Board.TableKey());
+    PositionKeys.push_back(RepetitionKey(referee_.Board));
 
     // The newest key against every earlier one but the first recorded; three
     // earlier occurrences end the game.

@@ -29,6 +29,9 @@ namespace trvChess {
 
 class clsPlayer;
 
+// Key of a position for the repetition test (see tourney_game.cpp).
+std::uint64_t RepetitionKey(const clsBoard& board);
+
 // Referee values of ResultFlags, by the side to move when it happens.
 inline constexpr int ResultForfeit[2] = {0x002A, 0x0026};
 inline constexpr int ResultCrash[2] = {0x400A, 0x4006};

@@ -159,6 +159,10 @@ TEST_F(TourneyFakes, HowGamesEnd)
          "triple repetition", "-\t1/2-1/2 triple repetition"},
         {"resignation", XBoard("A", "e2e4 resign"), XBoard("B", "e7e5"), 1000, "0-1", "resign", "W\tresign"},
         {"draw claim", XBoard("A", "e2e4"), XBoard("B", "1/2-1/2"), 1000, "1/2-1/2", "", "B\tresult 1/2-1/2"},
+        // The kings shuffle after castling: the castled position counts as the same one.
+        {"repetition after castling", XBoard("A", "g1f3 g2g3 f1g2 e1g1 " + Repeat("g1h1 h1g1", 4)),
+         XBoard("B", "g8f6 g7g6 f8g7 e8g8 " + Repeat("g8h8 h8g8", 4)), 1000, "1/2-1/2", "triple repetition",
+         "-\t1/2-1/2 triple repetition"},
         {"claim of a repetition", XBoard("A", Repeat("g1f3 f3g1", 3)), XBoard("B", Repeat("g8f6 f6g8", 2) + " g8f6 1/2-1/2"), 1000,
          "1/2-1/2", "triple repetition", "B\tresult 1/2-1/2"},
         {"claim after the own move", XBoard("A", Repeat("g1f3 f3g1", 3)),
@@ -187,6 +191,9 @@ TEST_F(TourneyFakes, HowGamesEnd)
             EXPECT_LT(g1.find("[Forfeit_ms"), g1.find("[Reason")) << "Forfeit_ms stands before Reason";
             EXPECT_NE(r.output.find("#\tG1\tW\tA forfeits on time (" + forfeit + ")"), std::string::npos)
                 << "forfeits are always echoed";
+        }
+        if (std::string(c.what) == "repetition after castling") {
+            EXPECT_EQ(MoveSection(g1).substr(MoveSection(g1).size() - 21), "10. h1g1 h8g8 1/2-1/2");
         }
         if (std::string(c.what) == "promotion") {
             EXPECT_EQ(MoveSection(g1), "1. a2a4 b7b5 2. a4b5 a7a6 3. b5a6 c8b7 4. a6b7 b8c6 5. b7a8q g8f6 0-1");
