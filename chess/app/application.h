@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,14 @@ public:
     int PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
                  const std::string& startFen);
 
+    // --- soul learning (soul_learning.cpp) -----------------------------------
+    // \learnt: ten random souls, each scored by a tournament of the
+    // tournament file setting.
+    int LearnRandomSouls();
+    // \learn: generations of own engines playing each other, ranked and
+    // crossed; the learning file keeps one block per generation.
+    int LearnGenerations(const std::string& file, int generations, int engines, int msPerMove, int maxMoves);
+
     // --- output ----------------------------------------------------------------
     void WriteLine(const std::string& text);  // a protocol line, no prefix
     void Message(const std::string& text);    // an engine message ("# " / "info string ")
@@ -126,6 +135,10 @@ public:
     std::string tourneyFile = "tourney.xml";
     std::string defaultBook = "velmora.vbk";
     std::string bookFolder = ".";
+    // \learn's games file, in the folder of the learning file.
+    std::string gamesFile = "games.txt";
+    // \learn: draws of a start position before the run gives up.
+    int balancedPositionDraws = 1000;
 
     // The start-up arguments: engine, protocol, tournament mode, a soul.
     void StartUp();
@@ -159,8 +172,11 @@ private:
     void CmdEpd(const std::string& rest);
     void CmdMoves(const std::string& rest);
     void CmdPlay(const std::string& rest);
-    void CmdNotAvailable(const std::string& word);
     void CmdTourney(const std::string& rest);
+    void CmdLearn(const std::string& rest);
+    // During a learning run: true once "quit" (or the end of the input) has
+    // come; other lines are kept for the main loop.
+    bool LearningStopAsked();
     // -use=tourney: the tournament of the last \tourney, run to its end.
     void RunTourneyMode();
     void CmdLoadBook(const std::string& rest);
@@ -209,6 +225,7 @@ private:
     GameMoves m_gameMoves;              // moves seen since the position was set
 
     std::function<std::string()> m_inputSource;
+    std::deque<std::string> m_heldLines;  // read during a learning run
     bool m_startReader = true;
     bool m_quit = false;
     std::vector<std::string> m_barred;

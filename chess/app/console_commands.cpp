@@ -36,8 +36,10 @@ int clsChessApplication::DispatchConsoleCommand(const std::string& word, const s
         ;  // kept for old scripts: does nothing
     else if (is("\\tourney"))
         CmdTourney(rest);
-    else if (is("\\learnt") || is("\\learn"))
-        CmdNotAvailable(word);
+    else if (is("\\learnt"))
+        LearnRandomSouls();
+    else if (is("\\learn"))
+        CmdLearn(rest);
     else if (is("\\console"))
         return RunCalculatorConsole();
     else if (is("\\buildbooks"))
@@ -63,11 +65,6 @@ int clsChessApplication::DispatchConsoleCommand(const std::string& word, const s
     } else
         WriteLine("Error (unknown command): " + word);
     return HandledOk;
-}
-
-void clsChessApplication::CmdNotAvailable(const std::string& word)
-{
-    Message(word + ": this feature is not available in this build");
 }
 
 void clsChessApplication::CmdToggleBoard(const std::string& rest)

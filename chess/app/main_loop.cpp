@@ -29,6 +29,11 @@ int64_t NowMs()
 
 std::string clsChessApplication::NextInputLine()
 {
+    if (!m_heldLines.empty()) {
+        std::string line = std::move(m_heldLines.front());
+        m_heldLines.pop_front();
+        return line;
+    }
     return m_inputSource ? m_inputSource() : std::string();
 }
 

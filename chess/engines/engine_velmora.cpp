@@ -104,6 +104,8 @@ bool clsEngineVelmora::SetPositionText(const clsString& text) {
 }
 
 int clsEngineVelmora::SearchFixedDepth(int depth, std::uint64_t& nodes) {
+  // A stop asked of an earlier search does not cut this one short.
+  if (!IsRunning()) StopFlag = false;
   return search_.SearchFixedDepth(depth, nodes);
 }
 

@@ -40,6 +40,9 @@ public:
     clsString SoulLine() const;
     // "'<name>'" TAB score TAB the engine's soul text (empty without an engine).
     clsString ToString();
+    // The learning step toward the best candidate: one draw per value of
+    // best (draw: the shared generator when null); see learning.h.
+    void LearnFrom(const clsPlayer& best, std::uint64_t (*draw)() = nullptr);
 
     torvbase::clsMutex Lock;
     torvbase::clsCInts Parameters;

@@ -148,8 +148,10 @@ bool clsTourney::Run() {
     Log(0, "_________________________");
 
     if (Type == TourneyLearning) {
-        Log(0, "learning is not available in this build");
+        RunLearning();
+        if (!StopRequested()) Log(0, "----------------- learning has finished");
     } else {
+        if (TraineeSoul.Count > 0) GiveTraineeSoul(TraineeSoulName, TraineeSoul);
         PlayTournament();
         if (!StopRequested()) {
             CurrentRound = Rounds;

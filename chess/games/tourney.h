@@ -57,6 +57,12 @@ public:
     void FlushLog();
     // The tags every game gets before a round (k: its place in the list, from 1).
     void SetRoundTags(clsTourneyGame& game, int k);
+    // A learning file (learning.cpp): generations of candidate souls, each
+    // candidate scored by a whole tournament of the engine under training.
+    bool RunLearning();
+    // Gives the first player (the engine under training) a soul for the
+    // tournaments that follow (see learning.h).
+    void GiveTraineeSoul(const clsString& name, const torvbase::clsCInts& values);
 
     torvbase::clsTSafeOutput* Output;
     const int TourneyNumber;
@@ -76,6 +82,10 @@ public:
     clsTourneySettings Settings;
     // Follows the name and version in the "TorvSoftware" tag.
     clsString PublisherAddress = "https://velmora.example.org";
+    // Set before Start: the soul that the first player plays with (none when
+    // empty) and its name.
+    torvbase::clsCInts TraineeSoul;
+    clsString TraineeSoulName;
 
 private:
     void ReportGame(clsTourneyGame& game);

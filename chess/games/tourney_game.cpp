@@ -4,6 +4,7 @@
 
 #include "chess/engines/engine_external.h"
 #include "chess/games/embedded_player.h"
+#include "chess/games/learning.h"
 #include "chess/games/player.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
@@ -168,7 +169,11 @@ bool clsTourneyGame::HasPendingLine(clsEngineInterface& engine) {
 }
 
 std::unique_ptr<clsEngineInterface> clsTourneyGame::CreateEngine(const clsPlayer& player) {
-    if (player.Protocol == "embedded") return std::make_unique<clsEmbeddedPlayer>(player.Name, Output, this);
+    if (player.Protocol == "embedded") {
+        auto own = std::make_unique<clsEmbeddedPlayer>(player.Name, Output, this);
+        LoadPlayerSoul(*own, player);
+        return own;
+    }
     auto engine = std::make_unique<clsExternalEngine>(player.Name, Output, this, player.EngineFileName,
                                                       player.ParametersText);
     // The referee keeps the clocks and starts a mover's clock only once the

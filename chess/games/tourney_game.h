@@ -102,8 +102,10 @@ public:
     int UciReadyWaitMs = 20000;  // "uciok" / "readyok"
     int XBoardReadyWaitMs = 2000;  // "done=1" after "protover 2"
 
-private:
+    // The engine that plays for the player in this game (not started).
     std::unique_ptr<clsEngineInterface> CreateEngine(const clsPlayer& player);
+
+private:
     void Play(clsEngineInterface* engines[2]);
     // Handles one reply of the mover; true when the move passed to the
     // other side or the game ended.

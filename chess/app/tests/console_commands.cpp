@@ -104,12 +104,9 @@ TEST(ConsoleCommands, UnknownWordsAndStubs)
     EXPECT_TRUE(p->WaitForLine("info string tourney command..."));
     EXPECT_TRUE(p->WaitForLine("info string initializing tourney 'no'")) << "the file is the first word";
     EXPECT_TRUE(p->WaitForLine("# file not found: no"));
-    for (const char* w : {"\\learnt", "\\learn"}) {
-        ASSERT_TRUE(p->Send(std::string(w) + " x"));
-        EXPECT_TRUE(p->WaitFor([&](const std::string& l) {
-            return l.rfind(std::string("info string ") + w + ":", 0) == 0 && l.find("not available") != std::string::npos;
-        })) << w;
-    }
+    ASSERT_TRUE(p->Send("\\LEARN x"));
+    EXPECT_TRUE(p->WaitForLine("info string learn file generations engines_count ms_per_move max_moves"));
+    EXPECT_TRUE(p->WaitForLine("info string sample: \\learn learn.csv 100 20 60 170"));
     ASSERT_TRUE(p->Send("\\soul anything"));
     ASSERT_TRUE(p->Send("\\testsouls"));
     ASSERT_TRUE(Ready(*p));

@@ -427,3 +427,15 @@ TEST(EngineVelmora, SearchesWithASharedTable) {
   EXPECT_NE(e->SearchFixedDepth(3, nodes), 0);
   EXPECT_GT(nodes, 0u);
 }
+
+TEST(EngineVelmora, FixedDepthSearchAfterAStop) {
+  // A stopped search leaves the stop request behind; the next fixed-depth
+  // search still searches its whole depth.
+  auto e = NewEngine(nullptr);
+  std::uint64_t fresh = 0, afterStop = 0;
+  const int score = e->SearchFixedDepth(4, fresh);
+  e->Stop();
+  EXPECT_EQ(e->SearchFixedDepth(4, afterStop), score);
+  EXPECT_EQ(afterStop, fresh);
+  EXPECT_GT(fresh, 1000u);
+}

@@ -1,0 +1,288 @@
+// \learnt and \learn: random souls scored by tournaments, and generations of
+// own engines that play each other, are ranked and crossed.
+#include <algorithm>
+#include <memory>
+
+#include "chess/app/application.h"
+#include "chess/app/console_bridge.h"
+#include "chess/app/engine_kinds.h"
+#include "chess/app/learning_file.h"
+#include "chess/app/text_util.h"
+#include "chess/engines/engine_velmora.h"
+#include "chess/games/learning.h"
+#include "chess/games/player.h"
+#include "chess/games/tourney.h"
+#include "torvbase/platform/clock.h"
+#include "torvbase/random.h"
+#include "torvbase/text.h"
+
+namespace trvChess {
+
+using namespace apptext;
+using torvbase::text::ToCls;
+using torvbase::text::ToStd;
+
+namespace {
+
+constexpr int RandomSoulCount = 10;
+// A start position counts as balanced when the current engine scores it
+// within this margin at the check depth.
+constexpr int BalancedMargin = 105;
+constexpr int BalanceDepth = 4;
+
+// Names of new \learn players by engine number: "ORIGINAL" marks the
+// starting soul; 80 more are made of a colour and an animal.
+constexpr int PlayerNameCount = 81;
+std::string PlayerName(int j)
+{
+    static const char* const colours[] = {"ROSSO", "VERDE", "BLU", "NERO", "BIANCO",
+                                          "GIALLO", "VIOLA", "ARANCIO", "GRIGIO", "ROSA"};
+    static const char* const animals[] = {"LUPO", "ORSO", "FALCO", "GATTO", "VOLPE", "CERVO", "AQUILA", "TASSO"};
+    if (j == 0)
+        return "ORIGINAL";
+    const int k = j - 1;
+    return std::string(colours[k % 10]) + "_" + animals[(k / 10) % 8];
+}
+
+std::string Str(const torvbase::clsString& s)
+{
+    return ToStd(s);
+}
+
+}  // namespace
+
+bool clsChessApplication::LearningStopAsked()
+{
+    if (m_quit || CancelRequested())
+        return true;
+    for (;;) {
+        std::string line = m_inputSource ? m_inputSource() : std::string();
+        if (line.empty())
+            return false;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (EqualsNoCase(SplitFirstWord(line).first, "quit")) {
+            m_quit = true;
+            return true;
+        }
+        m_heldLines.push_back(line);
+    }
+}
+
+int clsChessApplication::LearnRandomSouls()
+{
+    AbandonSearch();
+    int n = torvbase::text::View(m_engine->SoulText()).empty()
+                ? SoulSize
+                : SoulTextValueCount(m_engine->SoulText());
+    // The souls go to the tournament's engine under training, not to the
+    // current engine: one without a soul still gives whole souls.
+    if (n <= 0)
+        n = SoulSize;
+    std::vector<std::unique_ptr<clsPlayer>> entries;
+    for (int i = 0; i < RandomSoulCount; ++i) {
+        entries.push_back(std::make_unique<clsPlayer>(ToCls("random " + std::to_string(i)), nullptr));
+        RandomCandidateValues(entries.back()->Parameters, n, torvbase::NextRandom);
+    }
+    for (int i = 0; i < RandomSoulCount && !LearningStopAsked(); ++i) {
+        clsPlayer& entry = *entries[static_cast<size_t>(i)];
+        const torvbase::clsString id(entry.Id);
+        (SoulFileLine(id, entry.Parameters) + "\r\n").SaveToFile(SoulFileName, true);
+
+        auto tourney = std::make_unique<clsTourney>(1, ToCls(tourneyFile), m_console);
+        for (int v = 0; v < entry.Parameters.Count; ++v)
+            tourney->TraineeSoul.Add(entry.Parameters.GetAt(v));
+        tourney->TraineeSoulName = id;
+        tourney->Start();
+        bool stopped = false;
+        while (tourney->IsRunning()) {
+            if (LearningStopAsked()) {
+                stopped = true;
+                break;
+            }
+            torvbase::platform::SleepMs(10);
+        }
+        if (stopped) {
+            tourney->Cancel();
+            break;
+        }
+        tourney->Join();
+        if (tourney->Players.Count > 0)
+            if (clsPlayer* first = tourney->Players.GetItemAt(0))
+                entry.AddScore(first->Score());
+        Message("=================> " + std::to_string(i) + " = " + std::to_string(entry.Score()));
+    }
+    return 0;
+}
+
+void clsChessApplication::CmdLearn(const std::string& rest)
+{
+    WordReader words(rest);
+    const std::string file = words.Next();
+    const int generations = LeadingInt32(words.Next());
+    const int engines = LeadingInt32(words.Next());
+    const int ms = LeadingInt32(words.Next());
+    const int maxMoves = LeadingInt32(words.Next());
+    if (generations < 1 || engines < 1 || ms < 1 || maxMoves < 1) {
+        Message("learn file generations engines_count ms_per_move max_moves");
+        Message("sample: \\learn learn.csv 100 20 60 170");
+        return;
+    }
+    LearnGenerations(file, generations, engines, ms, maxMoves);
+}
+
+int clsChessApplication::LearnGenerations(const std::string& file, int generations, int engines, int msPerMove,
+                                          int maxMoves)
+{
+    if (engines > PlayerNameCount) {
+        Message("\\learn: at most " + std::to_string(PlayerNameCount) + " engines");
+        return 0;
+    }
+    AbandonSearch();
+    m_searchState = LearningRun;
+
+    // The start positions.
+    const std::string gamesPath = learnfile::BesideFile(file, gamesFile);
+    std::string text;
+    std::vector<std::string> bookLines;
+    if (console::LoadFile(gamesPath, text))
+        for (std::string& line : learnfile::SplitLines(text))
+            if (!Trim(line).empty())
+                bookLines.push_back(std::move(line));
+    if (bookLines.empty()) {
+        Message("can't load book file: " + gamesFile.substr(gamesFile.find_last_of("/\\") + 1));
+        m_searchState = SearchIdle;
+        return 0;
+    }
+    Message("using " + std::to_string(bookLines.size()) + " book lines");
+
+    // The stored generations.
+    std::vector<std::string> stored;
+    if (console::LoadFile(file, text))
+        stored = learnfile::SplitLines(text);
+    const learnfile::ResumePoint resume = learnfile::FindResume(stored);
+    const std::vector<std::string> block = learnfile::BlockLines(stored, resume);
+    if (!stored.empty()) {
+        std::string joined;
+        for (size_t i = 0; i < stored.size(); ++i)
+            joined += (i ? "\n" : "") + stored[i];
+        console::Write(m_console, joined, true);
+    }
+    console::Write(m_console, "---------------------", true);
+
+    // The players; a resumed one takes name, score and soul from the block.
+    torvbase::clsCollection<clsPlayer> players;
+    players.SetOwnsItems(true);
+    std::vector<clsEngineVelmora*> engineList;
+    for (int j = 0; j < engines; ++j) {
+        clsEngineVelmora* engine = NewVelmora(&m_engineShare, m_console);
+        engineList.push_back(engine);
+        auto* player = new clsPlayer(ToCls(PlayerName(j)), engine);
+        player->Protected = j == 0;
+        if (static_cast<size_t>(j) < block.size()) {
+            const learnfile::StoredPlayer s = learnfile::ParseBlockLine(block[static_cast<size_t>(j)]);
+            player->Name = ToCls(s.name);
+            player->SetScore(s.score);
+            player->Protected = EqualsNoCase(s.name, "ORIGINAL");
+            if (player->Protected)
+                engine->ResetSoul();
+            else
+                engine->ParseSoul(ToCls(s.name + "=" + s.soul));
+        } else if (j % 2 == 1) {
+            // New players (and those beyond the stored block): odd ones get a random soul.
+            engine->RandomSoul();
+        }
+        console::Write(m_console, std::to_string(j) + ":\t" + Str(engine->SoulText()), true);
+        players.Add(player);
+    }
+    if (resume.generation > 0) {
+        RankPlayers(players);
+        for (int r = 0; r < players.Count; ++r)
+            console::Write(m_console, "\t" + std::to_string(r + 1) + "\t" + Str(players.GetItemAt(r)->ToString()), true);
+    }
+
+    bool stop = false;
+    for (int g = resume.generation + 1; g < generations && !stop; ++g) {
+        Message("---------------------------- GENERATION " + std::to_string(g));
+        for (int i = 0; i < players.Count && !stop; ++i) {
+            for (int j = i + 1; j < players.Count && !stop; ++j) {
+                clsPlayer* pi = players.GetItemAt(i);
+                clsPlayer* pj = players.GetItemAt(j);
+                // A balanced start position from the games file.
+                std::string fen;
+                for (int attempt = 0; attempt < balancedPositionDraws && fen.empty(); ++attempt) {
+                    const std::string& line = bookLines[RandomBelow(torvbase::NextRandom(),
+                                                                    static_cast<uint32_t>(bookLines.size()))];
+                    std::string candidate = learnfile::StartPosition(line);
+                    if (Trim(candidate).empty())
+                        continue;
+                    m_engine->SetPositionText(ToCls(candidate));
+                    uint64_t nodes = 0;
+                    const int score = m_engine->SearchFixedDepth(BalanceDepth, nodes);
+                    if (score >= -BalancedMargin && score <= BalancedMargin)
+                        fen = candidate;
+                }
+                if (fen.empty()) {
+                    Message("no balanced start position in " + gamesPath + " after " +
+                            std::to_string(balancedPositionDraws) + " draws");
+                    stop = true;
+                    break;
+                }
+                m_engine->ShowBoard();
+                console::Write(m_console, "\r\nGeneration " + std::to_string(g) + "\r\n", true);
+                Message(std::to_string(i + 1) + "-" + std::to_string(j + 1) + " '" + Str(pi->Name) + "' " +
+                        std::to_string(pi->Score()) + " vs '" + Str(pj->Name) + "' " + std::to_string(pj->Score()));
+                int r = PlayGame(pi->Engine, pj->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
+                pi->AddScore(r);
+                pj->AddScore(-r);
+                if (LearningStopAsked()) {
+                    stop = true;
+                    break;
+                }
+                r = PlayGame(pj->Engine, pi->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
+                pj->AddScore(r);
+                pi->AddScore(-r);
+                stop = LearningStopAsked();
+            }
+        }
+        if (stop)
+            break;
+
+        RankPlayers(players);
+        console::Write(m_console, "", true);
+        std::vector<std::string> texts;
+        for (int r = 0; r < players.Count; ++r) {
+            clsPlayer* p = players.GetItemAt(r);
+            Message("'" + Str(p->Name) + "' = " + std::to_string(p->Score()));
+            texts.push_back(Str(p->ToString()));
+        }
+        const std::string ranking = learnfile::RankingBlock(g, texts);
+        ToCls(ranking).SaveToFile(ToCls(learnfile::GenerationFileName(file, g)), true);
+        console::AppendToFile(file, ranking);
+        Message("----------------------------------");
+        Message(Str(players.GetItemAt(0)->Engine->SoulText()));
+        Message("----------------------------------");
+
+        // Some lower-ranked souls are crossed with higher-ranked ones; every
+        // place of the ranking can be drawn.
+        for (int k = 0; k < engines / 8 + 1; ++k) {
+            const int a = static_cast<int>(RandomBelow(torvbase::NextRandom(), static_cast<uint32_t>(engines)));
+            const int b = static_cast<int>(RandomBelow(torvbase::NextRandom(), static_cast<uint32_t>(engines)));
+            clsPlayer* lower = players.GetItemAt(std::max(a, b));
+            clsPlayer* higher = players.GetItemAt(std::min(a, b));
+            if (a == b || !lower || !higher || lower->Protected)
+                continue;
+            lower->Engine->CrossSouls(higher->Engine);
+        }
+        for (int r = 0; r < players.Count; ++r)
+            players.GetItemAt(r)->SetScore(0);
+    }
+
+    players.Clear();
+    for (clsEngineVelmora* engine : engineList)
+        DeleteEngine(engine);
+    m_searchState = SearchIdle;
+    return 0;
+}
+
+}  // namespace trvChess
