@@ -1,6 +1,6 @@
 // Computes arbitrary formula text with a parser under a test owner whose file
 // functions are confined to a temporary folder holding one small file. Each
-// input is computed twice in the same parser (the states are reused), and its
+// input is computed twice in a fresh parser (the second pass reuses its states), and its
 // text is also compiled as a formula tree. Inputs may hold several formulas
 // separated by line feeds, so one formula can set up variables or macros for
 // the next.
@@ -37,7 +37,7 @@ orvalle::testing::TestOwner& Owner() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 14) return 0;
-    static orvalle::clsParser parser(&Owner());
+    orvalle::clsParser parser(&Owner());
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     torvbase::clsOperTree tree;
@@ -62,10 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             start = end + 1;
         }
     }
-    // Keep the parser from growing without bound over a long run.
-    parser.ClearMacros();
     Owner().ClearRecords();
-    parser.ResetVariables();
-    while (parser.GetScopeIndex() > 1) parser.PopScope();
     return 0;
 }

@@ -169,15 +169,18 @@ int clsParser::Compute(const clsString& formula, clsString& result, bool transla
         const int code = Tokenize(*state, translate);
         if (code != 0) {
             state->Stack.Count = 0;
+            state->ReleaseLargeBuffers();
             return code;
         }
         clsParserValue& value = state->Stack[0];
         if (value.IsError()) {
             state->Stack.Count = 0;
+            state->ReleaseLargeBuffers();
             return SetError(ErrFunction, value.GetPosition());
         }
         value.AppendText(result);
         state->Stack.Count = 0;
+        state->ReleaseLargeBuffers();
         if (translate && m_translations.GetCount() > 0) {
             const int at = m_translations.IndexOfString(result);
             if (at >= 0) result = m_translations.GetAt(at);
@@ -189,6 +192,7 @@ int clsParser::Compute(const clsString& formula, clsString& result, bool transla
             state->ErrorCode = ErrGeneric;
             state->ErrorPosition = 0;
             state->Stack.Count = 0;
+            state->ReleaseLargeBuffers();
         }
         return -1;
     }

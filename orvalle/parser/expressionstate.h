@@ -36,7 +36,11 @@ public:
         return true;
     }
     // The next slot, counted; null when all are in use. Its old value is still there.
-    clsParserValue* PushSlot() { return Count < Size ? &Values[Count++] : nullptr; }
+    clsParserValue* PushSlot() {
+        if (Count >= Size) return nullptr;
+        if (Count >= HighWater) HighWater = Count + 1;
+        return &Values[Count++];
+    }
     // Uncounts the top value and returns its slot, which keeps the value until
     // the next push; on an empty stack a text value "?".
     clsParserValue* Pop() {
@@ -49,6 +53,7 @@ public:
 
     clsParserValue Values[Size];
     int32_t Count = 0;
+    int32_t HighWater = 0;  // slots used since the last ReleaseLargeBuffers
 
 private:
     clsParserValue m_question;
@@ -72,6 +77,23 @@ public:
     std::vector<double> Numbers;
     std::vector<char> Flags;
     std::vector<int> SearchTable;
+
+    // Text buffers larger than this are freed when a computation ends, so a
+    // state keeps no memory for a formula that built huge texts once.
+    static constexpr int KeptBufferSize = 1 << 12;
+
+    // Frees the large buffers of the slots used since the last call and of the
+    // working texts; the stack must be empty.
+    void ReleaseLargeBuffers() {
+        for (int i = 0; i < Stack.HighWater; ++i) Stack.Values[i].ReleaseLargeBuffer(KeptBufferSize);
+        Stack.HighWater = 0;
+        for (clsString& s : Scratch)
+            if (s.Capacity() > KeptBufferSize) s.Free();
+        if (WorkingText.Capacity() > KeptBufferSize) WorkingText.Free();
+        if (Numbers.capacity() > KeptBufferSize) std::vector<double>().swap(Numbers);
+        if (Flags.capacity() > KeptBufferSize) std::vector<char>().swap(Flags);
+        if (SearchTable.capacity() > KeptBufferSize) std::vector<int>().swap(SearchTable);
+    }
 };
 
 }  // namespace orvalle

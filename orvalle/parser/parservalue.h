@@ -49,6 +49,14 @@ public:
     const clsString& GetText() const { return m_text; }
     // The text buffer of a text kind, to be edited in place (the kind stays).
     clsString& EditText() { return m_text; }
+    // Frees a text buffer larger than limit bytes (the value is then an empty
+    // text); for slots whose value is no longer needed.
+    void ReleaseLargeBuffer(int limit) {
+        if (m_text.Capacity() > limit) {
+            m_text.Free();
+            SetText("", 0);
+        }
+    }
 
     // Conversions (the value is not changed).
     clsString AsText() const;

@@ -158,3 +158,12 @@ TEST(ParserStack, PopOnEmptyGivesQuestionMarkAndPushRefusesPastTheEnd) {
     EXPECT_EQ(stack.Count, clsStack::Size);
     EXPECT_EQ(stack.Pop()->AsDouble(), clsStack::Size - 1);
 }
+
+TEST_F(ParserTest, StatesKeepNoLargeBuffersAfterAComputation) {
+    EXPECT_EQ(Run("FLEN(FFILL('x', 500000, 'y') & FSUBST(FFILL('a', 300000, 'a'), 'a', 'bb'))").result, "1100000");
+    const clsExpressionState* state = parser->GetState();
+    for (int i = 0; i < clsStack::Size; ++i)
+        ASSERT_LE(state->Stack.Values[i].GetText().Capacity(), clsExpressionState::KeptBufferSize) << i;
+    for (const clsString& s : state->Scratch) EXPECT_LE(s.Capacity(), clsExpressionState::KeptBufferSize);
+    EXPECT_EQ(Run("FLEN(FFILL('x', 20, 'y'))").result, "20");
+}
