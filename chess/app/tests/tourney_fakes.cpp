@@ -154,6 +154,8 @@ TEST_F(TourneyFakes, HowGamesEnd)
     } cases[] = {
         {"forfeit", Uci("A", "e2e4 silent"), Uci("B", "e7e5"), 400, "0-1", "forfeit", "W\tA forfeits on time ("},
         {"crash", Uci("A", "crash"), Uci("B", "e7e5"), 1000, "0-1", "engine crashed", "W\tA has crashed!"},
+        {"missing program", EngineSpec{"A", "uci", "/no/such/engine", ""}, Uci("B", "e7e5"), 1000, "0-1",
+         "engine crashed", "W\tA has crashed!"},
         {"Black crash", Uci("A", "e2e4"), Uci("B", "crash"), 1000, "1-0", "engine crashed", "B\tB has crashed!"},
         {"repetition", XBoard("A", Repeat("g1f3 f3g1", 5)), XBoard("B", Repeat("g8f6 f6g8", 5)), 1000, "1/2-1/2",
          "triple repetition", "-\t1/2-1/2 triple repetition"},
