@@ -104,9 +104,17 @@ function(velmora_tests prefix)
       target_compile_definitions(${exe} PRIVATE VELMORA_EXE="$<TARGET_FILE:velmora>")
       add_dependencies(${exe} velmora)
     endif()
+    # Games against real engines run on the clock: ctest keeps cores free for
+    # their engines, so a loaded machine does not make them lose on time.
+    set(processors 1)
+    if(stem STREQUAL "xboard_match")
+      set(processors 3)
+    elseif(stem STREQUAL "tourney_peers")
+      set(processors 6)
+    endif()
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 PROCESSORS ${processors})
   endforeach()
 endfunction()
