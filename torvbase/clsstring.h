@@ -98,6 +98,9 @@ public:
     double ToDouble(double defaultValue = 0.0) const;
     static uint64_t ParseUnsigned(const char* p, const char** end, char ignored);
     static double ParseDouble(const char* p);
+    // The integer part of what ParseDouble reads, exact; false when it does
+    // not fit in 64 bits or an exponent follows (ParseDouble then decides).
+    static bool ParseWholeNumber(const char* p, uint64_t& magnitude, bool& negative);
     void ToDateTime(clsDateTime& out) const;
 
     // Numbers to text ------------------------------------------------------

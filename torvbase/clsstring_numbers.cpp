@@ -170,6 +170,26 @@ double ParseDecimal(const char* p, bool withExponent) {
 
 double clsString::ParseDouble(const char* p) { return ParseDecimal(p, true); }
 
+bool clsString::ParseWholeNumber(const char* p, uint64_t& magnitude, bool& negative) {
+    magnitude = 0;
+    negative = false;
+    if (p == nullptr || *p == '\0') return true;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    int base = 10;
+    const char* digits = SkipBasePrefix(p, base);
+    const DigitRun whole = ReadDigits(digits, base, ',');
+    if (whole.overflowed) return false;
+    magnitude = whole.value;
+    const char* q = whole.end;
+    if (*q != '.') return true;
+    ++q;
+    while (ascii::IsDigit(*q)) ++q;
+    return *q != 'E' && *q != 'e';
+}
+
 double clsString::ToDouble(double defaultValue) const {
     if (m_text == nullptr) return defaultValue;
     const char* p = m_text;

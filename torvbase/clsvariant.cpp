@@ -91,12 +91,58 @@ void clsVariant::AssignPtr(const clsVariant* other) {
 // ---------------------------------------------------------------------------
 // Numeric classes: compared as doubles, stored little-endian.
 
+namespace {
+
+bool IsIntegerTag(char tag) { return tag == 'B' || tag == 'C' || tag == 'D' || tag == 'E'; }
+
+// An integer variant's value, exact in 128 bits whatever its class.
+__int128 ExactInteger(const clsVariant& v) {
+    if (v.GetType() == 'E') return static_cast<__int128>(v.AsUInt64());
+    return static_cast<__int128>(v.AsInt64());
+}
+
+}  // namespace
+
+// Two integer variants compare exactly (a double cannot tell 2^53 from
+// 2^53 + 1, and keys must stay apart); every other pair compares as doubles.
+template <class T>
+bool clsVariantNumeric<T>::ComparesExactly(const clsVariant& other) const {
+    return std::is_integral_v<T> && IsIntegerTag(other.GetType());
+}
+
 template <class T>
 int clsVariantNumeric<T>::Compare(const clsVariant& other) const {
+    if (ComparesExactly(other)) {
+        const __int128 mine = ExactInteger(*this);
+        const __int128 theirs = ExactInteger(other);
+        if (mine == theirs) return 0;
+        return mine < theirs ? -1 : 1;
+    }
     const double mine = AsDouble();
     const double theirs = other.AsDouble();
     if (mine == theirs) return 0;
     return mine < theirs ? -1 : 1;
+}
+
+template <class T>
+bool clsVariantNumeric<T>::Equals(const clsVariant& other) const {
+    return ComparesExactly(other) ? Compare(other) == 0 : AsDouble() == other.AsDouble();
+}
+template <class T>
+bool clsVariantNumeric<T>::Greater(const clsVariant& other) const {
+    return ComparesExactly(other) ? Compare(other) > 0 : AsDouble() > other.AsDouble();
+}
+template <class T>
+bool clsVariantNumeric<T>::Less(const clsVariant& other) const {
+    return ComparesExactly(other) ? Compare(other) < 0 : AsDouble() < other.AsDouble();
+}
+template <class T>
+bool clsVariantNumeric<T>::GreaterOrEqual(const clsVariant& other) const {
+    return ComparesExactly(other) ? Compare(other) >= 0 : AsDouble() >= other.AsDouble();
+}
+template <class T>
+bool clsVariantNumeric<T>::LessOrEqual(const clsVariant& other) const {
+    return ComparesExactly(other) ? Compare(other) <= 0 : AsDouble() <= other.AsDouble();
 }
 
 template <class T>

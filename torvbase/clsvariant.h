@@ -106,13 +106,17 @@ public:
 
     void SetNull() override { Value = T{}; }
     int Compare(const clsVariant& other) const override;
-    bool Equals(const clsVariant& other) const override { return AsDouble() == other.AsDouble(); }
-    bool Greater(const clsVariant& other) const override { return AsDouble() > other.AsDouble(); }
-    bool Less(const clsVariant& other) const override { return AsDouble() < other.AsDouble(); }
-    bool GreaterOrEqual(const clsVariant& other) const override { return AsDouble() >= other.AsDouble(); }
-    bool LessOrEqual(const clsVariant& other) const override { return AsDouble() <= other.AsDouble(); }
+    // On doubles, except between two integer variants, which compare exactly.
+    bool Equals(const clsVariant& other) const override;
+    bool Greater(const clsVariant& other) const override;
+    bool Less(const clsVariant& other) const override;
+    bool GreaterOrEqual(const clsVariant& other) const override;
+    bool LessOrEqual(const clsVariant& other) const override;
     bool Serialize(clsString& buffer, int& pos) const override;
     bool Deserialize(const clsString& buffer, int& pos) override;
+
+private:
+    bool ComparesExactly(const clsVariant& other) const;
 };
 
 extern template class clsVariantNumeric<int>;

@@ -41,6 +41,30 @@ clsDateTime DayCount(double x) {
     return d;
 }
 
+// A text as ToDouble reads it, truncated toward zero, without the detour
+// through a double wherever the integer part says it exactly.
+long long TextToInt64(const clsString& text) {
+    const char* p = text.GetText();
+    while (p && *p == ' ') ++p;
+    uint64_t magnitude = 0;
+    bool negative = false;
+    if (!p || !clsString::ParseWholeNumber(p, magnitude, negative)) return TruncToInt64(text.ToDouble(0.0));
+    if (negative) return magnitude >= (1ULL << 63) ? LLONG_MIN : -static_cast<long long>(magnitude);
+    return magnitude > static_cast<uint64_t>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(magnitude);
+}
+
+// As TextToInt64 with unsigned truncation: a negative value wraps as its
+// signed truncation does.
+unsigned long long TextToUInt64(const clsString& text) {
+    const char* p = text.GetText();
+    while (p && *p == ' ') ++p;
+    uint64_t magnitude = 0;
+    bool negative = false;
+    if (!p || !clsString::ParseWholeNumber(p, magnitude, negative)) return TruncToUInt64(text.ToDouble(0.0));
+    if (negative) return magnitude >= (1ULL << 63) ? 1ULL << 63 : 0ULL - magnitude;
+    return magnitude;
+}
+
 clsString SignedText(long long v) {
     clsString s;
     s.FromUInt64(v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v), v < 0);
@@ -95,7 +119,7 @@ double clsVariantInt64::AsDouble() const { return static_cast<double>(Value); }
 clsDateTime clsVariantInt64::AsDateTime() const { return DayCount(static_cast<double>(Value)); }
 clsCurrency clsVariantInt64::AsCurrency() const { return Hundredths(static_cast<double>(Value)); }
 
-clsVariant& clsVariantInt64::Set(const clsString& v) { Value = TruncToInt64(v.ToDouble(0.0)); return *this; }
+clsVariant& clsVariantInt64::Set(const clsString& v) { Value = TextToInt64(v); return *this; }
 clsVariant& clsVariantInt64::Set(bool v) { Value = v ? 1 : 0; return *this; }
 clsVariant& clsVariantInt64::Set(double v) { Value = TruncToInt64(v); return *this; }
 clsVariant& clsVariantInt64::Set(const clsDateTime& v) { Value = TruncToInt64(v.ToDouble()); return *this; }
@@ -118,7 +142,7 @@ double clsVariantUInt64::AsDouble() const { return static_cast<double>(Value); }
 clsDateTime clsVariantUInt64::AsDateTime() const { return DayCount(static_cast<double>(Value)); }
 clsCurrency clsVariantUInt64::AsCurrency() const { return Hundredths(static_cast<double>(Value)); }
 
-clsVariant& clsVariantUInt64::Set(const clsString& v) { Value = TruncToUInt64(v.ToDouble(0.0)); return *this; }
+clsVariant& clsVariantUInt64::Set(const clsString& v) { Value = TextToUInt64(v); return *this; }
 clsVariant& clsVariantUInt64::Set(bool v) { Value = v ? 1 : 0; return *this; }
 clsVariant& clsVariantUInt64::Set(double v) { Value = TruncToUInt64(v); return *this; }
 clsVariant& clsVariantUInt64::Set(const clsDateTime& v) { Value = TruncToUInt64(v.ToDouble()); return *this; }

@@ -259,6 +259,25 @@ TEST(Collection, BinarySearchOnSortedLists) {
     EXPECT_EQ(five.IndexOfString(clsString("k")), 0);  // 5 nodes: linear
 }
 
+// 64-bit keys that one double cannot tell apart stay two keys, found by
+// linear and by binary search.
+TEST(Collection, SixtyFourBitKeysStayApart) {
+    for (const int extra : {0, 6}) {  // 2 nodes: linear; 8 nodes: binary search
+        clsCollection<int> c;
+        c.SetOwnsItems(true);
+        const long long base = 1LL << 53;
+        for (int i = 0; i < extra; ++i) c.Add(clsVariantInt64(i), new int(100 + i));
+        EXPECT_EQ(c.AddUnique(clsVariantInt64(base), new int(1)), extra);
+        EXPECT_EQ(c.AddUnique(clsVariantUInt64(base + 1), new int(2)), extra + 1);
+        c.Sort();
+        const int at = c.Find(clsVariantInt64(base + 1));
+        ASSERT_GE(at, 0) << extra;
+        EXPECT_EQ(*c.GetItemAt(at), 2);
+        EXPECT_EQ(*c.GetItemAt(c.Find(clsVariantUInt64(base))), 1);
+        EXPECT_EQ(c.Find(clsVariantInt64(base + 2)), -1);
+    }
+}
+
 TEST(Collection, BinarySearchSkipsEmptySlots) {
     clsStrings list = Keyed({"a", "b", "c", "d", "e", "f", "g", "h"});
     list.Sort();

@@ -114,6 +114,37 @@ TEST(VariantConversions, IntegerClasses) {
     EXPECT_EQ(normalised.Value, 0);
 }
 
+// 64-bit classes read a text's integer part exactly; a double would round
+// anything past 2^53. Exponents and integer parts beyond 64 bits still go
+// through ToDouble, out-of-range values saturate.
+TEST(VariantConversions, SixtyFourBitTextIsExact) {
+    struct Case {
+        const char* text;
+        long long asInt64;
+        unsigned long long asUInt64;
+    } cases[] = {
+        {"9007199254740993", 9007199254740993LL, 9007199254740993ULL},
+        {"-9223372036854775807", -9223372036854775807LL, 9223372036854775809ULL},
+        {"18446744073709551614", LLONG_MAX, 18446744073709551614ULL},
+        {"-9223372036854775808", LLONG_MIN, 9223372036854775808ULL},
+        {"-9223372036854775809", LLONG_MIN, 9223372036854775808ULL},
+        {"  9007199254740993.999", 9007199254740993LL, 9007199254740993ULL},  // truncated, not rounded up
+        {"9,007,199,254,740,993", 9007199254740993LL, 9007199254740993ULL},   // ToDouble skips the commas
+        {"0x20000000000001", 9007199254740993LL, 9007199254740993ULL},
+        {"-1", -1, 0xFFFFFFFFFFFFFFFFULL},
+        {"1.5E3", 1500, 1500},  // an exponent: through ToDouble
+        {"99999999999999999999", LLONG_MAX, 0xFFFFFFFFFFFFFFFFULL},
+        {"", 0, 0},
+        {"abc", 0, 0},
+    };
+    for (const Case& c : cases) {
+        clsVariantInt64 d;
+        clsVariantUInt64 e;
+        EXPECT_EQ(d.Set(clsString(c.text)).AsInt64(), c.asInt64) << c.text;
+        EXPECT_EQ(e.Set(clsString(c.text)).AsUInt64(), c.asUInt64) << c.text;
+    }
+}
+
 TEST(VariantConversions, DoubleClass) {
     clsVariantDouble l;
     EXPECT_DOUBLE_EQ(l.Set(clsString("1.5E2")).AsDouble(), 150.0);

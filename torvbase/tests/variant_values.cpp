@@ -1,6 +1,7 @@
 // Comparison, byte serialisation and SQL literals of the variant family.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,33 @@ TEST(Variant, Comparisons) {
     EXPECT_EQ(three.Compare(clsVariantDouble(-1.0)), 1);
     EXPECT_TRUE(three == clsVariantString("3"));
     EXPECT_TRUE(clsVariantUInt64(10) > clsVariantInt(-1));  // not compared as unsigned bits
+
+    // Two integer variants compare exactly, across signed and unsigned.
+    const long long two53 = 1LL << 53;
+    struct Case {
+        std::unique_ptr<clsVariant> a, b;
+        int expected;
+    };
+    Case exact[] = {
+        {std::make_unique<clsVariantInt64>(two53 + 1), std::make_unique<clsVariantInt64>(two53), 1},
+        {std::make_unique<clsVariantUInt64>(two53), std::make_unique<clsVariantInt64>(two53 + 1), -1},
+        {std::make_unique<clsVariantUInt64>(0xFFFFFFFFFFFFFFFFULL), std::make_unique<clsVariantUInt64>(0xFFFFFFFFFFFFFFFEULL), 1},
+        {std::make_unique<clsVariantUInt64>(0xFFFFFFFFFFFFFFFFULL), std::make_unique<clsVariantInt64>(-1), 1},
+        {std::make_unique<clsVariantInt64>(LLONG_MAX), std::make_unique<clsVariantUInt64>(1ULL << 63), -1},
+        {std::make_unique<clsVariantInt>(-5), std::make_unique<clsVariantInt64>(-5), 0},
+        {std::make_unique<clsVariantBool>(true), std::make_unique<clsVariantUInt64>(1), 0},
+    };
+    for (const Case& c : exact) {
+        EXPECT_EQ(c.a->Compare(*c.b), c.expected) << Str(c.a->AsString()) << " " << Str(c.b->AsString());
+        EXPECT_EQ(c.b->Compare(*c.a), -c.expected);
+        EXPECT_EQ(*c.a == *c.b, c.expected == 0);
+        EXPECT_EQ(*c.a < *c.b, c.expected < 0);
+        EXPECT_EQ(*c.a > *c.b, c.expected > 0);
+        EXPECT_EQ(*c.a <= *c.b, c.expected <= 0);
+        EXPECT_EQ(*c.a >= *c.b, c.expected >= 0);
+    }
+    // Against a double they stay on doubles, where the two meet.
+    EXPECT_TRUE(clsVariantInt64(two53 + 1) == clsVariantDouble(static_cast<double>(two53)));
 
     // Currency brings both to the larger scale before comparing exactly.
     clsVariantCurrency c1(clsCurrency(150, 2)), c2(clsCurrency(1500, 3)), c3(clsCurrency(1501, 3));
