@@ -207,15 +207,18 @@ int clsXML::ParseElement(ParseContext& ctx, int& index) {
     for (std::size_t i = 1; i < pieces.size(); ++i) {
         const std::string_view piece = xmldetail::Trim(pieces[i]);
         if (piece.empty() || piece == "?") continue;
+        // A piece without "=" is an attribute without a value: its name is
+        // the piece and its value is empty, so it cannot swallow a neighbour
+        // when written back.
         const std::size_t eq = piece.find('=');
-        const std::string_view name = eq == std::string_view::npos ? std::string_view() : piece.substr(0, eq);
+        const std::string_view name = eq == std::string_view::npos ? piece : piece.substr(0, eq);
         std::string value;
         if (eq != std::string_view::npos) {
             const std::string_view raw = piece.substr(eq + 1);
             value = xmldetail::DecodeEntities(
                 xmldetail::Unquote(raw, !raw.empty() && raw[0] == '\'' ? '\'' : '"'));
         }
-        if (IsDirective(name)) {
+        if (eq != std::string_view::npos && IsDirective(name)) {
             Kind = kElement;
             content = false;
             const int rc = RunDirective(ctx, index, ToCls(name), ToCls(value));

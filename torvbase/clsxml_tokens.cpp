@@ -37,11 +37,43 @@ bool AppendUtf8(std::string& out, std::uint32_t cp) {
     return true;
 }
 
+bool IsLatin1Name(std::string_view name) {
+    return EqualsNoCase(name, "ISO-8859-1") || EqualsNoCase(name, "ISO8859-1") ||
+           EqualsNoCase(name, "ISO_8859-1") || EqualsNoCase(name, "latin1") || EqualsNoCase(name, "l1");
+}
+
+// The encoding named by an XML declaration at the very start of the text;
+// empty when there is none.
+static std::string_view DeclaredEncoding(std::string_view text) {
+    if (text.substr(0, 6) != "<?xml " && text.substr(0, 6) != "<?xml\t" && text.substr(0, 6) != "<?xml\n" &&
+        text.substr(0, 6) != "<?xml\r")
+        return {};
+    const std::string_view decl = text.substr(0, text.find("?>"));
+    const std::size_t at = decl.find("encoding");
+    if (at == decl.npos) return {};
+    std::size_t p = at + 8;
+    while (p < decl.size() && IsBlank(decl[p])) ++p;
+    if (p >= decl.size() || decl[p] != '=') return {};
+    ++p;
+    while (p < decl.size() && IsBlank(decl[p])) ++p;
+    if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
+    const std::size_t close = decl.find(decl[p], p + 1);
+    if (close == decl.npos) return {};
+    return decl.substr(p + 1, close - p - 1);
+}
+
 std::string FromEncodedText(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::string(text.substr(3));
     const bool le = text.substr(0, 2) == "\xFF\xFE";
     const bool be = text.substr(0, 2) == "\xFE\xFF";
-    if (!le && !be) return std::string(text);
+    if (!le && !be) {
+        if (!IsLatin1Name(DeclaredEncoding(text))) return std::string(text);
+        // Every Latin-1 byte is the code point of the same value.
+        std::string out;
+        out.reserve(text.size() + text.size() / 8);
+        for (char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
+        return out;
+    }
     std::string out;
     out.reserve(text.size());
     auto unit = [&](std::size_t i) {
@@ -64,34 +96,34 @@ std::string FromEncodedText(std::string_view text) {
 }
 
 // Reads "&...;" at s[0]; on success appends the decoded text and returns the
-// length of the reference, else 0.
+// length of the reference, else 0. A numeric reference may have any number
+// of digits (leading zeros included); the value must stay a code point.
 static std::size_t DecodeOne(std::string_view s, std::string& out) {
-    const std::size_t semi = s.find(';', 1);
-    if (semi == std::string_view::npos || semi > 12) return 0;
-    const std::string_view body = s.substr(1, semi - 1);
     static constexpr struct { std::string_view name; char c; } named[] = {
-        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
     for (const auto& n : named)
-        if (body == n.name) {
+        if (s.substr(0, n.name.size()) == n.name) {
             out += n.c;
-            return semi + 1;
+            return n.name.size();
         }
-    if (body.size() < 2 || body[0] != '#') return 0;
-    const bool hex = body[1] == 'x';
-    const std::string_view digits = body.substr(hex ? 2 : 1);
-    if (digits.empty()) return 0;
+    if (s.size() < 3 || s[1] != '#') return 0;
+    const bool hex = s[2] == 'x';
+    std::size_t i = hex ? 3 : 2;
+    const std::size_t first = i;
     std::uint32_t cp = 0;
-    for (char c : digits) {
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
         int v;
         if (c >= '0' && c <= '9') v = c - '0';
         else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
         else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else return 0;
+        else break;
         cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
         if (cp > 0x10FFFF) return 0;
     }
+    if (i == first || i >= s.size() || s[i] != ';') return 0;
     if (cp == 0 || !AppendUtf8(out, cp)) return 0;
-    return semi + 1;
+    return i + 1;
 }
 
 std::string DecodeEntities(std::string_view text) {
@@ -110,18 +142,55 @@ std::string DecodeEntities(std::string_view text) {
     return out;
 }
 
+static void AppendEscaped(std::string& out, char c) {
+    switch (c) {
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+    }
+}
+
 std::string XmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+    for (char c : text) AppendEscaped(out, c);
+    return out;
+}
+
+// The white-space characters that reading would fold into blanks.
+static bool AppendBlankReference(std::string& out, char c) {
+    switch (c) {
+        case '\n': out += "&#10;"; return true;
+        case '\r': out += "&#13;"; return true;
+        case '\t': out += "&#9;"; return true;
+        default: return false;
+    }
+}
+
+std::string XmlEscapeValue(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text)
+        if (!AppendBlankReference(out, c)) AppendEscaped(out, c);
+    return out;
+}
+
+std::string XmlEscapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (AppendBlankReference(out, c)) continue;
+        // Reading trims text and folds runs of blanks: a blank at either end
+        // or after another blank goes out as a reference.
+        if (c == ' ' && (i == 0 || i + 1 == text.size() || IsBlank(text[i - 1]))) {
+            out += "&#32;";
+            continue;
         }
+        AppendEscaped(out, c);
     }
     return out;
 }

@@ -27,9 +27,13 @@ struct Token {
 // read up to their own closing text. The list always ends with an End token.
 std::vector<Token> ScanXml(std::string_view text);
 
-// Takes a leading byte-order mark off: UTF-8 text stays as it is, UTF-16
-// text (either byte order) is turned into UTF-8.
+// Turns the text of a document into the UTF-8 the tree holds: a UTF-8
+// byte-order mark is taken off, UTF-16 text (either byte order) and text
+// whose XML declaration names ISO-8859-1 are converted.
 std::string FromEncodedText(std::string_view text);
+
+// True for the names of ISO-8859-1 in an encoding declaration.
+bool IsLatin1Name(std::string_view name);
 
 // Decodes the five predefined entities and numeric character references;
 // anything else, an unknown or malformed reference included, stays as written.
@@ -37,6 +41,14 @@ std::string DecodeEntities(std::string_view text);
 
 // "&" first, then "'", '"', "<" and ">".
 std::string XmlEscape(std::string_view text);
+
+// XmlEscape, and LF, CR and TAB as character references, so that reading
+// the value back does not fold them into blanks.
+std::string XmlEscapeValue(std::string_view text);
+
+// XmlEscapeValue for element text, where reading also trims the ends and
+// folds runs of blanks: such blanks go out as references too.
+std::string XmlEscapeText(std::string_view text);
 
 // Appends the UTF-8 form of a code point; false (nothing appended) for a
 // surrogate or a value above U+10FFFF.

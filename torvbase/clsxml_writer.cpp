@@ -36,6 +36,15 @@ std::string CDataText(std::string_view text) {
     }
 }
 
+// An attribute value as written. The tree holds UTF-8 whatever the document
+// was read from, so a declaration naming ISO-8859-1 is written as UTF-8.
+std::string DeclaredValue(std::uint32_t kind, std::string_view node, std::string_view name, std::string_view value) {
+    if (kind == clsXML::kInstruction && xmldetail::EqualsNoCase(node, "xml") &&
+        xmldetail::EqualsNoCase(name, "encoding") && xmldetail::IsLatin1Name(value))
+        return "UTF-8";
+    return xmldetail::XmlEscapeValue(value);
+}
+
 }  // namespace
 
 void clsXML::WriteNode(clsCStrings& entries, clsString indent) {
@@ -63,10 +72,16 @@ void clsXML::WriteNode(clsCStrings& entries, clsString indent) {
             open += tag;
         }
         for (int i = 0; i < Attributes.Count; ++i) {
+            const clsString name = Attributes.GetKeyText(i);
+            const clsString value = Attributes.GetAt(i);
+            if (name.Length() == 0) continue;  // no form reads back as it
             open += ' ';
-            open += View(Attributes.GetKeyText(i));
+            open += View(name);
+            // An instruction's bare words stay bare; an element's attribute
+            // always gets a value.
+            if (kind == kInstruction && value.Length() == 0) continue;
             open += "=\"";
-            open += XmlEscape(View(Attributes.GetAt(i)));
+            open += DeclaredValue(kind, View(Name), View(name), View(value));
             open += '"';
         }
         switch (kind) {
@@ -80,7 +95,7 @@ void clsXML::WriteNode(clsCStrings& entries, clsString indent) {
                 open += kEol;
                 break;
             case kTextElement:
-                open += ">" + XmlEscape(View(Text));
+                open += ">" + xmldetail::XmlEscapeText(View(Text));
                 close = "</" + tag + ">" + std::string(kEol);
                 break;
             case kInstruction:

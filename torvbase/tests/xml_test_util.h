@@ -14,9 +14,11 @@ inline std::string S(const torvbase::clsString& s) {
 }
 
 // A compact picture of a subtree: kind, name, attributes, text, children.
-// 1:a[x=1]{text}(2:b)
-inline std::string Dump(const torvbase::clsXML& n) {
-    std::string out = std::to_string(n.Kind) + ":" + S(n.Name);
+// 1:a[x=1]{text}(2:b). With asWritten, an element without content shows as
+// the empty-element tag it is written as.
+inline std::string Dump(const torvbase::clsXML& n, bool asWritten = false) {
+    const bool empty = asWritten && n.Kind == torvbase::clsXML::kElement && n.ChildCount() == 0 && n.Text.Length() == 0;
+    std::string out = std::to_string(empty ? torvbase::clsXML::kEmptyElement : n.Kind) + ":" + S(n.Name);
     if (n.Attributes.Count > 0) {
         out += "[";
         for (int i = 0; i < n.Attributes.Count; ++i) {
@@ -34,7 +36,7 @@ inline std::string Dump(const torvbase::clsXML& n) {
         out += "(";
         for (int i = 0; i < n.ChildCount(); ++i) {
             if (i) out += " ";
-            out += Dump(*n.ChildAt(i));
+            out += Dump(*n.ChildAt(i), asWritten);
         }
         out += ")";
     }

@@ -1,9 +1,11 @@
 // The XML writer: exact bytes, escaping, and load/save round trips.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "torvbase/clsxml.h"
+#include "torvbase/platform/filesystem.h"
 #include "torvbase/tests/xml_test_util.h"
 
 using namespace torvbase;
@@ -85,6 +87,41 @@ TEST(XmlWriter, RoundTripKeepsEntitiesAndTree) {
     EXPECT_EQ(S(again.ToString()), once);
 }
 
+// Load, save, load: the second load gives the tree of the first, and saving
+// it again gives the same bytes.
+TEST(XmlWriter, LoadSaveLoadKeepsTheTree) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* tree;  // Dump after the first load
+    } cases[] = {
+        {"attribute without a value beside others", "<engine name=\"x\" active protocol=\"uci\"/>",
+         "0:(2:engine[name=x,active=,protocol=uci])"},
+        {"processing instruction with bare words", "<?pi some data?><r/>", "0:(4:pi[some=,data=] 2:r)"},
+        {"references to LF, CR and TAB", "<a v=\"1&#10;2&#13;3&#9;4\">x&#10;y&#9;z&#13;</a>",
+         "0:(3:a[v=1\n2\r3\t4]{x\ny\tz\r})"},
+        {"CDATA white space", "<a><![CDATA[  two\n\tblanks  ]]></a>", "0:(3:a{  two  blanks  })"},
+        {"CDATA beside text", "<a>x <![CDATA[ y ]]> z</a>", "0:(3:a{x y z})"},
+        {"zero-padded references", "<a>&#00065;&#x0042;</a>", "0:(3:a{AB})"},
+    };
+    for (const Case& c : cases) {
+        clsXML first(clsXML::kDocument, nullptr);
+        ASSERT_EQ(first.Parse(c.input, ""), -1) << c.name;
+        EXPECT_EQ(Dump(first), c.tree) << c.name;
+        const std::string saved = S(first.ToString());
+        clsXML second(clsXML::kDocument, nullptr);
+        ASSERT_EQ(second.Parse(saved.c_str(), ""), -1) << c.name << ": " << saved;
+        EXPECT_EQ(Dump(second), Dump(first)) << c.name << ": " << saved;
+        EXPECT_EQ(S(second.ToString()), saved) << c.name;
+    }
+    clsXML pi(clsXML::kDocument, nullptr);
+    ASSERT_EQ(pi.Parse("<?pi some data?>", ""), -1);
+    EXPECT_EQ(S(pi.ToString()), "<?pi some data?>\r\n");
+    clsXML element(clsXML::kDocument, nullptr);
+    ASSERT_EQ(element.Parse("<e flag/>", ""), -1);
+    EXPECT_EQ(S(element.ToString()), "<e flag=\"\"/>\r\n");
+}
+
 TEST(XmlWriter, SaveToFile) {
     const std::string dir = xmltest::TempDir("writer");
     const std::string path = dir + "/out.xml";
@@ -97,4 +134,44 @@ TEST(XmlWriter, SaveToFile) {
     EXPECT_FALSE(empty.SaveToFile(path.c_str()));
     EXPECT_EQ(xmltest::ReadAll(path), "");  // emptied
     EXPECT_FALSE(doc.SaveToFile((dir + "/no/such/dir/x.xml").c_str()));
+}
+
+namespace {
+
+// What xmllint reads as the string value of an XPath in a file.
+std::string XmllintString(const std::string& file, const std::string& xpath, const std::string& out) {
+    const std::string command = "xmllint --xpath '" + xpath + "' '" + file + "' > '" + out + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return xmltest::ReadAll(out);
+}
+
+}  // namespace
+
+// A document declared as ISO-8859-1 is held in UTF-8 and written as UTF-8
+// under a UTF-8 declaration, so another reader gets the same characters.
+TEST(XmlWriter, Latin1DocumentKeepsItsText) {
+    const std::string dir = xmltest::TempDir("latin1");
+    const std::string source = dir + "/latin1.xml";
+    const std::string saved = dir + "/saved.xml";
+    xmltest::WriteAll(source,
+                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                      "<r name=\"caf\xE9\">na\xEFve &#8364; \xBD</r>\n");
+    clsXML doc(clsXML::kDocument, nullptr);
+    ASSERT_EQ(doc.LoadFromFile(source.c_str()), -1);
+    const clsXML* r = doc.ChildAt(1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(S(r->GetAttribute("name")), "caf\xC3\xA9");
+    EXPECT_EQ(S(r->Text), "na\xC3\xAFve \xE2\x82\xAC \xC2\xBD");
+    ASSERT_TRUE(doc.SaveToFile(saved.c_str()));
+    const std::string written = xmltest::ReadAll(saved);
+    EXPECT_EQ(written.find("ISO-8859-1"), std::string::npos) << written;
+    EXPECT_NE(written.find("encoding=\"UTF-8\""), std::string::npos) << written;
+
+    if (platform::ResolveProgram("xmllint").empty()) GTEST_SKIP() << "xmllint not installed (libxml2-utils)";
+    const std::string out = dir + "/xpath.txt";
+    for (const char* xpath : {"string(/r)", "string(/r/@name)"}) {
+        const std::string before = XmllintString(source, xpath, out);
+        EXPECT_EQ(XmllintString(saved, xpath, out), before) << xpath;
+    }
+    EXPECT_EQ(XmllintString(saved, "string(/r)", out), S(r->Text) + "\n");  // xmllint ends the line
 }
