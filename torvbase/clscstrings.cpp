@@ -1,11 +1,14 @@
 #include "torvbase/clscstrings.h"
 
 #include "torvbase/clsfile.h"
+#include "torvbase/platform/filesystem.h"
 #include "torvbase/text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace torvbase {
 
@@ -132,32 +135,26 @@ bool clsCStrings::LoadFile(const clsString& path) {
 }
 
 // Lines of any length are kept whole; a CR before the LF is dropped too.
+// Only a regular file is read, and no further than its size.
 bool clsCStrings::LoadLines(const clsString& path) {
     if (path.Length() == 0) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.GetText(), "r"), &std::fclose);
-    if (!file) return false;
-    std::string line;
-    bool pending = false;
-    for (int c; (c = std::getc(file.get())) != EOF;) {
-        if (c != '\n') {
-            line.push_back(static_cast<char>(c));
-            pending = true;
-            continue;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::uint8_t> bytes;
+    if (platform::ReadRegularFile(platform::NativePath(path.GetText()), bytes) != platform::FileRead::Ok)
+        return false;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    for (std::size_t start = 0; start < size;) {
+        std::size_t end = start;
+        while (end < size && text[end] != '\n') ++end;
+        std::size_t len = end - start;
+        if (len > 0 && text[start + len - 1] == '\r') --len;
+        if (len > static_cast<std::size_t>(INT32_MAX - 2)) return false;
         clsString item;
-        item.Assign(static_cast<int>(line.size()), line.data(), 0);
+        item.Assign(static_cast<int>(len), text + start, 0);
         if (Add(item, 1) < 0) return false;
-        line.clear();
-        pending = false;
+        start = end + 1;
     }
-    if (pending) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        clsString item;
-        item.Assign(static_cast<int>(line.size()), line.data(), 0);
-        if (Add(item, 1) < 0) return false;
-    }
-    return std::ferror(file.get()) == 0;
+    return true;
 }
 
 void clsCStrings::SaveLines(const clsString& path, const clsString& lineEnd) const {

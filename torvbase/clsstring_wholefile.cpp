@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "torvbase/clsstring.h"
+#include "torvbase/platform/filesystem.h"
 
 namespace torvbase {
 
@@ -27,7 +28,8 @@ clsString NativePath(const clsString& path) {
 int clsString::LoadFromFile(const clsString& path) {
     Free();
     if (path.Length() == 0) return 0;
-    FilePtr file(std::fopen(NativePath(path).CharPtr(0), "rb"));
+    // Only a regular file, so a pipe or a device never holds the reader up.
+    FilePtr file(platform::OpenRegularFile(NativePath(path).CharPtr(0)));
     if (!file) return 0;
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return 0;
     const long size = std::ftell(file.get());

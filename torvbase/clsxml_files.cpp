@@ -6,6 +6,7 @@
 
 #include "torvbase/clsxml_context.h"
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/filesystem.h"
 
 namespace torvbase::xmldetail {
 
@@ -31,7 +32,7 @@ struct FileCloser {
 bool ReadFileText(std::string_view path, std::string& out) {
     out.clear();
     if (path.empty()) return false;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(Native(path).c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(platform::OpenRegularFile(Native(path)));
     if (!f) return false;
     // Reads by size, so a device without an end (such as /dev/zero) reads
     // as empty instead of forever.

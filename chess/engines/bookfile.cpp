@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "chess/engines/book.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/platform/memory.h"
 
 namespace trvChess {
 
@@ -154,9 +156,14 @@ std::int32_t SaturatedSum(std::int32_t x, std::int32_t y) {
 }
 
 // Only a regular file is read, and no further than its size: a folder or a
-// device such as /dev/zero is refused instead of read without end.
+// device such as /dev/zero is refused instead of read without end. A file
+// whose entries could not be held in memory (each 12-byte record becomes an
+// entry of several times its size) is refused before anything is read.
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
-  return torvbase::platform::ReadRegularFile(torvbase::platform::NativePath(path), out);
+  const std::uint64_t memory = torvbase::platform::PhysicalMemoryBytes();
+  const std::uint64_t limit = memory == 0 ? UINT64_MAX : memory / 8;
+  return torvbase::platform::ReadRegularFile(torvbase::platform::NativePath(path), out, limit) ==
+         torvbase::platform::FileRead::Ok;
 }
 
 // Sorts the book by key and merges the entries of one key.
@@ -192,11 +199,10 @@ bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
     if (const clsBookEntry* e = Items[i]) records.push_back({e->A, e->B, e->C, e->Key});
   const std::vector<std::uint8_t> image = EncodeBookFile(records, limit);
   if (path.IsEmpty()) return false;
-  std::FILE* f = std::fopen(torvbase::platform::NativePath(path.GetText()).c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  const bool closed = std::fclose(f) == 0;
-  return written && closed;
+  // Written beside the target and renamed over it: a save that fails or is
+  // killed halfway leaves the old book whole.
+  return torvbase::platform::ReplaceFile(torvbase::platform::NativePath(path.GetText()), image.data(),
+                                         image.size());
 }
 
 bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, int limit) {
@@ -219,7 +225,11 @@ bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, in
     if (haveLast && r.key <= last) sorted = false;
     last = r.key;
     haveLast = true;
-    auto* entry = new clsBookEntry(r.key, r.a, r.b, r.c);
+    auto* entry = new (std::nothrow) clsBookEntry(r.key, r.a, r.b, r.c);
+    if (!entry) {
+      added = false;
+      break;
+    }
     if (book.Add(entry) < 0) {
       delete entry;
       added = false;
@@ -231,9 +241,15 @@ bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, in
 }
 
 bool clsBook::LoadFromFile(const torvbase::clsString& path, int limit) {
-  std::vector<std::uint8_t> image;
-  if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
-  return LoadBookImage(*this, image.data(), image.size(), limit);
+  // Memory running out while the entries are made fails the load; the
+  // entries made so far stay, as after a file cut short.
+  try {
+    std::vector<std::uint8_t> image;
+    if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
+    return LoadBookImage(*this, image.data(), image.size(), limit);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 bool clsBook::ReloadFromFile(const torvbase::clsString& path, int limit) {

@@ -56,7 +56,9 @@ bool clsEngineVelmora::Init(torvbase::clsTSafeOutput* output, clsEngineShare* sh
 
   clsString bookFile = StartupKeys.Get("book");
   if (bookFile.IsEmpty()) bookFile = DefaultBookFile;
-  std::FILE* f = loadBook ? std::fopen(torvbase::platform::NativePath(bookFile.GetText()).c_str(), "rb") : nullptr;
+  // Only a regular file: a pipe of that name must not hold up the start.
+  std::FILE* f =
+      loadBook ? torvbase::platform::OpenRegularFile(torvbase::platform::NativePath(bookFile.GetText())) : nullptr;
   if (f) {
     std::fclose(f);
     Book.Clear(false);

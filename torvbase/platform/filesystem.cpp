@@ -1,7 +1,10 @@
 #include "torvbase/platform/filesystem.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
@@ -59,28 +62,121 @@ bool IsExecutableFile(const std::string& path) {
     return !path.empty() && fs::is_regular_file(path, ec) && access(path.c_str(), X_OK) == 0;
 }
 
-bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out) {
-    // Non-blocking, so opening a pipe without a writer returns at once.
+namespace {
+
+// A descriptor of a regular file open for reading, or -1. Opened without
+// blocking, so a pipe without a writer returns at once; then blocking again.
+int OpenRegular(const std::string& path, struct stat& st) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        close(fd);
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularFile(const std::string& path) {
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
-    if (ok) {
-        const std::size_t size = static_cast<std::size_t>(st.st_size);
-        const std::size_t start = out.size();
-        out.resize(start + size);
+    const int fd = OpenRegular(path, st);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
+
+FileRead ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxBytes) {
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    if (fd < 0) return FileRead::Unreadable;
+    FileRead result = FileRead::Ok;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::size_t start = out.size();
+    if (size > maxBytes || size > out.max_size() - start) {
+        result = FileRead::TooLarge;
+    } else {
+        try {
+            out.resize(start + static_cast<std::size_t>(size));
+        } catch (const std::bad_alloc&) {
+            result = FileRead::TooLarge;
+        }
+    }
+    if (result == FileRead::Ok) {
         std::size_t got = 0;
-        while (got < size) {
-            const ssize_t n = read(fd, out.data() + start + got, size - got);
+        const std::size_t want = static_cast<std::size_t>(size);
+        while (got < want) {
+            const ssize_t n = read(fd, out.data() + start + got, want - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
+            if (n < 0) result = FileRead::Unreadable;
             if (n <= 0) break;  // a file cut short meanwhile ends early
             got += static_cast<std::size_t>(n);
         }
         out.resize(start + got);
     }
     close(fd);
-    return ok;
+    return result;
+}
+
+namespace {
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
+    if (path.empty()) return false;
+    // A link is followed, so the file it names is replaced and the link stays.
+    std::string target = path;
+    struct stat st {};
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return false;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    // A name of our own beside the target: two processes saving at once
+    // never write into the same temporary file.
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    if (exists) fchmod(fd, st.st_mode & 07777);
+    bool ok = WriteAll(fd, static_cast<const std::uint8_t*>(data), size) && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The new name is in the folder as well before we say it is saved.
+    const std::string folder = FolderOf(target);
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
 }
 
 std::string ResolveProgram(const std::string& program) {

@@ -1,7 +1,9 @@
 // File-system listing and paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,23 @@ std::string ResolveProgram(const std::string& program);
 
 bool IsExecutableFile(const std::string& path);
 
-// The bytes of a regular file, at most as many as its size when opened;
-// false for anything else (a folder, a device, a pipe) or a read error.
-bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out);
+// A regular file opened for reading ("rb"); null for anything else (a
+// folder, a device, a pipe) and when it cannot be opened. Never waits.
+std::FILE* OpenRegularFile(const std::string& path);
+
+enum class FileRead { Ok, Unreadable, TooLarge };
+
+// Appends the bytes of a regular file, at most as many as its size when
+// opened. Unreadable for anything else (a folder, a device, a pipe) or a read
+// error; TooLarge when the size is above maxBytes or cannot be held.
+FileRead ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out,
+                         std::uint64_t maxBytes = UINT64_MAX);
+
+// Writes data to a new file beside path and renames it over path once the
+// whole write succeeded, so the old file stays whole until then. False, with
+// the old file untouched, on any failure and when path names something other
+// than a regular file.
+bool ReplaceFile(const std::string& path, const void* data, std::size_t size);
 
 // The folder for temporary files.
 std::string TempFolder();

@@ -1,9 +1,14 @@
 #include "torvbase/clsdatetime.h"
 #include "torvbase/clsfile.h"
+#include "torvbase/clscstrings.h"
 #include "torvbase/clsstring.h"
+#include "torvbase/clsxml.h"
+#include "torvbase/platform/filesystem.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -365,4 +370,56 @@ TEST_F(FileTest, CopyDescribesTheFileWithoutItsStream) {
     EXPECT_STREQ(copy.Path.GetText(), f.Path.GetText());
     EXPECT_EQ(copy.Size, 12);
     EXPECT_TRUE(f.IsOpen());
+}
+
+// Every whole-file reader of the library takes only regular files: a pipe
+// without a writer, a folder and an endless device are refused at once.
+TEST_F(FileTest, WholeFileReadersTakeOnlyRegularFiles) {
+    const std::string fifo = (dir / "pipe.txt").string();
+    ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+    WriteBytes("plain.txt", {'a', '\n', 'b'});
+    std::vector<std::string> refused = {fifo, dir.string()};
+    for (const char* device : {"/dev/zero", "/dev/urandom"})
+        if (fs::exists(device)) refused.push_back(device);
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        clsString text;
+        EXPECT_EQ(text.LoadFromFile(path.c_str()), 0);
+        clsCStrings lines;
+        EXPECT_FALSE(lines.LoadLines(path.c_str()));
+        clsXML doc(clsXML::kDocument, nullptr);
+        ::testing::internal::CaptureStdout();
+        EXPECT_NE(doc.LoadFromFile(path.c_str()), -1);
+        ::testing::internal::GetCapturedStdout();
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(platform::ReadRegularFile(path, bytes), platform::FileRead::Unreadable);
+        EXPECT_EQ(platform::OpenRegularFile(path), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    clsCStrings lines;
+    ASSERT_TRUE(lines.LoadLines(PathOf("plain.txt")));
+    EXPECT_EQ(lines.Count, 2);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(platform::ReadRegularFile((dir / "plain.txt").string(), bytes, 2), platform::FileRead::TooLarge);
+    EXPECT_EQ(platform::ReadRegularFile((dir / "plain.txt").string(), bytes, 3), platform::FileRead::Ok);
+    EXPECT_EQ(bytes.size(), 3u);
+}
+
+// ReplaceFile: the old file stays until the new one is whole, and keeps its
+// permissions; a target that is no regular file is refused.
+TEST_F(FileTest, ReplaceFileKeepsTheOldFileUntilTheNewOneIsWhole) {
+    const std::string target = (dir / "book.vbk").string();
+    WriteBytes("book.vbk", {'o', 'l', 'd'});
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(platform::ReplaceFile(target, "new!", 4));
+    EXPECT_EQ(ReadBytes("book.vbk"), (Bytes{'n', 'e', 'w', '!'}));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1) << "no temporary file left";
+    fs::create_directories(dir / "sub");
+    EXPECT_FALSE(platform::ReplaceFile((dir / "sub").string(), "x", 1));
+    EXPECT_TRUE(fs::is_directory(dir / "sub"));
+    EXPECT_FALSE(platform::ReplaceFile((dir / "missing" / "x").string(), "x", 1));
 }

@@ -235,3 +235,66 @@ TEST_F(BookFiles, PathsThatAreNoRegularFileAreRefused) {
   }
   std::filesystem::remove_all(folder);
 }
+
+// A save goes to a file beside the target and is renamed over it only when
+// the whole write succeeded: a target that is no regular file is refused at
+// once (a pipe does not hold the save up), and the old book stays whole.
+TEST_F(BookFiles, SaveReplacesTheOldBookOnlyWhenComplete) {
+  clsBook book;
+  FillBook(book);
+  const std::string target = Path("target.vbk");
+  clsBook small;  // empty
+  ASSERT_TRUE(small.SaveToFile(target.c_str(), 0));
+  ::chmod(target.c_str(), 0640);
+  ASSERT_TRUE(book.SaveToFile(target.c_str(), 0));
+  clsBook loaded;
+  EXPECT_TRUE(loaded.LoadFromFile(target.c_str(), 0));
+  EXPECT_EQ(loaded.GetCount(), book.GetCount());
+  EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  // No temporary file is left beside it.
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  const std::string stem = std::filesystem::path(target).filename().string();
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(e.path().filename().string().rfind(stem + ".tmp", 0), std::string::npos) << e.path();
+
+  const std::string fifo = Path("pipe.vbk");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dir = Path("a folder.vbk");
+  std::filesystem::create_directories(dir);
+  for (const std::string& path : {fifo, dir, Path("no such folder") + "/x.vbk"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(book.SaveToFile(path.c_str(), 0));
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  std::filesystem::remove_all(dir);
+
+  // A link is followed: the file it names gets the book, the link stays.
+  const std::string link = Path("link.vbk");
+  std::filesystem::create_symlink(target, link);
+  ASSERT_TRUE(small.SaveToFile(link.c_str(), 0));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  clsBook viaTarget;
+  EXPECT_TRUE(viaTarget.LoadFromFile(target.c_str(), 0));
+  EXPECT_EQ(viaTarget.GetCount(), 0);
+}
+
+// A book file too large to be held in memory is refused before anything is
+// read; a sparse file shows it without using the disk.
+TEST_F(BookFiles, BookLargerThanMemoryIsRefused) {
+  const std::string huge = Path("huge.vbk");
+  {
+    std::ofstream out(huge, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(BookFileMagic), sizeof BookFileMagic);
+  }
+  std::error_code ec;
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 40, ec);  // 1 TiB
+  if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+  clsBook book;
+  FillBook(book);
+  const int count = book.GetCount();
+  EXPECT_FALSE(book.LoadFromFile(huge.c_str(), 0));
+  EXPECT_EQ(book.GetCount(), count);
+  EXPECT_FALSE(book.ReloadFromFile(huge.c_str(), 0));
+}
