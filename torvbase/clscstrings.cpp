@@ -139,8 +139,7 @@ bool clsCStrings::LoadFile(const clsString& path) {
 bool clsCStrings::LoadLines(const clsString& path) {
     if (path.Length() == 0) return false;
     std::vector<std::uint8_t> bytes;
-    if (platform::ReadRegularFile(platform::NativePath(path.GetText()), bytes) != platform::FileRead::Ok)
-        return false;
+    if (!platform::ReadRegularFile(platform::NativePath(path.GetText()), bytes)) return false;
     const char* text = reinterpret_cast<const char*>(bytes.data());
     const std::size_t size = bytes.size();
     for (std::size_t start = 0; start < size;) {

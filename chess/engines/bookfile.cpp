@@ -162,7 +162,7 @@ std::int32_t SaturatedSum(std::int32_t x, std::int32_t y) {
 bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
   const std::uint64_t memory = torvbase::platform::PhysicalMemoryBytes();
   const std::uint64_t limit = memory == 0 ? UINT64_MAX : memory / 8;
-  return torvbase::platform::ReadRegularFile(torvbase::platform::NativePath(path), out, limit) ==
+  return torvbase::platform::ReadRegularFileUpTo(torvbase::platform::NativePath(path), out, limit) ==
          torvbase::platform::FileRead::Ok;
 }
 

@@ -89,7 +89,7 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return f;
 }
 
-FileRead ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxBytes) {
+FileRead ReadRegularFileUpTo(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxBytes) {
     struct stat st {};
     const int fd = OpenRegular(path, st);
     if (fd < 0) return FileRead::Unreadable;
@@ -119,6 +119,10 @@ FileRead ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out
     }
     close(fd);
     return result;
+}
+
+bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out) {
+    return ReadRegularFileUpTo(path, out, UINT64_MAX) == FileRead::Ok;
 }
 
 namespace {

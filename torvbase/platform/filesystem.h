@@ -48,8 +48,10 @@ enum class FileRead { Ok, Unreadable, TooLarge };
 // Appends the bytes of a regular file, at most as many as its size when
 // opened. Unreadable for anything else (a folder, a device, a pipe) or a read
 // error; TooLarge when the size is above maxBytes or cannot be held.
-FileRead ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out,
-                         std::uint64_t maxBytes = UINT64_MAX);
+FileRead ReadRegularFileUpTo(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxBytes);
+
+// ReadRegularFileUpTo without a bound of its own; false unless Ok.
+bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out);
 
 // Writes data to a new file beside path and renames it over path once the
 // whole write succeeded, so the old file stays whole until then. False, with

@@ -393,7 +393,8 @@ TEST_F(FileTest, WholeFileReadersTakeOnlyRegularFiles) {
         EXPECT_NE(doc.LoadFromFile(path.c_str()), -1);
         ::testing::internal::GetCapturedStdout();
         std::vector<std::uint8_t> bytes;
-        EXPECT_EQ(platform::ReadRegularFile(path, bytes), platform::FileRead::Unreadable);
+        EXPECT_EQ(platform::ReadRegularFileUpTo(path, bytes, UINT64_MAX), platform::FileRead::Unreadable);
+        EXPECT_FALSE(platform::ReadRegularFile(path, bytes));
         EXPECT_EQ(platform::OpenRegularFile(path), nullptr);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
@@ -401,8 +402,8 @@ TEST_F(FileTest, WholeFileReadersTakeOnlyRegularFiles) {
     ASSERT_TRUE(lines.LoadLines(PathOf("plain.txt")));
     EXPECT_EQ(lines.Count, 2);
     std::vector<std::uint8_t> bytes;
-    EXPECT_EQ(platform::ReadRegularFile((dir / "plain.txt").string(), bytes, 2), platform::FileRead::TooLarge);
-    EXPECT_EQ(platform::ReadRegularFile((dir / "plain.txt").string(), bytes, 3), platform::FileRead::Ok);
+    EXPECT_EQ(platform::ReadRegularFileUpTo((dir / "plain.txt").string(), bytes, 2), platform::FileRead::TooLarge);
+    EXPECT_EQ(platform::ReadRegularFileUpTo((dir / "plain.txt").string(), bytes, 3), platform::FileRead::Ok);
     EXPECT_EQ(bytes.size(), 3u);
 }
 
