@@ -24,6 +24,7 @@ void clsStdInThread::QueueLine(std::string& line) {
 bool clsStdInThread::Run() {
     if (GetState() != 1) return true;
     std::string line;
+    bool tooLong = false;  // the current line was refused; skip to its end
     char chunk[4096];
     while (GetState() == 1 && !CancelRequested()) {
         const platform::WaitResult w = platform::WaitReadable(fd_, 10);
@@ -32,13 +33,23 @@ bool clsStdInThread::Run() {
         if (n <= 0) {
             // End of the input (or an input that cannot be read): what is
             // left is the last line, then the program is told to quit.
-            QueueLine(line);
+            if (!tooLong) QueueLine(line);
             if (!quitQueued_.exchange(true)) Queue.Push("quit");
             return true;
         }
         for (long i = 0; i < n; ++i) {
-            if (chunk[i] == '\n') QueueLine(line);
-            else line.push_back(chunk[i]);
+            if (chunk[i] == '\n') {
+                if (!tooLong) QueueLine(line);
+                tooLong = false;
+            } else if (!tooLong) {
+                if (line.size() < kMaxLineBytes) {
+                    line.push_back(chunk[i]);
+                } else {
+                    tooLong = true;
+                    ++refused_;
+                    std::string().swap(line);  // give the memory back
+                }
+            }
         }
     }
     return true;

@@ -2,7 +2,8 @@
 // application can poll for input without ever blocking on it.
 //
 // It reads raw bytes (no stdio buffering) after a poll of at most 10 ms,
-// strips a trailing CR, queues non-empty lines, and at the end of the input
+// strips a trailing CR, queues non-empty lines (refusing any longer than
+// kMaxLineBytes, so input never costs unbounded memory), and at the end of the input
 // queues "quit" once and ends, so a closed GUI pipe never leaves the process
 // spinning.
 #pragma once
@@ -13,6 +14,7 @@
 #include "torvbase/platform/console.h"
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace torvbase {
@@ -34,12 +36,19 @@ public:
     // Lines read and not yet taken, oldest first.
     clsProtectedStrings Queue;
 
+    // A line longer than this is refused: its bytes are dropped up to the
+    // next line end and it is counted instead of queued.
+    static constexpr std::size_t kMaxLineBytes = std::size_t{4} << 20;
+    // The number of lines refused since the last call, which resets it.
+    int TakeRefusedLines() { return refused_.exchange(0); }
+
 private:
     void QueueLine(std::string& line);
 
     clsMutex spare_;
     int fd_;
     std::atomic<bool> quitQueued_{false};
+    std::atomic<int> refused_{0};
 };
 
 // The standard-input reader of the program, named "stdin" (globals.cpp).

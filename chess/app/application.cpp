@@ -24,7 +24,13 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     SelectEngine("tivor");
     std::string memory = m_arguments.Value("memory");
     SetMemory(memory.empty() ? m_hashSize : LeadingInt32(memory));
-    m_inputSource = [] { return console::ReadLine(); };
+    m_inputSource = [this] {
+        // A line beyond the reader's bound was dropped: say so, once per line.
+        for (int refused = console::TakeRefusedLines(); refused > 0; --refused)
+            Message("error: input line longer than " + std::to_string(console::MaxLineBytes()) +
+                    " bytes refused");
+        return console::ReadLine();
+    };
 }
 
 clsChessApplication::~clsChessApplication()
@@ -77,12 +83,22 @@ bool clsChessApplication::SetPosition(const std::string& fen)
     if (!m_engine)
         return true;
     AbandonSearch();
-    m_engine->SetPositionText(ToCls(fen));
-    m_gameMoves.Start(fen);
+    const bool taken = m_engine->SetPositionText(ToCls(fen));
+    if (taken)
+        m_gameMoves.Start(fen);
+    else
+        ReportRefusedPosition(fen);
     std::string text = ToStd(m_engine->GetPositionText());
     std::lock_guard<std::mutex> lock(m_fenMutex);
     m_rememberedFen = text;
-    return true;
+    return taken;
+}
+
+void clsChessApplication::ReportRefusedPosition(const std::string& fen)
+{
+    // The engine keeps its previous position; the GUI must not believe otherwise.
+    const size_t shown = 80;
+    Message("error: position refused: " + (fen.size() > shown ? fen.substr(0, shown) + "..." : fen));
 }
 
 std::string clsChessApplication::CurrentFen() const

@@ -60,7 +60,9 @@ public:
     void SelectEngine(std::string_view name);
     void ReplaceEngine(clsEngineInterface* engine);
     bool SetMemory(int megabytes);
+    // False (reported with an error line) when the engine refuses the text.
     bool SetPosition(const std::string& fen);
+    void ReportRefusedPosition(const std::string& fen);
     std::string CurrentFen() const;
     void ShowBanner();
 

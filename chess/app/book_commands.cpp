@@ -145,9 +145,11 @@ void clsChessApplication::CmdMergeBooks(const std::string& rest)
         return;
     }
     auto total = std::make_unique<clsBook>();
+    int books = 0;
     for (const std::string& path : console::ListFolder(folder, "vbk")) {
         if (EqualsNoCase(path, target))
             continue;
+        ++books;
         clsBook work;
         work.LoadFromFile(ToCls(path), 0);
         Message("merging " + Count(work) + " positions from " + path);
@@ -158,6 +160,13 @@ void clsChessApplication::CmdMergeBooks(const std::string& rest)
         }
         Message("total positions " + Count(*merged));
         total = std::move(merged);
+    }
+    // No book to merge (a mistyped folder, say): the target stays as it is
+    // rather than being replaced by an empty book.
+    if (books == 0) {
+        Message("no books to merge in " + folder + ": " + target + " left unchanged");
+        Message("done");
+        return;
     }
     Message("saving " + Count(*total) + " positions in " + target);
     if (!total->SaveToFile(ToCls(target), 0))

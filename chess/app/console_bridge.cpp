@@ -53,6 +53,16 @@ std::string ReadLine()
     return ToStd(torvbase::StdInThread.ReadLine(false));
 }
 
+int TakeRefusedLines()
+{
+    return torvbase::StdInThread.TakeRefusedLines();
+}
+
+size_t MaxLineBytes()
+{
+    return torvbase::clsStdInThread::kMaxLineBytes;
+}
+
 bool LoadFile(const std::string& path, std::string& text)
 {
     text.clear();

@@ -2,6 +2,7 @@
 // front end, with std::string texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ void StartReader();
 void CancelReader();
 bool ReaderRunning();
 std::string ReadLine();  // next queued line, empty when none
+int TakeRefusedLines();  // over-long input lines dropped since the last call
+size_t MaxLineBytes();   // the bound of an input line
 // Text of a whole file, or empty; false when it cannot be read.
 bool LoadFile(const std::string& path, std::string& text);
 bool AppendToFile(const std::string& path, const std::string& text);

@@ -79,7 +79,11 @@ int clsChessApplication::UciPosition(const std::string& rest)
         fen = Trim(std::string_view(position).substr(4));
     else
         fen = position;
-    m_engine->SetPositionText(ToCls(fen));
+    if (!m_engine->SetPositionText(ToCls(fen))) {
+        // The moves belong to the refused position, not to the one kept.
+        ReportRefusedPosition(fen);
+        return HandledOk;
+    }
     m_gameMoves.Start(fen);
     for (const std::string& move : SplitBlanks(moves))
         if (m_engine->PlayMoveText(ToCls(move)))  // a rejected move is skipped

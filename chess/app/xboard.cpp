@@ -76,6 +76,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         AbandonSearch();
         ResetDepth();
         SetPosition(StartFen);
+        m_positionHistory.clear();  // undo reaches back to the start of this game only
         m_searchState = EnginePlaysBlack;
         m_ownTimeLeft = m_opponentTimeLeft = m_initialTime;
         ShowBanner();
@@ -136,7 +137,8 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("setboard")) {
-        SetPosition(rest);
+        if (SetPosition(rest))
+            m_positionHistory.clear();
         return HandledOk;
     }
     if (is("bk")) {

@@ -108,3 +108,20 @@ TEST(StdInGlobal, ReadLineTakesFromTheProgramReaderQueue) {
     feeder.join();
     EXPECT_STREQ(line.GetText(), "quit");
 }
+
+// A line up to the limit arrives whole; a longer one is refused and counted,
+// and the reader goes on with the next line.
+TEST_F(PipeReader, OverLongLinesAreRefusedAndCounted) {
+    const std::size_t limit = clsStdInThread::kMaxLineBytes;
+    Send(std::string(limit, 'a') + "\n");
+    EXPECT_EQ(Next().size(), limit);
+    EXPECT_EQ(reader->TakeRefusedLines(), 0);
+    Send(std::string(limit + 1, 'b') + "\nisready\n");
+    EXPECT_EQ(Next(), "isready");
+    EXPECT_EQ(reader->TakeRefusedLines(), 1);
+    Send(std::string(3 * limit, 'c'));
+    Send("\nnext\n");  // the third line ends here, refused as well
+    EXPECT_EQ(Next(), "next");
+    EXPECT_EQ(reader->TakeRefusedLines(), 1);
+    EXPECT_EQ(reader->TakeRefusedLines(), 0);
+}

@@ -201,6 +201,29 @@ TEST(ApplicationObject, HistoryUndoAndRemove)
     }
 }
 
+// Undo reaches back to the start of the game: "new" and a taken "setboard"
+// begin the history again, a refused one keeps it.
+TEST(ApplicationObject, HistoryStartsAgainAtNewAndSetboard)
+{
+    Harness h({"-engine=tivor"});
+    h.Send("xboard");
+    h.Send("new");
+    h.Send("force");
+    h.Send("e2e4");
+    h.Send("e7e5");
+    EXPECT_EQ(h.app->HistorySize(), 2u);
+    h.Send("new");
+    EXPECT_EQ(h.app->HistorySize(), 0u);
+    h.Send("force");
+    h.Send("d2d4");
+    h.Send("setboard " + std::string(600, 'x'));  // refused: the game goes on
+    EXPECT_EQ(h.app->HistorySize(), 1u);
+    h.Send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    EXPECT_EQ(h.app->HistorySize(), 0u);
+    h.Send("undo");
+    EXPECT_EQ(apptext::SplitBlanks(h.app->CurrentFen())[0], "4k3/8/8/8/8/8/4P3/4K3");
+}
+
 TEST(ApplicationObject, AbandonedSearchMoveIsNeverPlayed)
 {
     for (const char* engineArg : {"-engine=tivor", "-engine=velmora"}) {

@@ -106,9 +106,11 @@ TEST(BookCommands, MergeAndConvertFolders)
     EXPECT_TRUE(folder.Exists("merged.vb3"));
     EXPECT_EQ(folder.Read("a.vb2"), folder.Read("a.vb3"));
 
-    // a folder without books saves an empty book
+    // a folder without books leaves the new book alone
     TempFolder empty;
     ASSERT_TRUE(p.Send("\\mergebooks " + empty.Path() + " " + folder.File("none.vbk")));
-    EXPECT_TRUE(p.WaitForLine("info string saving 0 positions in " + folder.File("none.vbk")));
+    EXPECT_TRUE(p.WaitForLine("info string no books to merge in " + empty.Path() + ": " + folder.File("none.vbk") +
+                              " left unchanged"));
     EXPECT_TRUE(p.WaitForLine("info string done"));
+    EXPECT_FALSE(folder.Exists("none.vbk"));
 }

@@ -37,6 +37,7 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     bool Started() const { return started_; }
+    int Pid() const { return child_.Pid(); }
 
     bool Send(const std::string& line)
     {
