@@ -30,8 +30,10 @@ static void BM_QueueHandOver(benchmark::State& state) {
     std::thread echo([&] {
         while (!stop.load()) {
             clsString s = to.Pop();
-            if (s.IsEmpty()) std::this_thread::yield();
-            else back.Push(s);
+            if (s.IsEmpty())
+                std::this_thread::yield();
+            else
+                back.Push(s);
         }
     });
     const clsString line("go wtime 300000 btime 300000");

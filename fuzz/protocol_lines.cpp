@@ -13,8 +13,7 @@
 
 namespace {
 
-trvChess::clsChessApplication* App(std::string*& lastLine)
-{
+trvChess::clsChessApplication* App(std::string*& lastLine) {
     static std::string last;
     static trvChess::clsChessApplication* app = [] {
         std::error_code ec;
@@ -36,8 +35,7 @@ trvChess::clsChessApplication* App(std::string*& lastLine)
 
 // Lines whose work would outlast a fuzz run: deep counts, huge tables and
 // files that never end (devices), outside the temporary folder.
-bool TooSlow(const std::string& line)
-{
+bool TooSlow(const std::string& line) {
     if (line.find("/dev") != std::string::npos || line.find("/proc") != std::string::npos ||
         line.find("/sys") != std::string::npos)
         return true;
@@ -51,8 +49,7 @@ bool TooSlow(const std::string& line)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string* last = nullptr;
     trvChess::clsChessApplication* app = App(last);
     std::string input(reinterpret_cast<const char*>(data), size);

@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Every class reads the buffer from every start position it reaches.
     std::unique_ptr<clsVariant> readers[] = {
-        std::make_unique<clsVariantBool>(),     std::make_unique<clsVariantInt>(),
-        std::make_unique<clsVariantInt64>(),    std::make_unique<clsVariantUInt64>(),
-        std::make_unique<clsVariantDouble>(),   std::make_unique<clsVariantString>(),
+        std::make_unique<clsVariantBool>(), std::make_unique<clsVariantInt>(),
+        std::make_unique<clsVariantInt64>(), std::make_unique<clsVariantUInt64>(),
+        std::make_unique<clsVariantDouble>(), std::make_unique<clsVariantString>(),
         std::make_unique<clsVariantCurrency>(), std::make_unique<clsVariantDateTime>()};
     int pos = 0;
     for (int round = 0; round < 64 && pos >= 0 && pos < bytes.Length(); ++round) {

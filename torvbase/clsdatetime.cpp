@@ -71,8 +71,8 @@ clsString MakeText(const char* s) { return clsString(s); }
 
 }  // namespace
 
-const int DaysBeforeMonth[24] = {0,   31,  59,  90,  120, 151, 181, 212, 243, 273, 304, 334,
-                                 0,   31,  60,  91,  121, 152, 182, 213, 244, 274, 305, 335};
+const int DaysBeforeMonth[24] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334,
+                                 0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 const int MonthDays[24] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31,
                            31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -206,8 +206,10 @@ void clsDateTime::Parse(const char* text, int length) {
 
     std::string copy(text, static_cast<size_t>(length));
     for (char& ch : copy) {
-        if (ch == '-') ch = '/';
-        else if (ch == '.') ch = ':';
+        if (ch == '-')
+            ch = '/';
+        else if (ch == '.')
+            ch = ':';
     }
     if ((copy.size() == 6 || copy.size() == 8) && copy.find('/') == std::string::npos) {
         copy.insert(4, 1, '/');  // ddmmyy, ddmmyyyy

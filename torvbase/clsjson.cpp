@@ -20,7 +20,10 @@ using text::View;
 
 namespace {
 
-enum class JType { Struct, String, BadString, Word };
+enum class JType { Struct,
+                   String,
+                   BadString,
+                   Word };
 
 struct JToken {
     JType Type;

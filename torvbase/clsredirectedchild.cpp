@@ -34,19 +34,23 @@ std::vector<std::string> clsRedirectedChild::SplitArguments(const clsString& tex
     for (int i = 0; i < n; ++i) {
         const char c = p[i];
         if (quoted) {
-            if (c != '"') word.push_back(c);
+            if (c != '"')
+                word.push_back(c);
             else if (i + 1 < n && p[i + 1] == '"') {
                 word.push_back('"');
                 ++i;
-            } else quoted = false;
+            } else
+                quoted = false;
         } else if (c == ' ' || c == '\t') {
             if (inWord) words.push_back(word);
             word.clear();
             inWord = false;
         } else {
             inWord = true;
-            if (c == '"') quoted = true;
-            else word.push_back(c);
+            if (c == '"')
+                quoted = true;
+            else
+                word.push_back(c);
         }
     }
     if (inWord) words.push_back(word);

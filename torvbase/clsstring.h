@@ -39,7 +39,7 @@ inline constexpr int CompareStartsWith = 0x20;  // this starts with text
 inline constexpr int CompareEndsWith = 0x40;    // this ends with text
 inline constexpr int ComparePattern = 0x80;     // text is a "%" pattern
 inline constexpr int CompareIgnoreTrailingBlanks = 0x100;
-inline constexpr int CompareExact = 0x200;      // same bytes, case-sensitive
+inline constexpr int CompareExact = 0x200;        // same bytes, case-sensitive
 inline constexpr int CompareContainedIn = 0x400;  // this occurs within text
 
 class clsString {

@@ -30,11 +30,11 @@ public:
     virtual bool AsBool() const = 0;
     virtual long long AsInt64() const = 0;
     virtual unsigned long long AsUInt64() const = 0;
-    virtual int AsLong() const;             // 32 bits, as AsInt
-    virtual unsigned int AsUInt() const;    // low 32 bits of AsInt
-    virtual short AsShort() const;          // low 16 bits of AsInt
+    virtual int AsLong() const;           // 32 bits, as AsInt
+    virtual unsigned int AsUInt() const;  // low 32 bits of AsInt
+    virtual short AsShort() const;        // low 16 bits of AsInt
     virtual unsigned short AsUShort() const;
-    virtual signed char AsChar() const;     // low 8 bits of AsInt
+    virtual signed char AsChar() const;  // low 8 bits of AsInt
     virtual unsigned char AsUChar() const;
     virtual double AsDouble() const = 0;
     virtual clsDateTime AsDateTime() const = 0;

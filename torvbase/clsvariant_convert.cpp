@@ -96,13 +96,34 @@ double clsVariantInt::AsDouble() const { return Value; }
 clsDateTime clsVariantInt::AsDateTime() const { return DayCount(Value); }
 clsCurrency clsVariantInt::AsCurrency() const { return Hundredths(Value); }
 
-clsVariant& clsVariantInt::Set(const clsString& v) { Value = TruncToInt32(v.ToDouble(0.0)); return *this; }
-clsVariant& clsVariantInt::Set(bool v) { Value = v ? 1 : 0; return *this; }
-clsVariant& clsVariantInt::Set(double v) { Value = TruncToInt32(v); return *this; }
-clsVariant& clsVariantInt::Set(const clsDateTime& v) { Value = TruncToInt32(v.ToDouble()); return *this; }
-clsVariant& clsVariantInt::Set(const clsCurrency& v) { Value = TruncToInt32(v.Amount()); return *this; }
-clsVariant& clsVariantInt::SetSigned(long long v) { Value = static_cast<int>(static_cast<uint32_t>(v)); return *this; }
-clsVariant& clsVariantInt::SetUnsigned(unsigned long long v) { Value = static_cast<int>(static_cast<uint32_t>(v)); return *this; }
+clsVariant& clsVariantInt::Set(const clsString& v) {
+    Value = TruncToInt32(v.ToDouble(0.0));
+    return *this;
+}
+clsVariant& clsVariantInt::Set(bool v) {
+    Value = v ? 1 : 0;
+    return *this;
+}
+clsVariant& clsVariantInt::Set(double v) {
+    Value = TruncToInt32(v);
+    return *this;
+}
+clsVariant& clsVariantInt::Set(const clsDateTime& v) {
+    Value = TruncToInt32(v.ToDouble());
+    return *this;
+}
+clsVariant& clsVariantInt::Set(const clsCurrency& v) {
+    Value = TruncToInt32(v.Amount());
+    return *this;
+}
+clsVariant& clsVariantInt::SetSigned(long long v) {
+    Value = static_cast<int>(static_cast<uint32_t>(v));
+    return *this;
+}
+clsVariant& clsVariantInt::SetUnsigned(unsigned long long v) {
+    Value = static_cast<int>(static_cast<uint32_t>(v));
+    return *this;
+}
 
 // ---------------------------------------------------------------------------
 // clsVariantInt64 ('D')
@@ -119,13 +140,34 @@ double clsVariantInt64::AsDouble() const { return static_cast<double>(Value); }
 clsDateTime clsVariantInt64::AsDateTime() const { return DayCount(static_cast<double>(Value)); }
 clsCurrency clsVariantInt64::AsCurrency() const { return Hundredths(static_cast<double>(Value)); }
 
-clsVariant& clsVariantInt64::Set(const clsString& v) { Value = TextToInt64(v); return *this; }
-clsVariant& clsVariantInt64::Set(bool v) { Value = v ? 1 : 0; return *this; }
-clsVariant& clsVariantInt64::Set(double v) { Value = TruncToInt64(v); return *this; }
-clsVariant& clsVariantInt64::Set(const clsDateTime& v) { Value = TruncToInt64(v.ToDouble()); return *this; }
-clsVariant& clsVariantInt64::Set(const clsCurrency& v) { Value = TruncToInt64(v.Amount()); return *this; }
-clsVariant& clsVariantInt64::SetSigned(long long v) { Value = v; return *this; }
-clsVariant& clsVariantInt64::SetUnsigned(unsigned long long v) { Value = static_cast<long long>(v); return *this; }
+clsVariant& clsVariantInt64::Set(const clsString& v) {
+    Value = TextToInt64(v);
+    return *this;
+}
+clsVariant& clsVariantInt64::Set(bool v) {
+    Value = v ? 1 : 0;
+    return *this;
+}
+clsVariant& clsVariantInt64::Set(double v) {
+    Value = TruncToInt64(v);
+    return *this;
+}
+clsVariant& clsVariantInt64::Set(const clsDateTime& v) {
+    Value = TruncToInt64(v.ToDouble());
+    return *this;
+}
+clsVariant& clsVariantInt64::Set(const clsCurrency& v) {
+    Value = TruncToInt64(v.Amount());
+    return *this;
+}
+clsVariant& clsVariantInt64::SetSigned(long long v) {
+    Value = v;
+    return *this;
+}
+clsVariant& clsVariantInt64::SetUnsigned(unsigned long long v) {
+    Value = static_cast<long long>(v);
+    return *this;
+}
 
 // ---------------------------------------------------------------------------
 // clsVariantUInt64 ('E')
@@ -142,13 +184,34 @@ double clsVariantUInt64::AsDouble() const { return static_cast<double>(Value); }
 clsDateTime clsVariantUInt64::AsDateTime() const { return DayCount(static_cast<double>(Value)); }
 clsCurrency clsVariantUInt64::AsCurrency() const { return Hundredths(static_cast<double>(Value)); }
 
-clsVariant& clsVariantUInt64::Set(const clsString& v) { Value = TextToUInt64(v); return *this; }
-clsVariant& clsVariantUInt64::Set(bool v) { Value = v ? 1 : 0; return *this; }
-clsVariant& clsVariantUInt64::Set(double v) { Value = TruncToUInt64(v); return *this; }
-clsVariant& clsVariantUInt64::Set(const clsDateTime& v) { Value = TruncToUInt64(v.ToDouble()); return *this; }
-clsVariant& clsVariantUInt64::Set(const clsCurrency& v) { Value = TruncToUInt64(v.Amount()); return *this; }
-clsVariant& clsVariantUInt64::SetSigned(long long v) { Value = static_cast<unsigned long long>(v); return *this; }
-clsVariant& clsVariantUInt64::SetUnsigned(unsigned long long v) { Value = v; return *this; }
+clsVariant& clsVariantUInt64::Set(const clsString& v) {
+    Value = TextToUInt64(v);
+    return *this;
+}
+clsVariant& clsVariantUInt64::Set(bool v) {
+    Value = v ? 1 : 0;
+    return *this;
+}
+clsVariant& clsVariantUInt64::Set(double v) {
+    Value = TruncToUInt64(v);
+    return *this;
+}
+clsVariant& clsVariantUInt64::Set(const clsDateTime& v) {
+    Value = TruncToUInt64(v.ToDouble());
+    return *this;
+}
+clsVariant& clsVariantUInt64::Set(const clsCurrency& v) {
+    Value = TruncToUInt64(v.Amount());
+    return *this;
+}
+clsVariant& clsVariantUInt64::SetSigned(long long v) {
+    Value = static_cast<unsigned long long>(v);
+    return *this;
+}
+clsVariant& clsVariantUInt64::SetUnsigned(unsigned long long v) {
+    Value = v;
+    return *this;
+}
 
 // ---------------------------------------------------------------------------
 // clsVariantDouble ('L')
@@ -165,13 +228,34 @@ double clsVariantDouble::AsDouble() const { return Value; }
 clsDateTime clsVariantDouble::AsDateTime() const { return DayCount(Value); }
 clsCurrency clsVariantDouble::AsCurrency() const { return Hundredths(Value); }
 
-clsVariant& clsVariantDouble::Set(const clsString& v) { Value = v.ToDouble(0.0); return *this; }
-clsVariant& clsVariantDouble::Set(bool v) { Value = v ? 1.0 : 0.0; return *this; }
-clsVariant& clsVariantDouble::Set(double v) { Value = v; return *this; }
-clsVariant& clsVariantDouble::Set(const clsDateTime& v) { Value = v.ToDouble(); return *this; }
-clsVariant& clsVariantDouble::Set(const clsCurrency& v) { Value = v.Amount(); return *this; }
-clsVariant& clsVariantDouble::SetSigned(long long v) { Value = static_cast<double>(v); return *this; }
-clsVariant& clsVariantDouble::SetUnsigned(unsigned long long v) { Value = static_cast<double>(v); return *this; }
+clsVariant& clsVariantDouble::Set(const clsString& v) {
+    Value = v.ToDouble(0.0);
+    return *this;
+}
+clsVariant& clsVariantDouble::Set(bool v) {
+    Value = v ? 1.0 : 0.0;
+    return *this;
+}
+clsVariant& clsVariantDouble::Set(double v) {
+    Value = v;
+    return *this;
+}
+clsVariant& clsVariantDouble::Set(const clsDateTime& v) {
+    Value = v.ToDouble();
+    return *this;
+}
+clsVariant& clsVariantDouble::Set(const clsCurrency& v) {
+    Value = v.Amount();
+    return *this;
+}
+clsVariant& clsVariantDouble::SetSigned(long long v) {
+    Value = static_cast<double>(v);
+    return *this;
+}
+clsVariant& clsVariantDouble::SetUnsigned(unsigned long long v) {
+    Value = static_cast<double>(v);
+    return *this;
+}
 
 // ---------------------------------------------------------------------------
 // clsVariantString ('M')
@@ -187,7 +271,12 @@ int clsVariantString::AsInt() const { return text::LowBits32(text::LeadingInt(te
 bool clsVariantString::AsBool() const {
     if (Value.Length() == 0) return false;
     switch (Value.GetText()[0]) {
-        case '0': case 'F': case 'f': case 'N': case 'n': case ' ':
+        case '0':
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+        case ' ':
             return false;
         default:
             return true;
@@ -211,13 +300,34 @@ clsDateTime clsVariantString::AsDateTime() const {
 
 clsCurrency clsVariantString::AsCurrency() const { return Hundredths(Value.ToDouble(0.0)); }
 
-clsVariant& clsVariantString::Set(const clsString& v) { Value = v; return *this; }
-clsVariant& clsVariantString::Set(bool v) { Value = v ? "1" : "0"; return *this; }
-clsVariant& clsVariantString::Set(double v) { Value = DoubleText(v); return *this; }
-clsVariant& clsVariantString::Set(const clsDateTime& v) { Value = DoubleText(v.ToDouble()); return *this; }
-clsVariant& clsVariantString::Set(const clsCurrency& v) { Value = DoubleText(v.Amount()); return *this; }
-clsVariant& clsVariantString::SetSigned(long long v) { Value = SignedText(v); return *this; }
-clsVariant& clsVariantString::SetUnsigned(unsigned long long v) { Value = UnsignedText(v); return *this; }
+clsVariant& clsVariantString::Set(const clsString& v) {
+    Value = v;
+    return *this;
+}
+clsVariant& clsVariantString::Set(bool v) {
+    Value = v ? "1" : "0";
+    return *this;
+}
+clsVariant& clsVariantString::Set(double v) {
+    Value = DoubleText(v);
+    return *this;
+}
+clsVariant& clsVariantString::Set(const clsDateTime& v) {
+    Value = DoubleText(v.ToDouble());
+    return *this;
+}
+clsVariant& clsVariantString::Set(const clsCurrency& v) {
+    Value = DoubleText(v.Amount());
+    return *this;
+}
+clsVariant& clsVariantString::SetSigned(long long v) {
+    Value = SignedText(v);
+    return *this;
+}
+clsVariant& clsVariantString::SetUnsigned(unsigned long long v) {
+    Value = UnsignedText(v);
+    return *this;
+}
 
 // ---------------------------------------------------------------------------
 // clsVariantCurrency ('N')
@@ -251,7 +361,10 @@ clsVariant& clsVariantCurrency::Set(const clsDateTime& v) {
     Value.Units = ScaleSigned(v.DayNumber(), Value.Decimals);
     return *this;
 }
-clsVariant& clsVariantCurrency::Set(const clsCurrency& v) { Value = v; return *this; }
+clsVariant& clsVariantCurrency::Set(const clsCurrency& v) {
+    Value = v;
+    return *this;
+}
 clsVariant& clsVariantCurrency::SetSigned(long long v) {
     Value.Units = ScaleSigned(v, Value.Decimals);
     return *this;
@@ -276,13 +389,22 @@ double clsVariantDateTime::AsDouble() const { return static_cast<double>(Value.T
 clsDateTime clsVariantDateTime::AsDateTime() const { return Value; }
 clsCurrency clsVariantDateTime::AsCurrency() const { return Hundredths(static_cast<double>(Value.ToPacked())); }
 
-clsVariant& clsVariantDateTime::Set(const clsString& v) { Value.Parse(v); return *this; }
+clsVariant& clsVariantDateTime::Set(const clsString& v) {
+    Value.Parse(v);
+    return *this;
+}
 clsVariant& clsVariantDateTime::Set(bool v) {
     if (!v) Value.SetNull();
     return *this;
 }
-clsVariant& clsVariantDateTime::Set(double v) { Value.FromPacked(TruncToUInt64(v)); return *this; }
-clsVariant& clsVariantDateTime::Set(const clsDateTime& v) { Value = v; return *this; }
+clsVariant& clsVariantDateTime::Set(double v) {
+    Value.FromPacked(TruncToUInt64(v));
+    return *this;
+}
+clsVariant& clsVariantDateTime::Set(const clsDateTime& v) {
+    Value = v;
+    return *this;
+}
 clsVariant& clsVariantDateTime::Set(const clsCurrency& v) {
     Value.FromPacked(TruncToUInt64(v.Amount()));
     return *this;

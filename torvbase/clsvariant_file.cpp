@@ -11,8 +11,12 @@ namespace {
 // Bytes that follow the tag for the fixed-size classes; -1 for a text.
 int FixedValueSize(unsigned char tag) {
     switch (tag) {
-        case 'B': case 'C': return 4;
-        case 'D': case 'E': case 'L': case 'O': return 8;
+        case 'B':
+        case 'C': return 4;
+        case 'D':
+        case 'E':
+        case 'L':
+        case 'O': return 8;
         case 'N': return 12;
         case 'M': return -1;
         default: return 0;

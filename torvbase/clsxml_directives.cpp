@@ -46,9 +46,12 @@ std::size_t SkipProlog(std::string_view s) {
             int depth = 0;
             std::size_t e = p + 2;
             for (; e < s.size(); ++e) {
-                if (s[e] == '[') ++depth;
-                else if (s[e] == ']' && depth > 0) --depth;
-                else if (s[e] == '>' && depth == 0) break;
+                if (s[e] == '[')
+                    ++depth;
+                else if (s[e] == ']' && depth > 0)
+                    --depth;
+                else if (s[e] == '>' && depth == 0)
+                    break;
             }
             if (e >= s.size()) return s.size();
             p = e + 1;

@@ -31,7 +31,8 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
-char Closer(char open) { return open == '(' ? ')' : open == '{' ? '}' : '>'; }
+char Closer(char open) { return open == '(' ? ')' : open == '{' ? '}'
+                                                                : '>'; }
 
 }  // namespace
 
@@ -149,8 +150,10 @@ void clsXML::ImportFormTable(const clsString& text, const clsString& table) {
             std::string_view cls = colon == trimmed.npos ? std::string_view() : Trim(trimmed.substr(colon + 1));
             // "TIntegerField" -> "integer": drop the leading letter and "Field".
             std::string type = cls.size() > 6 ? xmldetail::ToLower(cls.substr(1, cls.size() - 6)) : std::string();
-            if (type == "autoinc") type = "integer";
-            else if (type == "bcd") type = "currency";
+            if (type == "autoinc")
+                type = "integer";
+            else if (type == "bcd")
+                type = "currency";
             field.emplace_back("FieldType", type);
             state = 3;
         } else {

@@ -99,7 +99,10 @@ std::string FromEncodedText(std::string_view text) {
 // length of the reference, else 0. A numeric reference may have any number
 // of digits (leading zeros included); the value must stay a code point.
 static std::size_t DecodeOne(std::string_view s, std::string& out) {
-    static constexpr struct { std::string_view name; char c; } named[] = {
+    static constexpr struct {
+        std::string_view name;
+        char c;
+    } named[] = {
         {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
     for (const auto& n : named)
         if (s.substr(0, n.name.size()) == n.name) {
@@ -114,10 +117,14 @@ static std::size_t DecodeOne(std::string_view s, std::string& out) {
     for (; i < s.size(); ++i) {
         const char c = s[i];
         int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            break;
         cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
         if (cp > 0x10FFFF) return 0;
     }

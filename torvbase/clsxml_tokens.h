@@ -14,7 +14,11 @@ namespace torvbase::xmldetail {
 // A tag reads as Open, Tag, Close; an unterminated tag lacks its Close, which
 // makes the reader stop there. Text tokens are already flattened and have
 // their character references decoded (CDATA text is kept as written).
-enum class TokenType : std::uint8_t { Open, Close, Tag, Text, End };
+enum class TokenType : std::uint8_t { Open,
+                                      Close,
+                                      Tag,
+                                      Text,
+                                      End };
 
 struct Token {
     TokenType Type;

@@ -68,7 +68,9 @@ void clsXML::WriteNode(clsCStrings& entries, clsString indent) {
             open += "<";
             open += View(Name);
         } else {
-            open += kind == kInstruction ? "<?" : kind == kComment ? "<!--" : kind == kCData ? "<![CDATA[" : "<";
+            open += kind == kInstruction ? "<?" : kind == kComment ? "<!--"
+                                              : kind == kCData     ? "<![CDATA["
+                                                                   : "<";
             open += tag;
         }
         for (int i = 0; i < Attributes.Count; ++i) {

@@ -4,8 +4,7 @@
 
 namespace torvbase::text {
 
-std::int64_t LeadingInt(std::string_view text)
-{
+std::int64_t LeadingInt(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && ascii::IsSpace(text[i]))
         ++i;
@@ -22,8 +21,7 @@ std::int64_t LeadingInt(std::string_view text)
     return negative ? -value : value;
 }
 
-int LeadingInt32(std::string_view text)
-{
+int LeadingInt32(std::string_view text) {
     const std::int64_t v = LeadingInt(text);
     if (v > std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();

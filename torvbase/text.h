@@ -15,27 +15,23 @@ namespace torvbase::text {
 
 // clsString <-> std::string / std::string_view, by length (embedded NUL
 // bytes kept, a string without buffer reads as empty).
-inline std::string_view View(const clsString& s)
-{
+inline std::string_view View(const clsString& s) {
     const char* p = s.GetText();
     return p ? std::string_view(p, static_cast<std::size_t>(s.Length())) : std::string_view();
 }
 
-inline std::string ToStd(const clsString& s)
-{
+inline std::string ToStd(const clsString& s) {
     return std::string(View(s));
 }
 
-inline clsString ToCls(std::string_view s)
-{
+inline clsString ToCls(std::string_view s) {
     clsString out;
     if (!s.empty())
         out.Assign(static_cast<int>(s.size()), s.data());
     return out;
 }
 
-inline bool EqualsNoCase(std::string_view a, std::string_view b)
-{
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -44,13 +40,11 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-inline bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
+inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-inline std::string ToLower(std::string_view text)
-{
+inline std::string ToLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = ascii::ToLower(c);
@@ -61,8 +55,7 @@ inline std::string ToLower(std::string_view text)
 inline constexpr std::string_view Blanks = " \t";
 
 // The text without the characters of `chars` at either end.
-inline std::string_view Trim(std::string_view text, std::string_view chars = Blanks)
-{
+inline std::string_view Trim(std::string_view text, std::string_view chars = Blanks) {
     const std::size_t first = text.find_first_not_of(chars);
     if (first == std::string_view::npos)
         return std::string_view();
@@ -78,8 +71,7 @@ int LeadingInt32(std::string_view text);
 
 // The low 32 bits of a number: how the readers that keep numbers in 32 bits
 // narrow a longer one ("4294967297" reads as 1).
-constexpr int LowBits32(std::int64_t value)
-{
+constexpr int LowBits32(std::int64_t value) {
     return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 

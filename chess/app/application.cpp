@@ -18,8 +18,7 @@ using torvbase::text::View;
 clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     : torvbase::clsThread(torvbase::clsString("Velmora")),
       m_console(console::Writer()),
-      m_arguments(commandLine)
-{
+      m_arguments(commandLine) {
     m_logFileName = m_arguments.Value("-log");
     SelectEngine("tivor");
     std::string memory = m_arguments.Value("memory");
@@ -33,8 +32,7 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     };
 }
 
-clsChessApplication::~clsChessApplication()
-{
+clsChessApplication::~clsChessApplication() {
     Cancel();  // the thread body uses the members below
     if (m_engine) {
         // Stop a search cleanly before the engine goes away.
@@ -46,8 +44,7 @@ clsChessApplication::~clsChessApplication()
         console::CancelReader();
 }
 
-void clsChessApplication::SelectEngine(std::string_view name)
-{
+void clsChessApplication::SelectEngine(std::string_view name) {
     if (EqualsNoCase(name, "tivor"))
         ReplaceEngine(NewTivor(console::Writer()));
     else if (EqualsNoCase(name, "velmora"))
@@ -59,8 +56,7 @@ void clsChessApplication::SelectEngine(std::string_view name)
     SetPosition(StartFen);
 }
 
-void clsChessApplication::ReplaceEngine(clsEngineInterface* newEngine)
-{
+void clsChessApplication::ReplaceEngine(clsEngineInterface* newEngine) {
     if (m_engine) {
         AbandonSearch();
         m_engine->Cancel();
@@ -70,16 +66,14 @@ void clsChessApplication::ReplaceEngine(clsEngineInterface* newEngine)
     m_searchPending = false;
 }
 
-bool clsChessApplication::SetMemory(int megabytes)
-{
+bool clsChessApplication::SetMemory(int megabytes) {
     if (m_engine && m_engine->IsRunning())
         return false;
     m_engineShare.ResizeTT(megabytes < 0 ? 0 : megabytes);
     return true;
 }
 
-bool clsChessApplication::SetPosition(const std::string& fen)
-{
+bool clsChessApplication::SetPosition(const std::string& fen) {
     if (!m_engine)
         return true;
     AbandonSearch();
@@ -94,55 +88,47 @@ bool clsChessApplication::SetPosition(const std::string& fen)
     return taken;
 }
 
-void clsChessApplication::ReportRefusedPosition(const std::string& fen)
-{
+void clsChessApplication::ReportRefusedPosition(const std::string& fen) {
     // The engine keeps its previous position; the GUI must not believe otherwise.
     const size_t shown = 80;
     Message("error: position refused: " + (fen.size() > shown ? fen.substr(0, shown) + "..." : fen));
 }
 
-std::string clsChessApplication::CurrentFen() const
-{
+std::string clsChessApplication::CurrentFen() const {
     std::lock_guard<std::mutex> lock(m_fenMutex);
     return m_rememberedFen;
 }
 
-void clsChessApplication::ShowBanner()
-{
+void clsChessApplication::ShowBanner() {
     if (!m_engine)
         return;
     Message(ToStd(m_engine->GetName()) + " chess engine - UCI and XBoard");
     Message(clsEngineInterface::PopCountInUse() ? "PopCount enabled" : "PopCount disabled");
 }
 
-int clsChessApplication::Protocol() const
-{
+int clsChessApplication::Protocol() const {
     return m_engine ? m_engine->Protocol : clsEngineInterface::ProtocolUci;
 }
 
-bool clsChessApplication::IsEngineThinking() const
-{
+bool clsChessApplication::IsEngineThinking() const {
     return m_engine && m_engine->IsRunning();
 }
 
-void clsChessApplication::WriteLine(const std::string& text)
-{
+void clsChessApplication::WriteLine(const std::string& text) {
     if (m_lineHook)
         m_lineHook(text);
     else
         console::Write(m_console, text, true);
 }
 
-void clsChessApplication::Message(const std::string& text)
-{
+void clsChessApplication::Message(const std::string& text) {
     if (m_engine)
         m_engine->EngineMessage(ToCls(text));
     else
         WriteLine((Protocol() == clsEngineInterface::ProtocolXBoard ? "# " : "info string ") + text);
 }
 
-void clsChessApplication::WaitForEngineIdle()
-{
+void clsChessApplication::WaitForEngineIdle() {
     // The stop request of some engines only asks; repeat it until the thread
     // has ended, then join so that no second search can overlap it.
     while (m_engine->IsRunning()) {
@@ -152,16 +138,14 @@ void clsChessApplication::WaitForEngineIdle()
     m_engine->Join();
 }
 
-void clsChessApplication::StopAndWait()
-{
+void clsChessApplication::StopAndWait() {
     if (!m_engine)
         return;
     m_engine->Stop();
     WaitForEngineIdle();
 }
 
-void clsChessApplication::AbandonSearch()
-{
+void clsChessApplication::AbandonSearch() {
     if (!m_engine)
         return;
     StopAndWait();
@@ -174,8 +158,7 @@ void clsChessApplication::AbandonSearch()
     m_searchPending = false;
 }
 
-void clsChessApplication::ResetDepth()
-{
+void clsChessApplication::ResetDepth() {
     if (!m_engine)
         return;
     // No depth limit: the own engine takes 128 (its own limit; the depth
@@ -186,8 +169,7 @@ void clsChessApplication::ResetDepth()
         m_engine->SetDepth(0);
 }
 
-bool clsChessApplication::EngineWhiteToMove() const
-{
+bool clsChessApplication::EngineWhiteToMove() const {
     if (!m_engine)
         return true;
     // The side to move as the engine writes it; engines whose IsWhiteToMove
@@ -195,8 +177,7 @@ bool clsChessApplication::EngineWhiteToMove() const
     return FenWhiteToMove(View(m_engine->GetPositionText()));
 }
 
-void clsChessApplication::StartUp()
-{
+void clsChessApplication::StartUp() {
     SelectEngine(m_arguments.Value("-engine"));
     if (m_engine)
         m_engine->Protocol = clsEngineInterface::ProtocolUci;
@@ -211,8 +192,7 @@ void clsChessApplication::StartUp()
         ExecuteCommand("\\loadsoul " + soul);
 }
 
-bool clsChessApplication::Run()
-{
+bool clsChessApplication::Run() {
     m_quit = false;
     StartUp();
     if (m_quit)

@@ -222,7 +222,7 @@ private:
     bool m_infinite = false;
     bool m_stopReceived = false;
     bool m_clockFromGui = false;
-    int64_t m_fixedMoveTime = 0;  // UCI "movetime" of the next search
+    int64_t m_fixedMoveTime = 0;        // UCI "movetime" of the next search
     bool m_deadlineBeatsDepth = false;  // the search has a clock or move time besides a depth
     GameMoves m_gameMoves;              // moves seen since the position was set
 

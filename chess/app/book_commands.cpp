@@ -18,8 +18,7 @@ namespace {
 
 // The text after the last "." of the file name replaced (appended when the
 // name has none).
-std::string WithExtension(const std::string& path, const std::string& extension)
-{
+std::string WithExtension(const std::string& path, const std::string& extension) {
     size_t slash = path.find_last_of("/\\");
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
@@ -27,23 +26,20 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return path.substr(0, dot + 1) + extension;
 }
 
-std::string FileNameOf(const std::string& path)
-{
+std::string FileNameOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 using BookPtr = std::unique_ptr<clsBook>;
 
-std::string Count(const clsBook& book)
-{
+std::string Count(const clsBook& book) {
     return std::to_string(book.GetCount());
 }
 
 }  // namespace
 
-void clsChessApplication::CmdLoadBook(const std::string& rest)
-{
+void clsChessApplication::CmdLoadBook(const std::string& rest) {
     WordReader words(rest);
     std::string file = words.Next();
     int limit = LeadingInt32(words.Next());
@@ -64,8 +60,7 @@ void clsChessApplication::CmdLoadBook(const std::string& rest)
         Message("book " + file + " loaded with " + Count(book) + " positions");
 }
 
-void clsChessApplication::CmdSaveBook(const std::string& rest)
-{
+void clsChessApplication::CmdSaveBook(const std::string& rest) {
     WordReader words(rest);
     std::string file = words.Next();
     int limit = LeadingInt32(words.Next());
@@ -83,14 +78,12 @@ void clsChessApplication::CmdSaveBook(const std::string& rest)
         Message("book " + file + " saved");
 }
 
-void clsChessApplication::CmdListBook()
-{
+void clsChessApplication::CmdListBook() {
     AbandonSearch();
     m_engine->ListBookEntries();
 }
 
-void clsChessApplication::CmdBuildBooks(const std::string& rest)
-{
+void clsChessApplication::CmdBuildBooks(const std::string& rest) {
     if (rest.empty()) {
         Message("buildbooks path_of_pgn_files moves_count [type]");
         Message("buildbooks d:\\games d:\\velmora\\velmora.vbk 10");
@@ -133,8 +126,7 @@ void clsChessApplication::CmdBuildBooks(const std::string& rest)
     Message(std::to_string(total) + " games parsed!");
 }
 
-void clsChessApplication::CmdMergeBooks(const std::string& rest)
-{
+void clsChessApplication::CmdMergeBooks(const std::string& rest) {
     WordReader words(rest);
     std::string folder = words.Next();
     std::string target = words.Next();
@@ -174,8 +166,7 @@ void clsChessApplication::CmdMergeBooks(const std::string& rest)
     Message("done");
 }
 
-void clsChessApplication::CmdConvertBooks()
-{
+void clsChessApplication::CmdConvertBooks() {
     if (bookFolder.empty()) {
         Message("filterbooks books_path filter_options");
         Message("sort .vbk book files into new_book.vb2 file");

@@ -50,8 +50,7 @@ constexpr const char* HelpLines[] = {
 
 }  // namespace
 
-int clsChessApplication::RunCalculatorConsole()
-{
+int clsChessApplication::RunCalculatorConsole() {
     auto archive = std::make_unique<orvalle::clsArchivio>();
     archive->CreateSystemTables();
     archive->SaveAs("test.trv");

@@ -15,13 +15,11 @@ namespace trvChess::console {
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 
-torvbase::clsTSafeOutput* Writer()
-{
+torvbase::clsTSafeOutput* Writer() {
     return &torvbase::ConsoleOutput;
 }
 
-void Write(torvbase::clsTSafeOutput* out, const std::string& text, bool newline)
-{
+void Write(torvbase::clsTSafeOutput* out, const std::string& text, bool newline) {
     if (!out)
         return;
     // The writer stops at a NUL: a line carries no NUL of its own.
@@ -33,38 +31,31 @@ void Write(torvbase::clsTSafeOutput* out, const std::string& text, bool newline)
     out->Write(ToCls(clean), newline);
 }
 
-void StartReader()
-{
+void StartReader() {
     torvbase::StdInThread.Start();
 }
 
-void CancelReader()
-{
+void CancelReader() {
     torvbase::StdInThread.Cancel();
 }
 
-bool ReaderRunning()
-{
+bool ReaderRunning() {
     return torvbase::StdInThread.IsRunning();
 }
 
-std::string ReadLine()
-{
+std::string ReadLine() {
     return ToStd(torvbase::StdInThread.ReadLine(false));
 }
 
-int TakeRefusedLines()
-{
+int TakeRefusedLines() {
     return torvbase::StdInThread.TakeRefusedLines();
 }
 
-size_t MaxLineBytes()
-{
+size_t MaxLineBytes() {
     return torvbase::clsStdInThread::kMaxLineBytes;
 }
 
-bool LoadFile(const std::string& path, std::string& text)
-{
+bool LoadFile(const std::string& path, std::string& text) {
     text.clear();
     if (path.empty())
         return false;
@@ -74,13 +65,11 @@ bool LoadFile(const std::string& path, std::string& text)
     return !text.empty();
 }
 
-bool AppendToFile(const std::string& path, const std::string& text)
-{
+bool AppendToFile(const std::string& path, const std::string& text) {
     return ToCls(text).SaveToFile(ToCls(path), false);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder, const std::string& extension)
-{
+std::vector<std::string> ListFolder(const std::string& folder, const std::string& extension) {
     std::vector<torvbase::platform::DirEntry> entries;
     std::vector<std::string> paths;
     if (!torvbase::platform::ListDirectory(folder.empty() ? std::string(".") : folder, entries))

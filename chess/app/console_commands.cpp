@@ -12,8 +12,7 @@ using namespace apptext;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 
-int clsChessApplication::DispatchConsoleCommand(const std::string& word, const std::string& rest)
-{
+int clsChessApplication::DispatchConsoleCommand(const std::string& word, const std::string& rest) {
     auto is = [&](const char* w) { return EqualsNoCase(word, w); };
     for (const std::string& barred : m_barred)
         if (EqualsNoCase(word, barred))
@@ -67,24 +66,21 @@ int clsChessApplication::DispatchConsoleCommand(const std::string& word, const s
     return HandledOk;
 }
 
-void clsChessApplication::CmdToggleBoard(const std::string& rest)
-{
+void clsChessApplication::CmdToggleBoard(const std::string& rest) {
     m_showBoard = !m_showBoard;
     m_engine->ShowBoard();
     if (!rest.empty() && rest[0] == 'm')
         m_engine->ListMoves();
 }
 
-void clsChessApplication::CmdDebug()
-{
+void clsChessApplication::CmdDebug() {
     HandleXBoardCommand("\\tivor", "", true);
     HandleXBoardCommand("setboard", "6k1/6pP/6KP/8/8/8/8/8 b", true);
     HandleXBoardCommand("level", "0 1000 0", true);
     HandleXBoardCommand("go", "", true);
 }
 
-void clsChessApplication::CmdLoadSoul(const std::string& rest)
-{
+void clsChessApplication::CmdLoadSoul(const std::string& rest) {
     std::string text;
     if (!console::LoadFile(rest, text)) {
         Message("new soul: ");
@@ -129,8 +125,7 @@ void clsChessApplication::CmdLoadSoul(const std::string& rest)
     Message("soul " + ToStd(own->SoulName) + " loaded");
 }
 
-void clsChessApplication::CmdEpd(const std::string& rest)
-{
+void clsChessApplication::CmdEpd(const std::string& rest) {
     WordReader words(rest);
     std::string clock = words.Next();
     std::string file = words.Rest();
@@ -170,8 +165,7 @@ void clsChessApplication::CmdEpd(const std::string& rest)
     TestPosition(m_epdTests[0]);
 }
 
-void clsChessApplication::CmdMoves(const std::string& rest)
-{
+void clsChessApplication::CmdMoves(const std::string& rest) {
     std::string text;
     for (char c : rest)
         if (c != ':')
@@ -185,8 +179,7 @@ void clsChessApplication::CmdMoves(const std::string& rest)
     } while (!words.AtEnd());
 }
 
-void clsChessApplication::CmdPlay(const std::string& rest)
-{
+void clsChessApplication::CmdPlay(const std::string& rest) {
     WordReader words(rest);
     std::string msWord = words.Next();
     std::string maxWord = words.Next();

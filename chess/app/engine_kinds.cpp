@@ -5,21 +5,18 @@
 
 namespace trvChess {
 
-clsEngineInterface* NewTivor(torvbase::clsTSafeOutput* output)
-{
+clsEngineInterface* NewTivor(torvbase::clsTSafeOutput* output) {
     auto* e = new clsEngineTivor();
     if (output)
         e->Output = output;
     return e;
 }
 
-clsEngineVelmora* NewVelmora(clsEngineShare* share, torvbase::clsTSafeOutput* output)
-{
+clsEngineVelmora* NewVelmora(clsEngineShare* share, torvbase::clsTSafeOutput* output) {
     return new clsEngineVelmora(share, "Velmora", output, nullptr);
 }
 
-void DeleteEngine(clsEngineInterface* engine)
-{
+void DeleteEngine(clsEngineInterface* engine) {
     if (!engine)
         return;
     engine->Stop();

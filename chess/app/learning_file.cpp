@@ -7,8 +7,7 @@ namespace trvChess::learnfile {
 namespace {
 
 // Field n of a TAB-separated line; empty when the line has fewer.
-std::string_view Field(std::string_view line, int n)
-{
+std::string_view Field(std::string_view line, int n) {
     for (; n > 0; --n) {
         const std::size_t tab = line.find('\t');
         if (tab == std::string_view::npos)
@@ -18,22 +17,19 @@ std::string_view Field(std::string_view line, int n)
     return line.substr(0, line.find('\t'));
 }
 
-int Generation(std::string_view line)
-{
+int Generation(std::string_view line) {
     return torvbase::text::LeadingInt32(Field(line, 0));
 }
 
 // The position just after the folder part ("/" or "\" as separator).
-std::size_t NameStart(const std::string& path)
-{
+std::size_t NameStart(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view text)
-{
+std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
@@ -48,8 +44,7 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
-ResumePoint FindResume(const std::vector<std::string>& lines)
-{
+ResumePoint FindResume(const std::vector<std::string>& lines) {
     ResumePoint at;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int g = Generation(lines[i]);
@@ -61,8 +56,7 @@ ResumePoint FindResume(const std::vector<std::string>& lines)
     return at;
 }
 
-std::vector<std::string> BlockLines(const std::vector<std::string>& lines, const ResumePoint& at)
-{
+std::vector<std::string> BlockLines(const std::vector<std::string>& lines, const ResumePoint& at) {
     std::vector<std::string> block;
     if (at.generation <= 0)
         return block;
@@ -71,8 +65,7 @@ std::vector<std::string> BlockLines(const std::vector<std::string>& lines, const
     return block;
 }
 
-StoredPlayer ParseBlockLine(std::string_view line)
-{
+StoredPlayer ParseBlockLine(std::string_view line) {
     StoredPlayer p;
     std::string_view name = Field(line, 2);
     if (!name.empty() && name.front() == '\'')
@@ -92,8 +85,7 @@ StoredPlayer ParseBlockLine(std::string_view line)
     return p;
 }
 
-std::string RankingBlock(int generation, const std::vector<std::string>& playerTexts)
-{
+std::string RankingBlock(int generation, const std::vector<std::string>& playerTexts) {
     std::string block;
     for (std::size_t r = 0; r < playerTexts.size(); ++r)
         block += std::to_string(generation) + "\t" + std::to_string(r + 1) + "\t" + playerTexts[r] + "\r\n";
@@ -104,8 +96,7 @@ std::string RankingBlock(int generation, const std::vector<std::string>& playerT
     return block;
 }
 
-std::string GenerationFileName(const std::string& learningFile, int generation)
-{
+std::string GenerationFileName(const std::string& learningFile, int generation) {
     std::string number = std::to_string(generation);
     if (number.size() < 3)
         number.insert(0, 3 - number.size(), '0');
@@ -116,8 +107,7 @@ std::string GenerationFileName(const std::string& learningFile, int generation)
     return BesideFile(learningFile, learningFile.substr(nameAt, dot - nameAt) + "." + number + learningFile.substr(dot));
 }
 
-std::string BesideFile(const std::string& learningFile, const std::string& name)
-{
+std::string BesideFile(const std::string& learningFile, const std::string& name) {
     const std::size_t nameAt = NameStart(learningFile);
     if (nameAt == 0)
         return name;
@@ -125,8 +115,7 @@ std::string BesideFile(const std::string& learningFile, const std::string& name)
     return (folder.empty() ? std::string() : folder) + "/" + name;
 }
 
-std::string StartPosition(std::string_view line)
-{
+std::string StartPosition(std::string_view line) {
     return std::string(Field(line, 3));
 }
 

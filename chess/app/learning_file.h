@@ -15,9 +15,9 @@ std::vector<std::string> SplitLines(std::string_view text);
 
 // One line of a stored ranking block.
 struct StoredPlayer {
-    std::string name;   // without its single quotes
+    std::string name;  // without its single quotes
     int score = 0;
-    std::string soul;   // the soul values separated by blanks
+    std::string soul;  // the soul values separated by blanks
 };
 
 // The generation to resume after: the first line whose leading number is

@@ -2,8 +2,7 @@
 // pairs; the application runs on its own thread and this one waits for it.
 #include "chess/app/application.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     trvChess::clsArguments arguments(argc, argv);
     trvChess::clsChessApplication application(arguments);
     if (application.Start() && application.IsRunning())

@@ -20,15 +20,13 @@ using torvbase::text::View;
 
 namespace {
 
-int64_t NowMs()
-{
+int64_t NowMs() {
     return torvbase::platform::ProcessClockMs();
 }
 
 }  // namespace
 
-std::string clsChessApplication::NextInputLine()
-{
+std::string clsChessApplication::NextInputLine() {
     if (!m_heldLines.empty()) {
         std::string line = std::move(m_heldLines.front());
         m_heldLines.pop_front();
@@ -37,8 +35,7 @@ std::string clsChessApplication::NextInputLine()
     return m_inputSource ? m_inputSource() : std::string();
 }
 
-void clsChessApplication::RunMainLoop()
-{
+void clsChessApplication::RunMainLoop() {
     while (!m_quit && !CancelRequested()) {
         SupervisePass();
         torvbase::platform::SleepMs(1);
@@ -51,8 +48,7 @@ void clsChessApplication::RunMainLoop()
     Message("end");
 }
 
-int clsChessApplication::HandleLine(const std::string& line)
-{
+int clsChessApplication::HandleLine(const std::string& line) {
     // A CR left by a GUI on another platform is not part of the command.
     std::string clean = line;
     while (!clean.empty() && (clean.back() == '\r' || clean.back() == '\n'))
@@ -61,32 +57,30 @@ int clsChessApplication::HandleLine(const std::string& line)
         return HandledOk;
     auto [word, rest] = SplitFirstWord(clean);
     switch (Protocol()) {
-    case clsEngineInterface::ProtocolXBoard:
-        return HandleXBoardCommand(word, rest, false);
-    case clsEngineInterface::ProtocolUci:
-        return HandleUciCommand(word, rest);
-    default:
-        return NotSupported;
+        case clsEngineInterface::ProtocolXBoard:
+            return HandleXBoardCommand(word, rest, false);
+        case clsEngineInterface::ProtocolUci:
+            return HandleUciCommand(word, rest);
+        default:
+            return NotSupported;
     }
 }
 
-void clsChessApplication::ExecuteCommand(const std::string& line)
-{
+void clsChessApplication::ExecuteCommand(const std::string& line) {
     auto [word, rest] = SplitFirstWord(line);
     switch (Protocol()) {
-    case clsEngineInterface::ProtocolXBoard:
-        HandleXBoardCommand(word, rest, false);
-        break;
-    case clsEngineInterface::ProtocolUci:
-        HandleUciCommand(word, rest);
-        break;
-    default:
-        break;
+        case clsEngineInterface::ProtocolXBoard:
+            HandleXBoardCommand(word, rest, false);
+            break;
+        case clsEngineInterface::ProtocolUci:
+            HandleUciCommand(word, rest);
+            break;
+        default:
+            break;
     }
 }
 
-void clsChessApplication::SupervisePass()
-{
+void clsChessApplication::SupervisePass() {
     if (!m_engine)
         return;
     int64_t now = NowMs();
@@ -114,8 +108,7 @@ void clsChessApplication::SupervisePass()
         SendPendingPong();
 }
 
-void clsChessApplication::ResultStep(int64_t now)
-{
+void clsChessApplication::ResultStep(int64_t now) {
     m_searchPending = false;
     m_infinite = false;
     m_stopReceived = false;
@@ -165,8 +158,7 @@ void clsChessApplication::ResultStep(int64_t now)
         m_engine->ShowBoard();
 }
 
-bool clsChessApplication::StartThinking()
-{
+bool clsChessApplication::StartThinking() {
     if (!m_engine)
         return false;
     // Whatever the previous search found is not the answer to this one.
@@ -215,8 +207,7 @@ bool clsChessApplication::StartThinking()
     return started;
 }
 
-void clsChessApplication::TestPosition(const std::string& line)
-{
+void clsChessApplication::TestPosition(const std::string& line) {
     if (!m_engine)
         return;
     AbandonSearch();
@@ -225,8 +216,7 @@ void clsChessApplication::TestPosition(const std::string& line)
     StartThinking();
 }
 
-std::vector<std::string> clsChessApplication::EpdMoves(const char* operation)
-{
+std::vector<std::string> clsChessApplication::EpdMoves(const char* operation) {
     // The moves an EPD operation ("bm", "am") lists, as keys of the engine's
     // coordinate texts; texts that name no legal move are left out.
     std::vector<std::string> keys;
@@ -240,8 +230,7 @@ std::vector<std::string> clsChessApplication::EpdMoves(const char* operation)
     return keys;
 }
 
-void clsChessApplication::JudgeEpdAnswer(const std::string& move)
-{
+void clsChessApplication::JudgeEpdAnswer(const std::string& move) {
     // Any of the best moves solves the position, and so does any move that is
     // none of the moves to avoid; no move never does.
     const std::vector<std::string> best = EpdMoves("bm");
@@ -268,31 +257,29 @@ void clsChessApplication::JudgeEpdAnswer(const std::string& move)
             TwoDigits(percent) + "%");
 }
 
-void clsChessApplication::PeriodicOutput()
-{
+void clsChessApplication::PeriodicOutput() {
     if (!m_post || !m_engine)
         return;
     std::string text = ToStd(m_engine->GetInfoLine());
     if (text.empty())
         return;
     switch (Protocol()) {
-    case clsEngineInterface::ProtocolXBoard:
-        WriteLine(text);
-        break;
-    case clsEngineInterface::ProtocolUci: {
-        int score = 0;
-        std::string move = ToStd(m_engine->GetBestMove(false, score));
-        if (!move.empty())
-            WriteLine("info currmove " + ProtocolMoveText(move));
-        break;
-    }
-    default:
-        break;
+        case clsEngineInterface::ProtocolXBoard:
+            WriteLine(text);
+            break;
+        case clsEngineInterface::ProtocolUci: {
+            int score = 0;
+            std::string move = ToStd(m_engine->GetBestMove(false, score));
+            if (!move.empty())
+                WriteLine("info currmove " + ProtocolMoveText(move));
+            break;
+        }
+        default:
+            break;
     }
 }
 
-void clsChessApplication::SendPendingPong()
-{
+void clsChessApplication::SendPendingPong() {
     if (m_pendingPing.empty())
         return;
     WriteLine("pong " + m_pendingPing);

@@ -27,8 +27,7 @@ constexpr unsigned DrawBit = 0x200;
 }  // namespace
 
 int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
-                                  const std::string& startFen)
-{
+                                  const std::string& startFen) {
     clsEngineVelmora* checker = NewVelmora(nullptr, console::Writer());
     clsEngineInterface& judge = *checker;
 

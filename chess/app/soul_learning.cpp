@@ -33,8 +33,7 @@ constexpr int BalanceDepth = 4;
 // Names of new \learn players by engine number: "ORIGINAL" marks the
 // starting soul; 80 more are made of a colour and an animal.
 constexpr int PlayerNameCount = 81;
-std::string PlayerName(int j)
-{
+std::string PlayerName(int j) {
     static const char* const colours[] = {"ROSSO", "VERDE", "BLU", "NERO", "BIANCO",
                                           "GIALLO", "VIOLA", "ARANCIO", "GRIGIO", "ROSA"};
     static const char* const animals[] = {"LUPO", "ORSO", "FALCO", "GATTO", "VOLPE", "CERVO", "AQUILA", "TASSO"};
@@ -44,15 +43,13 @@ std::string PlayerName(int j)
     return std::string(colours[k % 10]) + "_" + animals[(k / 10) % 8];
 }
 
-std::string Str(const torvbase::clsString& s)
-{
+std::string Str(const torvbase::clsString& s) {
     return ToStd(s);
 }
 
 }  // namespace
 
-bool clsChessApplication::LearningStopAsked()
-{
+bool clsChessApplication::LearningStopAsked() {
     if (m_quit || CancelRequested())
         return true;
     for (;;) {
@@ -69,8 +66,7 @@ bool clsChessApplication::LearningStopAsked()
     }
 }
 
-int clsChessApplication::LearnRandomSouls()
-{
+int clsChessApplication::LearnRandomSouls() {
     AbandonSearch();
     int n = torvbase::text::View(m_engine->SoulText()).empty()
                 ? SoulSize
@@ -115,8 +111,7 @@ int clsChessApplication::LearnRandomSouls()
     return 0;
 }
 
-void clsChessApplication::CmdLearn(const std::string& rest)
-{
+void clsChessApplication::CmdLearn(const std::string& rest) {
     WordReader words(rest);
     const std::string file = words.Next();
     const int generations = LeadingInt32(words.Next());
@@ -132,8 +127,7 @@ void clsChessApplication::CmdLearn(const std::string& rest)
 }
 
 int clsChessApplication::LearnGenerations(const std::string& file, int generations, int engines, int msPerMove,
-                                          int maxMoves)
-{
+                                          int maxMoves) {
     if (engines > PlayerNameCount) {
         Message("\\learn: at most " + std::to_string(PlayerNameCount) + " engines");
         return 0;

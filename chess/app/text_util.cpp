@@ -4,15 +4,13 @@ namespace trvChess::apptext {
 
 namespace {
 
-bool IsBlank(char c)
-{
+bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
 // Position of keyword as a whole word (bounded by blanks or the ends),
 // ignoring case, from position `from` on; npos when absent.
-size_t FindWord(std::string_view text, std::string_view keyword, size_t from = 0)
-{
+size_t FindWord(std::string_view text, std::string_view keyword, size_t from = 0) {
     if (keyword.empty() || text.size() < keyword.size())
         return std::string_view::npos;
     for (size_t i = from; i + keyword.size() <= text.size(); ++i) {
@@ -29,16 +27,14 @@ size_t FindWord(std::string_view text, std::string_view keyword, size_t from = 0
 
 }  // namespace
 
-std::pair<std::string, std::string> SplitFirstWord(std::string_view line)
-{
+std::pair<std::string, std::string> SplitFirstWord(std::string_view line) {
     size_t blank = line.find(' ');
     if (blank == std::string_view::npos)
         return {std::string(line), std::string()};
     return {std::string(line.substr(0, blank)), std::string(line.substr(blank + 1))};
 }
 
-std::string WordReader::Next()
-{
+std::string WordReader::Next() {
     if (m_done)
         return std::string();
     size_t blank = m_text.find(' ', m_pos);
@@ -54,13 +50,11 @@ std::string WordReader::Next()
     return word;
 }
 
-std::string WordReader::Rest() const
-{
+std::string WordReader::Rest() const {
     return m_done ? std::string() : m_text.substr(m_pos);
 }
 
-std::vector<std::string> SplitBlanks(std::string_view text)
-{
+std::vector<std::string> SplitBlanks(std::string_view text) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < text.size()) {
@@ -75,8 +69,7 @@ std::vector<std::string> SplitBlanks(std::string_view text)
     return words;
 }
 
-int64_t ClockToSeconds(std::string_view text)
-{
+int64_t ClockToSeconds(std::string_view text) {
     size_t colon = text.find(':');
     int64_t minutes = LeadingInt(text.substr(0, colon));
     if (minutes > 1000000 || minutes < -1000000)
@@ -87,16 +80,14 @@ int64_t ClockToSeconds(std::string_view text)
     return minutes * 60 + seconds;
 }
 
-std::pair<std::string, std::string> SplitAtKeyword(std::string_view text, std::string_view keyword)
-{
+std::pair<std::string, std::string> SplitAtKeyword(std::string_view text, std::string_view keyword) {
     size_t at = FindWord(text, keyword);
     if (at == std::string_view::npos)
         return {std::string(Trim(text)), std::string()};
     return {std::string(Trim(text.substr(0, at))), std::string(Trim(text.substr(at + keyword.size())))};
 }
 
-std::pair<std::string, std::string> OptionNameValue(std::string_view rest)
-{
+std::pair<std::string, std::string> OptionNameValue(std::string_view rest) {
     size_t name = FindWord(rest, "name");
     size_t value = FindWord(rest, "value", name == std::string_view::npos ? 0 : name + 4);
     std::string n, v;
@@ -109,8 +100,7 @@ std::pair<std::string, std::string> OptionNameValue(std::string_view rest)
     return {n, v};
 }
 
-std::string ProtocolMoveText(std::string_view move)
-{
+std::string ProtocolMoveText(std::string_view move) {
     std::string m(move);
     while (!m.empty() && (m.back() == '?' || IsBlank(m.back())))
         m.pop_back();
@@ -126,19 +116,16 @@ std::string ProtocolMoveText(std::string_view move)
     return m;
 }
 
-std::string MoveKey(std::string_view move)
-{
+std::string MoveKey(std::string_view move) {
     return ToLower(ProtocolMoveText(Trim(move)));
 }
 
-bool FenWhiteToMove(std::string_view fen)
-{
+bool FenWhiteToMove(std::string_view fen) {
     std::vector<std::string> fields = SplitBlanks(fen);
     return fields.size() < 2 || torvbase::ascii::ToLower(fields[1][0]) != 'b';
 }
 
-std::string Quote(std::string_view text, char quote)
-{
+std::string Quote(std::string_view text, char quote) {
     std::string out(1, quote);
     for (char c : text) {
         out += c;
@@ -149,16 +136,14 @@ std::string Quote(std::string_view text, char quote)
     return out;
 }
 
-std::string TwoDigits(int64_t value)
-{
+std::string TwoDigits(int64_t value) {
     std::string s = std::to_string(value);
     if (value >= 0 && value < 10)
         s = "0" + s;
     return s;
 }
 
-std::string XBoardFeatureLine(std::string_view engineName)
-{
+std::string XBoardFeatureLine(std::string_view engineName) {
     return "feature ping=1 setboard=1 usermove=1 time=1 draw=1 reuse=1 myname=" + Quote(engineName) +
            " ics=1 name=1 debug=1 memory=1 smp=1 nps=0 san=0 sigint=0 sigterm=0 analyze=0 colors=0 done=1";
 }

@@ -4,8 +4,7 @@
 
 namespace trvChess {
 
-ThinkPlan PlanThinkTime(const ClockInput& in)
-{
+ThinkPlan PlanThinkTime(const ClockInput& in) {
     ThinkPlan plan;
     plan.ownTimeLeft = in.ownTimeLeft;
     int64_t m = in.movesPerPeriod;
@@ -34,8 +33,7 @@ ThinkPlan PlanThinkTime(const ClockInput& in)
     return plan;
 }
 
-void GameMoves::Start(std::string_view fen)
-{
+void GameMoves::Start(std::string_view fen) {
     // Placement, side, castling, en passant, half-move clock, full-move number.
     const std::vector<std::string> fields = apptext::SplitBlanks(fen);
     startBlack = fields.size() > 1 && apptext::EqualsNoCase(fields[1], "b");

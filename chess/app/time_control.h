@@ -35,22 +35,19 @@ struct ClockInput {
 ThinkPlan PlanThinkTime(const ClockInput& in);
 
 // Clock arithmetic saturates at the int64 range: a GUI may send any number.
-inline int64_t ClockAdd(int64_t a, int64_t b)
-{
+inline int64_t ClockAdd(int64_t a, int64_t b) {
     int64_t r;
     if (!__builtin_add_overflow(a, b, &r))
         return r;
     return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
-inline int64_t ClockSub(int64_t a, int64_t b)
-{
+inline int64_t ClockSub(int64_t a, int64_t b) {
     int64_t r;
     if (!__builtin_sub_overflow(a, b, &r))
         return r;
     return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
-inline int64_t ClockMul(int64_t a, int64_t b)
-{
+inline int64_t ClockMul(int64_t a, int64_t b) {
     int64_t r;
     if (!__builtin_mul_overflow(a, b, &r))
         return r;

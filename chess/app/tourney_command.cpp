@@ -10,8 +10,7 @@ namespace trvChess {
 using namespace apptext;
 using torvbase::text::ToCls;
 
-void clsChessApplication::CmdTourney(const std::string& rest)
-{
+void clsChessApplication::CmdTourney(const std::string& rest) {
     Message("tourney command...");
     std::string file = rest.substr(0, rest.find(' '));
     if (file.empty())
@@ -26,8 +25,7 @@ void clsChessApplication::CmdTourney(const std::string& rest)
     m_tourneys.back()->Start();
 }
 
-void clsChessApplication::RunTourneyMode()
-{
+void clsChessApplication::RunTourneyMode() {
     clsTourney* tourney = m_tourneys.empty() ? nullptr : m_tourneys.back().get();
     if (!tourney || !tourney->FileLoaded()) {
         m_exitStatus = 1;

@@ -15,8 +15,7 @@ using torvbase::text::ToStd;
 
 using Engine = clsEngineInterface;
 
-int clsChessApplication::HandleUciCommand(const std::string& word, const std::string& rest)
-{
+int clsChessApplication::HandleUciCommand(const std::string& word, const std::string& rest) {
     if (!m_engine)
         return DispatchConsoleCommand(word, rest);
     if (EqualsNoCase(word, "xboard")) {
@@ -68,8 +67,7 @@ int clsChessApplication::HandleUciCommand(const std::string& word, const std::st
     return DispatchConsoleCommand(word, rest);
 }
 
-int clsChessApplication::UciPosition(const std::string& rest)
-{
+int clsChessApplication::UciPosition(const std::string& rest) {
     auto [position, moves] = SplitAtKeyword(rest, "moves");
     AbandonSearch();
     std::string fen;
@@ -91,8 +89,7 @@ int clsChessApplication::UciPosition(const std::string& rest)
     return HandledOk;
 }
 
-void clsChessApplication::SetClocksFromGo(const std::string& rest)
-{
+void clsChessApplication::SetClocksFromGo(const std::string& rest) {
     // Every parameter of "go" is read.  The clocks of the side to move become
     // the application's own clock; the engine's clock fields get them too.
     bool white = EngineWhiteToMove();
@@ -105,7 +102,8 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& key = words[i];
         auto value = [&]() -> int64_t { return i + 1 < words.size() ? LeadingInt(words[++i]) : 0; };
-        auto clamp32 = [](int64_t v) { return static_cast<int>(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : v); };
+        auto clamp32 = [](int64_t v) { return static_cast<int>(v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647
+                                                                                                             : v); };
         if (EqualsNoCase(key, "wtime")) {
             wtime = value();
             m_engine->SetClock(Engine::ClockWhiteTime, clamp32(*wtime));
@@ -155,8 +153,7 @@ void clsChessApplication::SetClocksFromGo(const std::string& rest)
         m_increment = *inc;
 }
 
-int clsChessApplication::UciGo(const std::string& rest)
-{
+int clsChessApplication::UciGo(const std::string& rest) {
     AbandonSearch();
     ResetDepth();
     SetClocksFromGo(rest);

@@ -21,15 +21,13 @@ using Engine = clsEngineInterface;
 
 namespace {
 
-bool IsMoveWord(const std::string& word)
-{
+bool IsMoveWord(const std::string& word) {
     return word.size() >= 2 && word[1] >= '1' && word[1] <= '8';
 }
 
 }  // namespace
 
-int clsChessApplication::HandleXBoardCommand(const std::string& word, const std::string& rest, bool echo)
-{
+int clsChessApplication::HandleXBoardCommand(const std::string& word, const std::string& rest, bool echo) {
     if (!m_engine)
         return DispatchConsoleCommand(word, rest);
     if (echo)
@@ -197,8 +195,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     return DispatchConsoleCommand(word, rest);
 }
 
-int clsChessApplication::XBoardUserMove(const std::string& move)
-{
+int clsChessApplication::XBoardUserMove(const std::string& move) {
     // A move is never played under a running search.
     bool wasPlaying = m_searchState == EnginePlaysWhite || m_searchState == EnginePlaysBlack;
     AbandonSearch();
@@ -221,8 +218,7 @@ int clsChessApplication::XBoardUserMove(const std::string& move)
     return HandledOk;
 }
 
-bool clsChessApplication::TakeBack(int halfMoves)
-{
+bool clsChessApplication::TakeBack(int halfMoves) {
     bool any = false;
     // Taking a move back goes on with the same game.
     GameMoves game = m_gameMoves;
@@ -239,8 +235,7 @@ bool clsChessApplication::TakeBack(int halfMoves)
     return any;
 }
 
-void clsChessApplication::XBoardLevel(const std::string& rest)
-{
+void clsChessApplication::XBoardLevel(const std::string& rest) {
     WordReader words(rest);
     std::string mps = words.Next();
     std::string base = words.Next();
@@ -252,8 +247,7 @@ void clsChessApplication::XBoardLevel(const std::string& rest)
     m_ownTimeLeft = m_opponentTimeLeft = m_baseTime;
 }
 
-void clsChessApplication::XBoardBookMoves()
-{
+void clsChessApplication::XBoardBookMoves() {
     // The entries come sorted by score: the last is the best.
     torvbase::clsPCollection<clsBookEntryExt> entries;
     entries.OwnsItems = true;
@@ -267,8 +261,7 @@ void clsChessApplication::XBoardBookMoves()
         WriteLine(" no book moves found\n\n");
 }
 
-void clsChessApplication::XBoardPerft(const std::string& rest, bool divide)
-{
+void clsChessApplication::XBoardPerft(const std::string& rest, bool divide) {
     AbandonSearch();
     int depth = LeadingInt32(WordReader(rest).Next());
     int64_t start = torvbase::platform::ProcessClockMs();
@@ -292,8 +285,7 @@ void clsChessApplication::XBoardPerft(const std::string& rest, bool divide)
 // the end of the input, a command that needs the engine) ends it first. The
 // lines read are handed back in their order.
 uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& stopped,
-                                               std::vector<std::string>& held)
-{
+                                               std::vector<std::string>& held) {
     std::atomic<bool> done{false};
     uint64_t count = 0;
     std::thread worker;

@@ -71,8 +71,8 @@ struct clsMove {
 };
 
 struct clsBoard {
-    u64 Own;            // men of the side to move
-    u64 Other;          // men of the other side
+    u64 Own;    // men of the side to move
+    u64 Other;  // men of the other side
     u64 Pawns;
     u64 Knights;
     u64 Bishops;
@@ -114,8 +114,8 @@ struct clsBoard {
 
 private:
     static constexpr u64 clsBoard::*kWords[10] = {
-        &clsBoard::Own,     &clsBoard::Other, &clsBoard::Pawns,         &clsBoard::Knights,
-        &clsBoard::Bishops, &clsBoard::Rooks, &clsBoard::Queens,        &clsBoard::Kings,
+        &clsBoard::Own, &clsBoard::Other, &clsBoard::Pawns, &clsBoard::Knights,
+        &clsBoard::Bishops, &clsBoard::Rooks, &clsBoard::Queens, &clsBoard::Kings,
         &clsBoard::CastleSquares, &clsBoard::EpSquare};
 };
 

@@ -20,238 +20,244 @@ using torvbase::clsString;
 namespace {
 // Counters from book files can be near the top of the range; sums saturate.
 std::int32_t SatAdd(std::int32_t x, std::int32_t y) {
-  const std::int64_t sum = static_cast<std::int64_t>(x) + y;
-  if (sum > INT32_MAX) return INT32_MAX;
-  if (sum < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(sum);
+    const std::int64_t sum = static_cast<std::int64_t>(x) + y;
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(sum);
 }
 }  // namespace
 
 clsBookEntry* clsBook::AddEntry(clsBookEntry* entry) {
-  if (!entry) return nullptr;
-  int lo = 0, hi = Count, pos = -1;
-  while (hi - lo >= 9) {
-    const int mid = (lo + hi) / 2;
-    const clsBookEntry* at = Items[mid];
-    if (CompareBookEntries(entry, at) > 0) {
-      lo = mid;
-    } else if (at && entry->IsEqual(*at)) {
-      pos = mid;
-      break;
-    } else {
-      hi = mid;
+    if (!entry) return nullptr;
+    int lo = 0, hi = Count, pos = -1;
+    while (hi - lo >= 9) {
+        const int mid = (lo + hi) / 2;
+        const clsBookEntry* at = Items[mid];
+        if (CompareBookEntries(entry, at) > 0) {
+            lo = mid;
+        } else if (at && entry->IsEqual(*at)) {
+            pos = mid;
+            break;
+        } else {
+            hi = mid;
+        }
     }
-  }
-  if (pos < 0) {
-    pos = hi;
-    for (int i = lo; i < hi; ++i) {
-      if (Items[i] && CompareBookEntries(Items[i], entry) >= 0) {
-        pos = i;
-        break;
-      }
+    if (pos < 0) {
+        pos = hi;
+        for (int i = lo; i < hi; ++i) {
+            if (Items[i] && CompareBookEntries(Items[i], entry) >= 0) {
+                pos = i;
+                break;
+            }
+        }
     }
-  }
-  clsBookEntry* at = GetAt(pos);
-  if (at && at->Key == entry->Key) {
-    at->A = SatAdd(at->A, entry->A);
-    at->B = SatAdd(at->B, entry->B);
-    at->C = SatAdd(at->C, entry->C);
-    at->Key = entry->Key;
-    if (entry != at) delete entry;
-    return at;
-  }
-  if (InsertAt(entry, pos) < 0) {
-    delete entry;
-    return nullptr;
-  }
-  return entry;
+    clsBookEntry* at = GetAt(pos);
+    if (at && at->Key == entry->Key) {
+        at->A = SatAdd(at->A, entry->A);
+        at->B = SatAdd(at->B, entry->B);
+        at->C = SatAdd(at->C, entry->C);
+        at->Key = entry->Key;
+        if (entry != at) delete entry;
+        return at;
+    }
+    if (InsertAt(entry, pos) < 0) {
+        delete entry;
+        return nullptr;
+    }
+    return entry;
 }
 
 clsBook* clsBook::MergeWith(const clsBook& other) const {
-  auto* merged = new (std::nothrow) clsBook();
-  if (!merged) return nullptr;
-  int i = 0, j = 0;
-  while (i < Count || j < other.Count) {
-    const clsBookEntry* x = i < Count ? Items[i] : nullptr;
-    const clsBookEntry* y = j < other.Count ? other.Items[j] : nullptr;
-    if (i < Count && !x) { ++i; continue; }
-    if (j < other.Count && !y) { ++j; continue; }
-    clsBookEntry* fresh = nullptr;
-    if (x && (!y || x->Key < y->Key)) {
-      fresh = new (std::nothrow) clsBookEntry(x->Key, x->A, x->B, x->C);
-      ++i;
-    } else if (y && (!x || y->Key < x->Key)) {
-      fresh = new (std::nothrow) clsBookEntry(y->Key, y->A, y->B, y->C);
-      ++j;
-    } else {
-      fresh = new (std::nothrow) clsBookEntry(x->Key, SatAdd(x->A, y->A), SatAdd(x->B, y->B), SatAdd(x->C, y->C));
-      ++i;
-      ++j;
+    auto* merged = new (std::nothrow) clsBook();
+    if (!merged) return nullptr;
+    int i = 0, j = 0;
+    while (i < Count || j < other.Count) {
+        const clsBookEntry* x = i < Count ? Items[i] : nullptr;
+        const clsBookEntry* y = j < other.Count ? other.Items[j] : nullptr;
+        if (i < Count && !x) {
+            ++i;
+            continue;
+        }
+        if (j < other.Count && !y) {
+            ++j;
+            continue;
+        }
+        clsBookEntry* fresh = nullptr;
+        if (x && (!y || x->Key < y->Key)) {
+            fresh = new (std::nothrow) clsBookEntry(x->Key, x->A, x->B, x->C);
+            ++i;
+        } else if (y && (!x || y->Key < x->Key)) {
+            fresh = new (std::nothrow) clsBookEntry(y->Key, y->A, y->B, y->C);
+            ++j;
+        } else {
+            fresh = new (std::nothrow) clsBookEntry(x->Key, SatAdd(x->A, y->A), SatAdd(x->B, y->B), SatAdd(x->C, y->C));
+            ++i;
+            ++j;
+        }
+        if (fresh && merged->Add(fresh) < 0) delete fresh;
     }
-    if (fresh && merged->Add(fresh) < 0) delete fresh;
-  }
-  return merged;
+    return merged;
 }
 
 clsBookEntry* clsBook::Find(std::uint64_t key) const {
-  int lo = 0, hi = Count - 1;
-  while (lo <= hi) {
-    const int mid = lo + (hi - lo) / 2;
-    clsBookEntry* at = Items[mid];
-    if (!at) return nullptr;
-    if (at->Key == key) return at;
-    if (at->Key < key)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
-  return nullptr;
+    int lo = 0, hi = Count - 1;
+    while (lo <= hi) {
+        const int mid = lo + (hi - lo) / 2;
+        clsBookEntry* at = Items[mid];
+        if (!at) return nullptr;
+        if (at->Key == key) return at;
+        if (at->Key < key)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return nullptr;
 }
 
 int clsBook::AddGame(clsEngineInterface* engine, const clsString& moves, int whiteResult,
                      int blackResult) {
-  if (!engine) return Count;
-  engine->SetPositionText(StartFen);
-  int mover = whiteResult == 2 ? 1 : 0;  // 1: the side about to move won
-  const char* text = moves.GetText();
-  const int length = moves.Length();
-  int pos = 0;
-  while (pos < length) {
-    int end = pos;
-    while (end < length && text[end] != ' ') ++end;
-    if (end > pos) {
-      clsString word;
-      word.Assign(end - pos, text + pos);
-      // A word that is no legal move ends the game: later positions would
-      // be credited to the wrong side.
-      if (!engine->PlayMoveText(word)) break;
-      auto* entry = new clsBookEntry();
-      entry->Key = engine->GetPositionKey();
-      if (whiteResult != blackResult) {
-        entry->A = mover;
-        entry->B = 1 - mover;
-      } else {
-        entry->C = 1;
-      }
-      AddEntry(entry);
-      mover = 1 - mover;
+    if (!engine) return Count;
+    engine->SetPositionText(StartFen);
+    int mover = whiteResult == 2 ? 1 : 0;  // 1: the side about to move won
+    const char* text = moves.GetText();
+    const int length = moves.Length();
+    int pos = 0;
+    while (pos < length) {
+        int end = pos;
+        while (end < length && text[end] != ' ') ++end;
+        if (end > pos) {
+            clsString word;
+            word.Assign(end - pos, text + pos);
+            // A word that is no legal move ends the game: later positions would
+            // be credited to the wrong side.
+            if (!engine->PlayMoveText(word)) break;
+            auto* entry = new clsBookEntry();
+            entry->Key = engine->GetPositionKey();
+            if (whiteResult != blackResult) {
+                entry->A = mover;
+                entry->B = 1 - mover;
+            } else {
+                entry->C = 1;
+            }
+            AddEntry(entry);
+            mover = 1 - mover;
+        }
+        pos = end + 1;
     }
-    pos = end + 1;
-  }
-  return Count;
+    return Count;
 }
 
 int clsEngineVelmora::CollectBookEntries(torvbase::clsPCollection<clsBookEntryExt>& list,
                                          bool generate) {
-  clsSimpleNode* n = CurrentNode;
-  n->SavedBoard = Board;
-  list.Clear(false);
-  if (generate) {
-    SetupRoot();
-    GenerateMoves(-1);
-  }
-  for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-    MakeMove(*m);
-    if (!IsAttacked(Board.Kings & Board.Own)) {
-      SetEnPassant(*m);
-      Board.SwitchSide();
-      if (const clsBookEntry* found = Book.Find(Board.BookKey())) {
-        auto* entry = new clsBookEntryExt(*found, MoveToText(m, true));
-        if (list.Add(entry) < 0) delete entry;
-      }
+    clsSimpleNode* n = CurrentNode;
+    n->SavedBoard = Board;
+    list.Clear(false);
+    if (generate) {
+        SetupRoot();
+        GenerateMoves(-1);
     }
-    Board = n->SavedBoard;
-  }
-  const int count = list.GetCount();
-  if (count > 1) {
-    clsBookEntryExt** items = list.Items;
-    std::stable_sort(items, items + count, [](const clsBookEntryExt* x, const clsBookEntryExt* y) {
-      return CompareBookEntries(x, y) < 0;
-    });
-  }
-  return count;
+    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
+        MakeMove(*m);
+        if (!IsAttacked(Board.Kings & Board.Own)) {
+            SetEnPassant(*m);
+            Board.SwitchSide();
+            if (const clsBookEntry* found = Book.Find(Board.BookKey())) {
+                auto* entry = new clsBookEntryExt(*found, MoveToText(m, true));
+                if (list.Add(entry) < 0) delete entry;
+            }
+        }
+        Board = n->SavedBoard;
+    }
+    const int count = list.GetCount();
+    if (count > 1) {
+        clsBookEntryExt** items = list.Items;
+        std::stable_sort(items, items + count, [](const clsBookEntryExt* x, const clsBookEntryExt* y) {
+            return CompareBookEntries(x, y) < 0;
+        });
+    }
+    return count;
 }
 
 bool clsEngineVelmora::ChooseBookMove() {
-  clsSimpleNode* n = CurrentNode;
-  n->SavedBoard = Board;
-  torvbase::clsPCollection<clsBookEntryExt> list;
-  list.OwnsItems = true;
-  if (CollectBookEntries(list, true) == 0) return false;
+    clsSimpleNode* n = CurrentNode;
+    n->SavedBoard = Board;
+    torvbase::clsPCollection<clsBookEntryExt> list;
+    list.OwnsItems = true;
+    if (CollectBookEntries(list, true) == 0) return false;
 
-  double total = 0.0;
-  for (int i = 0; i < list.GetCount(); ++i) {
-    const clsBookEntryExt* e = list.GetAt(i);
-    total += std::sqrt(static_cast<double>(std::int64_t{e->A} + e->B + e->C));
-  }
-  // Moves played in under 2% of the weight are left out.
-  for (int i = list.GetCount() - 1; i >= 0; --i) {
-    const clsBookEntryExt* e = list.GetAt(i);
-    const double weight = std::sqrt(static_cast<double>(std::int64_t{e->A} + e->B + e->C));
-    if (!(total > 0.0) || weight / total < 0.02) list.RemoveAt(i);
-  }
-
-  bool chosen = false;
-  if (list.GetCount() > 0) {
-    const auto index = RandomBelow(torvbase::NextRandom(), static_cast<std::uint32_t>(list.GetCount()));
-    const clsBookEntryExt* pick = list.GetAt(static_cast<int>(index));
-    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-      if (!(MoveToText(m, true) == pick->Text)) continue;  // letters compare case-blind
-      StoreBestMove(m);
-      if (Verbose) EngineMessage(clsString(" book move ") + pick->Text);
-      // A short pause, cut short by a stop.
-      for (int ms = 0; ms < 50 && !StopFlag; ++ms) torvbase::platform::SleepMs(1);
-      chosen = true;
-      break;
+    double total = 0.0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const clsBookEntryExt* e = list.GetAt(i);
+        total += std::sqrt(static_cast<double>(std::int64_t{e->A} + e->B + e->C));
     }
-  }
-  Board = n->SavedBoard;
-  return chosen;
+    // Moves played in under 2% of the weight are left out.
+    for (int i = list.GetCount() - 1; i >= 0; --i) {
+        const clsBookEntryExt* e = list.GetAt(i);
+        const double weight = std::sqrt(static_cast<double>(std::int64_t{e->A} + e->B + e->C));
+        if (!(total > 0.0) || weight / total < 0.02) list.RemoveAt(i);
+    }
+
+    bool chosen = false;
+    if (list.GetCount() > 0) {
+        const auto index = RandomBelow(torvbase::NextRandom(), static_cast<std::uint32_t>(list.GetCount()));
+        const clsBookEntryExt* pick = list.GetAt(static_cast<int>(index));
+        for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
+            if (!(MoveToText(m, true) == pick->Text)) continue;  // letters compare case-blind
+            StoreBestMove(m);
+            if (Verbose) EngineMessage(clsString(" book move ") + pick->Text);
+            // A short pause, cut short by a stop.
+            for (int ms = 0; ms < 50 && !StopFlag; ++ms) torvbase::platform::SleepMs(1);
+            chosen = true;
+            break;
+        }
+    }
+    Board = n->SavedBoard;
+    return chosen;
 }
 
 bool clsEngineVelmora::ListBookEntries() {
-  Perft(1, false);
-  clsSimpleNode* n = CurrentNode;
-  clsString best;
-  double bestScore = 0.0;
-  for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-    MakeMove(*m);
-    if (IsAttacked(Board.Kings & Board.Own)) {
-      Board = n->SavedBoard;
-      continue;
+    Perft(1, false);
+    clsSimpleNode* n = CurrentNode;
+    clsString best;
+    double bestScore = 0.0;
+    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
+        MakeMove(*m);
+        if (IsAttacked(Board.Kings & Board.Own)) {
+            Board = n->SavedBoard;
+            continue;
+        }
+        SetEnPassant(*m);
+        Board.SwitchSide();
+        const u64 key = Board.BookKey();
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016" PRIX64, key);
+        clsString line(hex);
+        line += " ";
+        line += MoveToText(m, true);
+        if (const clsBookEntry* found = Book.Find(key)) {
+            const clsBookEntryExt scored(*found, clsString());
+            const double p = scored.Score() / 10.0;
+            line += " ";
+            line += clsString(found->A);
+            line += " ";
+            line += clsString(found->C);
+            line += " ";
+            line += clsString(found->B);
+            line += " ";
+            line += clsString(p, 2);
+            line += "%";
+            if (p > bestScore) {
+                best = line;
+                bestScore = p;
+            }
+        } else {
+            line += " ???";
+        }
+        EngineMessage(line);
+        Board = n->SavedBoard;
     }
-    SetEnPassant(*m);
-    Board.SwitchSide();
-    const u64 key = Board.BookKey();
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016" PRIX64, key);
-    clsString line(hex);
-    line += " ";
-    line += MoveToText(m, true);
-    if (const clsBookEntry* found = Book.Find(key)) {
-      const clsBookEntryExt scored(*found, clsString());
-      const double p = scored.Score() / 10.0;
-      line += " ";
-      line += clsString(found->A);
-      line += " ";
-      line += clsString(found->C);
-      line += " ";
-      line += clsString(found->B);
-      line += " ";
-      line += clsString(p, 2);
-      line += "%";
-      if (p > bestScore) {
-        best = line;
-        bestScore = p;
-      }
-    } else {
-      line += " ???";
-    }
-    EngineMessage(line);
-    Board = n->SavedBoard;
-  }
-  WriteLine(best + " <--- best entry");
-  return true;
+    WriteLine(best + " <--- best entry");
+    return true;
 }
 
 }  // namespace trvChess

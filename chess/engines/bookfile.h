@@ -11,10 +11,10 @@
 namespace trvChess {
 
 struct BookRecord {
-  std::int32_t a = 0;
-  std::int32_t b = 0;
-  std::int32_t c = 0;
-  std::uint64_t key = 0;
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t c = 0;
+    std::uint64_t key = 0;
 };
 
 inline constexpr char BookFileMagic[6] = {'T', 'R', 'V', 'B', 'K', 0};
@@ -24,8 +24,8 @@ inline constexpr int BookFileReserved = 32;
 
 // An entry passes the limit when half its games, rounded down, reach it.
 inline bool PassesBookLimit(std::int32_t a, std::int32_t b, std::int32_t c, int limit) {
-  const std::int64_t games = std::int64_t{a} + b + c;
-  return games / 2 >= limit;
+    const std::int64_t games = std::int64_t{a} + b + c;
+    return games / 2 >= limit;
 }
 
 // Appends v in 7-bit groups, lowest first, high bit set while more follow.
@@ -33,31 +33,33 @@ void AppendBookNumber(std::vector<std::uint8_t>& out, std::uint32_t v);
 
 // Reader over a byte buffer. Every read checks the end of the buffer.
 class clsBookFileReader {
- public:
-  clsBookFileReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+public:
+    clsBookFileReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
-  // Checks magic and version and skips the reserved numbers; false when the
-  // header is wrong or cut short.
-  bool ReadHeader();
-  std::int32_t RecordCount() const { return count_; }
+    // Checks magic and version and skips the reserved numbers; false when the
+    // header is wrong or cut short.
+    bool ReadHeader();
+    std::int32_t RecordCount() const { return count_; }
 
-  enum class Record { Ok, Refused, Truncated };
-  // Next record; Refused when a counter lies above the signed 32-bit range,
-  // Truncated when the buffer ends inside it.
-  Record ReadRecord(BookRecord& record);
+    enum class Record { Ok,
+                        Refused,
+                        Truncated };
+    // Next record; Refused when a counter lies above the signed 32-bit range,
+    // Truncated when the buffer ends inside it.
+    Record ReadRecord(BookRecord& record);
 
-  // Whether the end marker follows.
-  bool ReadEndMarker();
+    // Whether the end marker follows.
+    bool ReadEndMarker();
 
- private:
-  // A number of at most 5 groups; false when the buffer ended inside it.
-  bool ReadNumber(std::uint64_t& value);
-  bool ReadBytes(void* out, std::size_t n);
+private:
+    // A number of at most 5 groups; false when the buffer ended inside it.
+    bool ReadNumber(std::uint64_t& value);
+    bool ReadBytes(void* out, std::size_t n);
 
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-  std::int32_t count_ = 0;
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+    std::int32_t count_ = 0;
 };
 
 // Whole file form of the records that pass the limit.

@@ -168,8 +168,10 @@ clsString clsEngineInterface::ParseReply(const clsString& line) {
         clsString name, value;
         while (NextFeature(text, length, pos, name, value)) {
             Options.Set(name, value, false);
-            if (SameWord(name, "done")) Ready = value.ToInt() != 0;
-            else if (SameWord(name, "ping")) UsesPing = value.ToInt() != 0;
+            if (SameWord(name, "done"))
+                Ready = value.ToInt() != 0;
+            else if (SameWord(name, "ping"))
+                UsesPing = value.ToInt() != 0;
         }
         if (UsesPing && Ready) SendSync();
         return clsString();

@@ -13,8 +13,8 @@ inline constexpr int EvalDrawScore = -52;
 
 // Pawn-structure cache of a search node: valid while Pawns equals key.
 struct EvalPawnCache {
-  u64& key;
-  std::int32_t& score;
+    u64& key;
+    std::int32_t& score;
 };
 
 // Positional score of the board for the side owning Own (material not
@@ -28,20 +28,20 @@ int EvaluateBoard(const clsBoard& b, const std::int32_t* soul, u64 seventhRank, 
 // positional score, or the draw score alone; saturated to 16 bits.
 inline int HorizonScore(const clsBoard& b, const std::int32_t* soul, u64 seventhRank,
                         u64 secondRank, EvalPawnCache cache) {
-  bool draw = false;
-  const int eval = EvaluateBoard(b, soul, seventhRank, secondRank, cache, draw);
-  if (draw) return EvalDrawScore;
-  const int s = b.Material + eval;
-  return s > 32767 ? 32767 : (s < -32767 ? -32767 : s);
+    bool draw = false;
+    const int eval = EvaluateBoard(b, soul, seventhRank, secondRank, cache, draw);
+    if (draw) return EvalDrawScore;
+    const int s = b.Material + eval;
+    return s > 32767 ? 32767 : (s < -32767 ? -32767 : s);
 }
 
 // Light squares (h1 is light, a1 dark).
 inline constexpr u64 LightSquares = [] {
-  u64 m = 0;
-  for (int rank = 0; rank < 8; ++rank)
-    for (int file = 0; file < 8; ++file)
-      if ((file + rank) % 2 == 1) m |= SquareOf(file, rank);
-  return m;
+    u64 m = 0;
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file)
+            if ((file + rank) % 2 == 1) m |= SquareOf(file, rank);
+    return m;
 }();
 inline constexpr u64 DarkSquares = ~LightSquares;
 

@@ -85,9 +85,11 @@ bool clsVelmoraCore::SetPositionFen(std::string_view text, FenExtras* extras) {
         switch (std::toupper(static_cast<unsigned char>(ch))) {
             case 'P': kind = &b.Pawns; break;
             case 'N': kind = &b.Knights; break;
-            case 'B': case 'S': kind = &b.Bishops; break;
+            case 'B':
+            case 'S': kind = &b.Bishops; break;
             case 'R': kind = &b.Rooks; break;
-            case 'Q': case 'M': kind = &b.Queens; break;
+            case 'Q':
+            case 'M': kind = &b.Queens; break;
             case 'K': kind = &b.Kings; break;
             default: break;
         }
@@ -165,12 +167,18 @@ std::string clsVelmoraCore::GetPositionFen() const {
             if (run) out += static_cast<char>('0' + run);
             run = 0;
             char letter = '.';
-            if (b.Pawns & sq) letter = 'P';
-            else if (b.Knights & sq) letter = 'N';
-            else if (b.Queens & sq) letter = 'Q';
-            else if (b.Bishops & sq) letter = 'B';
-            else if (b.Rooks & sq) letter = 'R';
-            else if (b.Kings & sq) letter = 'K';
+            if (b.Pawns & sq)
+                letter = 'P';
+            else if (b.Knights & sq)
+                letter = 'N';
+            else if (b.Queens & sq)
+                letter = 'Q';
+            else if (b.Bishops & sq)
+                letter = 'B';
+            else if (b.Rooks & sq)
+                letter = 'R';
+            else if (b.Kings & sq)
+                letter = 'K';
             if ((black & sq) && letter != '.') letter = static_cast<char>(std::tolower(letter));
             out += letter;
         }

@@ -471,10 +471,18 @@ bool clsVelmoraCore::PlayMove(u64 from, u64 to, char promotion) {
     if (GenerateMoves(-1) == 0) return false;
     int code = 0;
     switch (promotion) {
-        case 'N': case 'n': code = PIECE_KNIGHT; break;
-        case 'B': case 'b': case 'S': case 's': code = PIECE_BISHOP; break;
-        case 'R': case 'r': code = PIECE_ROOK; break;
-        case 'Q': case 'q': case 'M': case 'm': code = PIECE_QUEEN; break;
+        case 'N':
+        case 'n': code = PIECE_KNIGHT; break;
+        case 'B':
+        case 'b':
+        case 'S':
+        case 's': code = PIECE_BISHOP; break;
+        case 'R':
+        case 'r': code = PIECE_ROOK; break;
+        case 'Q':
+        case 'q':
+        case 'M':
+        case 'm': code = PIECE_QUEEN; break;
         default: break;
     }
     const clsSimpleNode* n = CurrentNode;

@@ -167,7 +167,9 @@ struct PatternSquare {
 
 PatternSquare DestinationOf(std::string_view pattern) {
     PatternSquare d;
-    const size_t at = pattern.size() < 4 ? 0 : pattern[3] == 'x' ? 5 : pattern[3] == '-' ? 4 : 0;
+    const size_t at = pattern.size() < 4 ? 0 : pattern[3] == 'x' ? 5
+                                           : pattern[3] == '-'   ? 4
+                                                                 : 0;
     if (at == 0 || pattern[at - 1] == '=' || at >= pattern.size()) return d;
     if (IsFile(pattern[at])) d.file = pattern[at];
     if (at + 1 < pattern.size() && pattern[at] != '=' && IsRank(pattern[at + 1])) d.rank = pattern[at + 1];

@@ -23,12 +23,12 @@ struct clsSimpleNode {
     clsTT* Entry = nullptr;
     bool InCheck = false;
     std::int32_t Best = -15000;
-    std::int32_t EvalScore = 0;   // evaluation working value
+    std::int32_t EvalScore = 0;  // evaluation working value
     std::int32_t MoveCount = 0;
     std::int32_t Ply = 0;
     std::int32_t Legal = 0;
-    std::int32_t Stage = 0;       // 0..5 generation stage, 6 exhausted
-    clsBoard SavedBoard{};        // the board as the node was entered
+    std::int32_t Stage = 0;  // 0..5 generation stage, 6 exhausted
+    clsBoard SavedBoard{};   // the board as the node was entered
 
     clsSimpleNode();
 };

@@ -23,10 +23,10 @@ extern const char* const BuiltInSouls[BuiltInSoulCount];
 // One draw of the shared generator as a bounded number: the low 32 bits read
 // as a signed number, their magnitude (taken unsigned), modulo range.
 inline std::uint32_t RandomBelow(std::uint64_t drawn, std::uint32_t range) {
-  const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(drawn));
-  const std::uint32_t magnitude =
-      low < 0 ? 0u - static_cast<std::uint32_t>(low) : static_cast<std::uint32_t>(low);
-  return range ? magnitude % range : 0;
+    const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(drawn));
+    const std::uint32_t magnitude =
+        low < 0 ? 0u - static_cast<std::uint32_t>(low) : static_cast<std::uint32_t>(low);
+    return range ? magnitude % range : 0;
 }
 
 using RandomSource = std::uint64_t (*)();

@@ -14,44 +14,44 @@ constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 31;
 clsEngineShare::~clsEngineShare() { torvbase::platform::FreeCleared(table); }
 
 std::uint64_t clsEngineShare::MaxTableRequest() {
-  // A request of N bytes uses N/2 of them (see ResizeTT), so this keeps the
-  // table within a quarter of the memory the process may use.
-  const std::uint64_t physical = torvbase::platform::PhysicalMemoryBytes();
-  if (physical == 0) return std::uint64_t{1} << 30;
-  return physical / 2;
+    // A request of N bytes uses N/2 of them (see ResizeTT), so this keeps the
+    // table within a quarter of the memory the process may use.
+    const std::uint64_t physical = torvbase::platform::PhysicalMemoryBytes();
+    if (physical == 0) return std::uint64_t{1} << 30;
+    return physical / 2;
 }
 
 std::uint64_t clsEngineShare::EntriesFor(int megabytes) {
-  if (megabytes <= 0) return 0;
-  std::uint64_t request = static_cast<std::uint64_t>(megabytes) << 20;
-  const std::uint64_t cap = MaxTableRequest();
-  if (request > cap) request = cap;
-  // P is the largest power of two of 32-byte entries within the request;
-  // half of them are used.
-  const std::uint64_t use = std::bit_floor(request / sizeof(clsTT)) / 2;
-  return use > kMaxEntries ? kMaxEntries : use;
+    if (megabytes <= 0) return 0;
+    std::uint64_t request = static_cast<std::uint64_t>(megabytes) << 20;
+    const std::uint64_t cap = MaxTableRequest();
+    if (request > cap) request = cap;
+    // P is the largest power of two of 32-byte entries within the request;
+    // half of them are used.
+    const std::uint64_t use = std::bit_floor(request / sizeof(clsTT)) / 2;
+    return use > kMaxEntries ? kMaxEntries : use;
 }
 
 void clsEngineShare::ResizeTT(int megabytes) {
-  torvbase::platform::FreeCleared(table);
-  table = nullptr;
-  entries = 0;
-  size = 0;
-  if (megabytes <= 0) return;
-  size = static_cast<std::uint64_t>(megabytes) << 20;
-  std::uint64_t use = EntriesFor(megabytes);
-  while (use != 0 && table == nullptr) {
-    void* block = torvbase::platform::AllocateCleared(use * sizeof(clsTT));
-    if (block) {
-      // Zero bytes are exactly constructed entries (flags 0, key 0). The
-      // block comes written through, so the first search does not pay for
-      // mapping it.
-      table = static_cast<clsTT*>(block);
-      entries = use;
-    } else {
-      use /= 2;
+    torvbase::platform::FreeCleared(table);
+    table = nullptr;
+    entries = 0;
+    size = 0;
+    if (megabytes <= 0) return;
+    size = static_cast<std::uint64_t>(megabytes) << 20;
+    std::uint64_t use = EntriesFor(megabytes);
+    while (use != 0 && table == nullptr) {
+        void* block = torvbase::platform::AllocateCleared(use * sizeof(clsTT));
+        if (block) {
+            // Zero bytes are exactly constructed entries (flags 0, key 0). The
+            // block comes written through, so the first search does not pay for
+            // mapping it.
+            table = static_cast<clsTT*>(block);
+            entries = use;
+        } else {
+            use /= 2;
+        }
     }
-  }
 }
 
 }  // namespace trvChess

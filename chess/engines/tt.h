@@ -7,13 +7,13 @@ namespace trvChess {
 
 // One table entry (32 bytes).
 struct clsTT {
-  std::uint64_t key;
-  std::uint64_t move;   // always 0: no move is stored
-  std::int32_t depth;   // remaining depth; -1 just taken over; 1000 game history
-  std::int32_t score;   // from the view of the side to move; -15000 none
-  std::uint32_t flags;  // TT_BOUND, TT_IN_PATH, TT_HISTORY
-  std::uint32_t game;   // game-history entry: the game it belongs to
-  clsTT() : key(0), move(0), depth(0), score(0), flags(0), game(0) {}
+    std::uint64_t key;
+    std::uint64_t move;   // always 0: no move is stored
+    std::int32_t depth;   // remaining depth; -1 just taken over; 1000 game history
+    std::int32_t score;   // from the view of the side to move; -15000 none
+    std::uint32_t flags;  // TT_BOUND, TT_IN_PATH, TT_HISTORY
+    std::uint32_t game;   // game-history entry: the game it belongs to
+    clsTT() : key(0), move(0), depth(0), score(0), flags(0), game(0) {}
 };
 static_assert(sizeof(clsTT) == 32, "table entries are 32 bytes");
 
@@ -27,42 +27,42 @@ inline constexpr std::int32_t TT_HISTORY_SCORE = -52;
 // Owner of the table. The application keeps one and lends it to the own
 // engines it creates; they use it without a lock, one search at a time.
 class clsEngineShare {
- public:
-  std::uint64_t entries = 0;  // entries in use; 0 = no table
-  std::uint64_t size = 0;     // requested size in bytes
-  clsTT* table = nullptr;
+public:
+    std::uint64_t entries = 0;  // entries in use; 0 = no table
+    std::uint64_t size = 0;     // requested size in bytes
+    clsTT* table = nullptr;
 
-  clsEngineShare() = default;
-  clsEngineShare(const clsEngineShare&) = delete;
-  clsEngineShare& operator=(const clsEngineShare&) = delete;
-  virtual ~clsEngineShare();
+    clsEngineShare() = default;
+    clsEngineShare(const clsEngineShare&) = delete;
+    clsEngineShare& operator=(const clsEngineShare&) = delete;
+    virtual ~clsEngineShare();
 
-  // Replaces the table with one of about `megabytes` (0 or less: no table).
-  // The request is capped to a fraction of the machine's memory and halved
-  // until an allocation succeeds.
-  void ResizeTT(int megabytes);
+    // Replaces the table with one of about `megabytes` (0 or less: no table).
+    // The request is capped to a fraction of the machine's memory and halved
+    // until an allocation succeeds.
+    void ResizeTT(int megabytes);
 
-  // Slot of a table key, or null without a table.
-  clsTT* Slot(std::uint64_t key) const {
-    return entries ? table + (key & (entries - 1)) : nullptr;
-  }
+    // Slot of a table key, or null without a table.
+    clsTT* Slot(std::uint64_t key) const {
+        return entries ? table + (key & (entries - 1)) : nullptr;
+    }
 
-  // Largest request in bytes that ResizeTT honours on this machine.
-  static std::uint64_t MaxTableRequest();
-  // A number for the game an engine starts on a new position; its history
-  // entries carry it, so that positions of other games are not taken for
-  // repetitions. Never 0.
-  std::uint32_t NewGame() {
-    std::uint32_t g = games_.fetch_add(1, std::memory_order_relaxed) + 1;
-    return g != 0 ? g : games_.fetch_add(1, std::memory_order_relaxed) + 1;
-  }
+    // Largest request in bytes that ResizeTT honours on this machine.
+    static std::uint64_t MaxTableRequest();
+    // A number for the game an engine starts on a new position; its history
+    // entries carry it, so that positions of other games are not taken for
+    // repetitions. Never 0.
+    std::uint32_t NewGame() {
+        std::uint32_t g = games_.fetch_add(1, std::memory_order_relaxed) + 1;
+        return g != 0 ? g : games_.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 
-  // Entries that ResizeTT first tries to allocate for a request (it halves
-  // them while the allocation fails).
-  static std::uint64_t EntriesFor(int megabytes);
+    // Entries that ResizeTT first tries to allocate for a request (it halves
+    // them while the allocation fails).
+    static std::uint64_t EntriesFor(int megabytes);
 
- private:
-  std::atomic<std::uint32_t> games_{0};
+private:
+    std::atomic<std::uint32_t> games_{0};
 };
 
 // --- the search's operations on a node's slot ------------------------------
@@ -74,30 +74,30 @@ class clsEngineShare {
 // another key is taken over for this one.
 inline bool ProbeTT(clsTT& e, std::uint64_t key, int iterationDepth, bool hasBeta, int beta,
                     std::uint64_t& hits, int& score) {
-  if (e.key == key) {
-    ++hits;
-    if (hasBeta && e.depth >= iterationDepth && (e.flags & TT_BOUND) && e.score >= beta) {
-      score = e.score;
-      return true;
+    if (e.key == key) {
+        ++hits;
+        if (hasBeta && e.depth >= iterationDepth && (e.flags & TT_BOUND) && e.score >= beta) {
+            score = e.score;
+            return true;
+        }
+        return false;
     }
+    e.key = key;
+    e.score = TT_NO_SCORE;
+    e.depth = -1;
+    e.move = 0;
     return false;
-  }
-  e.key = key;
-  e.score = TT_NO_SCORE;
-  e.depth = -1;
-  e.move = 0;
-  return false;
 }
 
 // Store of a node's improved best score with its remaining depth. The key is
 // written too, since a node below may have taken the slot over meanwhile.
 inline void StoreTT(clsTT& e, std::uint64_t key, int score, int remaining) {
-  if (e.flags == 0 || e.depth > remaining) {
-    e.key = key;
-    e.flags = TT_BOUND;
-    e.score = score;
-    e.depth = remaining;
-  }
+    if (e.flags == 0 || e.depth > remaining) {
+        e.key = key;
+        e.flags = TT_BOUND;
+        e.score = score;
+        e.depth = remaining;
+    }
 }
 
 inline void MarkInPath(clsTT& e) { e.flags |= TT_IN_PATH; }
@@ -105,20 +105,20 @@ inline void ClearInPath(clsTT& e) { e.flags &= ~TT_IN_PATH; }
 
 // A position of the game played so far.
 inline void WriteHistoryTT(clsTT& e, std::uint64_t key, std::uint32_t game) {
-  e.key = key;
-  e.move = 0;
-  e.depth = TT_HISTORY_DEPTH;
-  e.score = TT_HISTORY_SCORE;
-  e.flags = TT_HISTORY;
-  e.game = game;
+    e.key = key;
+    e.move = 0;
+    e.depth = TT_HISTORY_DEPTH;
+    e.score = TT_HISTORY_SCORE;
+    e.flags = TT_HISTORY;
+    e.game = game;
 }
 
 // Whether the slot holds the key as a position of the given game: the search
 // has come back to it, a repetition. A slot taken over by another key keeps
 // the history flags but not the depth.
 inline bool IsGameHistory(const clsTT& e, std::uint64_t key, std::uint32_t game) {
-  return e.key == key && (e.flags & ~TT_IN_PATH) == TT_HISTORY && e.depth == TT_HISTORY_DEPTH &&
-         e.game == game;
+    return e.key == key && (e.flags & ~TT_IN_PATH) == TT_HISTORY && e.depth == TT_HISTORY_DEPTH &&
+           e.game == game;
 }
 
 }  // namespace trvChess

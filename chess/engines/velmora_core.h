@@ -42,8 +42,8 @@ inline constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR 
 
 // What a position text carries besides the board.
 struct FenExtras {
-    int HalfMoveClock = -1;   // -1: not in the text
-    int FullMoveNumber = -1;  // -1: not in the text
+    int HalfMoveClock = -1;                                          // -1: not in the text
+    int FullMoveNumber = -1;                                         // -1: not in the text
     std::vector<std::pair<std::string, std::string>> EpdOperations;  // in text order
 };
 

@@ -88,10 +88,14 @@ void clsEmbeddedPlayer::StartSearch(const clsString& rest) {
         const clsString key = rest.NextToken(' ', pos);
         if (pos < 0) break;
         const std::int64_t value = rest.NextToken(' ', pos).ToInt64();
-        if (key == "wtime") wtime = value;
-        else if (key == "btime") btime = value;
-        else if (key == "winc") winc = value;
-        else if (key == "binc") binc = value;
+        if (key == "wtime")
+            wtime = value;
+        else if (key == "btime")
+            btime = value;
+        else if (key == "winc")
+            winc = value;
+        else if (key == "binc")
+            binc = value;
     }
     const bool white = IsWhiteToMove();
     Stop();

@@ -9,9 +9,9 @@ namespace trvChess::pgn {
 namespace {
 
 enum CharClass : unsigned char {
-    Blank,      // space, tab, CR, LF and other control bytes
-    Symbol,     // letters, digits and the marks moves are written with
-    Digit,      // also a symbol
+    Blank,   // space, tab, CR, LF and other control bytes
+    Symbol,  // letters, digits and the marks moves are written with
+    Digit,   // also a symbol
     Dot,
     OpenBrace,
     CloseBrace,

@@ -74,7 +74,8 @@ bool ReadTourneyFile(clsXML& document, clsTourneySettings& out) {
     out.Name = tourney->GetAttribute("name");
     out.SafeName = SafeFileName(out.Name);
     const clsString type = tourney->GetAttribute("type");
-    out.Type = type == "gauntlet" ? TourneyGauntlet : type == "learning" ? TourneyLearning : TourneyRoundRobin;
+    out.Type = type == "gauntlet" ? TourneyGauntlet : type == "learning" ? TourneyLearning
+                                                                         : TourneyRoundRobin;
 
     clsXML* options = tourney->FindPath("options", clsString(), clsString());
     if (options) {

@@ -18,7 +18,9 @@ class clsXML;
 
 namespace trvChess {
 
-enum TourneyType : int { TourneyRoundRobin = 0, TourneyGauntlet = 1, TourneyLearning = 2 };
+enum TourneyType : int { TourneyRoundRobin = 0,
+                         TourneyGauntlet = 1,
+                         TourneyLearning = 2 };
 
 struct clsTourneyClock {
     std::int32_t MovesPerControl = 0;

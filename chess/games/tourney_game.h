@@ -98,8 +98,8 @@ public:
     bool Echo = false;
 
     // Waits of the engine start; tests shorten them.
-    int StartWaitMs = 10000;     // until the child program runs
-    int UciReadyWaitMs = 20000;  // "uciok" / "readyok"
+    int StartWaitMs = 10000;       // until the child program runs
+    int UciReadyWaitMs = 20000;    // "uciok" / "readyok"
     int XBoardReadyWaitMs = 2000;  // "done=1" after "protover 2"
 
     // The engine that plays for the player in this game (not started).

@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* PieceLetters = "PNBRQK";
 constexpr TivorKind LetterKinds[6] = {TivorPawns, TivorKnights, TivorBishops,
-                                      TivorRooks, TivorQueens,  TivorKing};
+                                      TivorRooks, TivorQueens, TivorKing};
 
 constexpr std::uint64_t E1 = 1ULL << 3, H1 = 1ULL << 0, A1 = 1ULL << 7;
 constexpr std::uint64_t E8 = E1 << 56, H8 = H1 << 56, A8 = A1 << 56;
@@ -129,8 +129,10 @@ void TivorGetFen(TivorBlock& b, std::size_t ni) {
         const std::uint64_t s = 1ULL << sq;
         char letter = 0;
         for (int k = 0; k < 6 && letter == 0; ++k) {
-            if (white.bb[LetterKinds[k]] & s) letter = PieceLetters[k];
-            else if (blackHalf.bb[LetterKinds[k]] & s) letter = static_cast<char>(PieceLetters[k] - 'A' + 'a');
+            if (white.bb[LetterKinds[k]] & s)
+                letter = PieceLetters[k];
+            else if (blackHalf.bb[LetterKinds[k]] & s)
+                letter = static_cast<char>(PieceLetters[k] - 'A' + 'a');
         }
         if (letter == 0) {
             ++run;

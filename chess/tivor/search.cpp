@@ -13,7 +13,11 @@ namespace {
 // value, so no recursion is needed. The search is fail-hard: a node starts
 // from the best value of the node two below (same side to move), and a move
 // that the parent can no longer accept ends the node with a cut value.
-enum class Step { Enter, Choose, Score, Done, End };
+enum class Step { Enter,
+                  Choose,
+                  Score,
+                  Done,
+                  End };
 
 // Result of one walk: whether a stop request unwound it.
 struct WalkResult {

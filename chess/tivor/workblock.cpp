@@ -11,9 +11,9 @@ namespace trvChess {
 std::uint64_t TivorBlockSize() { return sizeof(TivorBlock); }
 
 void TivorSetDefaults(TivorBlock& b) {
-    static constexpr std::int64_t Defaults[23] = {105, 303, 303, 500, 940, 7,  25, 40,
-                                                  0,   0,   15,  20,  0,   0,  10, 0,
-                                                  0,   0,   0,   0,   0,   50, 1};
+    static constexpr std::int64_t Defaults[23] = {105, 303, 303, 500, 940, 7, 25, 40,
+                                                  0, 0, 15, 20, 0, 0, 10, 0,
+                                                  0, 0, 0, 0, 0, 50, 1};
     std::memcpy(b.params, Defaults, sizeof Defaults);
 }
 

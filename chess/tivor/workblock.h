@@ -34,24 +34,24 @@ struct TivorBoard {
 
 // One ply of the non-recursive walk.
 struct TivorNode {
-    TivorHalf own;               // 0x00
-    TivorHalf opp;               // 0x40
-    std::uint64_t currentMove;   // 0x80 record index + 1 of the move being tried, 0 before the first
-    std::uint64_t listStart;     // 0x88 record index of the first move of this node's list
-    std::uint64_t unused90;      // 0x90
-    std::uint64_t legalCount;    // 0x98 legal moves made here so far
-    std::uint64_t flags;         // 0xA0 bit 0 colour to move (1 black), bit 1 below the root
-    std::int64_t material;       // 0xA8 material balance for the side to move
-    std::int64_t bestValue;      // 0xB0
-    std::uint64_t genCount;      // 0xB8 move records generated here
-    std::uint64_t unusedC0;      // 0xC0
-    std::uint64_t checkers;      // 0xC8 number of pieces giving check
-    std::uint64_t checkMask;     // 0xD0 squares a non-king move must land on
-    std::uint64_t kingSafe;      // 0xD8 squares not touched by enemy king or knights
-    std::uint64_t epSquare;      // 0xE0 square passed over by a double push made here
-    std::int64_t pawnDir;        // 0xE8 +8 white to move, -8 black
-    std::uint64_t plyMoves;      // 0xF0 per-ply legal move accumulator
-    std::uint64_t ply;           // 0xF8
+    TivorHalf own;              // 0x00
+    TivorHalf opp;              // 0x40
+    std::uint64_t currentMove;  // 0x80 record index + 1 of the move being tried, 0 before the first
+    std::uint64_t listStart;    // 0x88 record index of the first move of this node's list
+    std::uint64_t unused90;     // 0x90
+    std::uint64_t legalCount;   // 0x98 legal moves made here so far
+    std::uint64_t flags;        // 0xA0 bit 0 colour to move (1 black), bit 1 below the root
+    std::int64_t material;      // 0xA8 material balance for the side to move
+    std::int64_t bestValue;     // 0xB0
+    std::uint64_t genCount;     // 0xB8 move records generated here
+    std::uint64_t unusedC0;     // 0xC0
+    std::uint64_t checkers;     // 0xC8 number of pieces giving check
+    std::uint64_t checkMask;    // 0xD0 squares a non-king move must land on
+    std::uint64_t kingSafe;     // 0xD8 squares not touched by enemy king or knights
+    std::uint64_t epSquare;     // 0xE0 square passed over by a double push made here
+    std::int64_t pawnDir;       // 0xE8 +8 white to move, -8 black
+    std::uint64_t plyMoves;     // 0xF0 per-ply legal move accumulator
+    std::uint64_t ply;          // 0xF8
 };
 
 constexpr std::uint64_t TivorFlagBlack = 1;
@@ -59,14 +59,14 @@ constexpr std::uint64_t TivorFlagBelowRoot = 2;
 
 // A generated move. Piece kinds are indices into the node's halves (0 = none).
 struct TivorMove {
-    std::uint64_t from;       // 0x00
-    std::uint64_t piece;      // 0x08 kind of the moving piece in the own half
-    std::uint64_t to;         // 0x10
-    std::uint64_t captured;   // 0x18 kind captured in the opponent half, 0 for a quiet move
-    std::uint64_t extra;      // 0x20 pawn: promotion kind or 0; king: castling rook squares
-    std::int64_t material;    // 0x28 material change for the mover
-    std::int64_t score;       // 0x30 ordering key, later the score
-    std::uint64_t flags;      // 0x38
+    std::uint64_t from;      // 0x00
+    std::uint64_t piece;     // 0x08 kind of the moving piece in the own half
+    std::uint64_t to;        // 0x10
+    std::uint64_t captured;  // 0x18 kind captured in the opponent half, 0 for a quiet move
+    std::uint64_t extra;     // 0x20 pawn: promotion kind or 0; king: castling rook squares
+    std::int64_t material;   // 0x28 material change for the mover
+    std::int64_t score;      // 0x30 ordering key, later the score
+    std::uint64_t flags;     // 0x38
 };
 
 constexpr std::uint64_t TivorMoveTried = 1;
@@ -88,23 +88,23 @@ constexpr std::size_t TivorRootNode = 2;
 constexpr std::int64_t TivorMaxDepth = 124;
 
 struct alignas(64) TivorBlock {
-    char text[TivorTextSize];            // 0x0
-    std::uint64_t command;               // 0x200
-    std::int64_t depth;                  // 0x208
-    std::int64_t maxDepth;               // 0x210
-    std::uint64_t movesMade;             // 0x218
-    std::uint64_t reserved220;           // 0x220
-    std::int64_t rootValue;              // 0x228
-    char moveText[TivorMoveTextSize];    // 0x230
-    std::uint64_t result;                // 0x238 1: no move matched, or no position set yet
-    std::uint64_t bestMoveText;          // 0x240 packed text, first character in the low byte
-    std::uint64_t nodeCount;             // 0x248
-    std::int64_t bestScore;              // 0x250
-    std::uint8_t reserved258[168];       // 0x258
-    std::uint64_t plyCounts[128];        // 0x300
-    std::int64_t params[23];             // 0x700
+    char text[TivorTextSize];          // 0x0
+    std::uint64_t command;             // 0x200
+    std::int64_t depth;                // 0x208
+    std::int64_t maxDepth;             // 0x210
+    std::uint64_t movesMade;           // 0x218
+    std::uint64_t reserved220;         // 0x220
+    std::int64_t rootValue;            // 0x228
+    char moveText[TivorMoveTextSize];  // 0x230
+    std::uint64_t result;              // 0x238 1: no move matched, or no position set yet
+    std::uint64_t bestMoveText;        // 0x240 packed text, first character in the low byte
+    std::uint64_t nodeCount;           // 0x248
+    std::int64_t bestScore;            // 0x250
+    std::uint8_t reserved258[168];     // 0x258
+    std::uint64_t plyCounts[128];      // 0x300
+    std::int64_t params[23];           // 0x700
     std::uint8_t reserved7B8[0x4800 - 0x7B8];
-    TivorNode node[TivorNodeCount];      // 0x4800
+    TivorNode node[TivorNodeCount];  // 0x4800
     std::uint8_t reservedC800[0x11200 - 0xC800];
     TivorMove moves[TivorMoveCapacity];  // 0x11200
     TivorMove bestMove;                  // 0x8C800
@@ -120,10 +120,10 @@ struct alignas(64) TivorBlock {
     std::uint64_t straightBetween[64][64];  // 0xADC40 [to][from]
     std::uint64_t straightLine[64][64];     // 0xB5C40 [to][from]
     std::uint8_t reservedBDC40[0xCE440 - 0xBDC40];
-    std::uint64_t singleSquare[64];      // 0xCE440
-    std::uint64_t scratch[128];          // 0xCE640
-    std::uint8_t reservedCEA40[256];     // 0xCEA40
-    char output[65536];                  // 0xCEB40
+    std::uint64_t singleSquare[64];   // 0xCE440
+    std::uint64_t scratch[128];       // 0xCE640
+    std::uint8_t reservedCEA40[256];  // 0xCEA40
+    char output[65536];               // 0xCEB40
 };
 
 static_assert(sizeof(TivorNode) == 256);

@@ -160,7 +160,6 @@ int clsArchivio::SearchTables(const clsString& field, const clsStrings& values, 
     return names.GetCount();
 }
 
-
 // Statements ------------------------------------------------------------------------------
 
 int clsArchivio::AppendRowSet(clsRowSet* rows) { return m_rowSets.Add(rows); }

@@ -260,14 +260,26 @@ public:
     void Clear() override;
     bool CopyFrom(const clsRow* other, int start, bool copyId) override;
     bool IsModified() const override { return m_target && m_target->IsModified(); }
-    void SetModified() override { if (m_target) m_target->SetModified(); }
-    void ClearModified() override { if (m_target) m_target->ClearModified(); }
+    void SetModified() override {
+        if (m_target) m_target->SetModified();
+    }
+    void ClearModified() override {
+        if (m_target) m_target->ClearModified();
+    }
     bool IsDeleted() const override { return m_target && m_target->IsDeleted(); }
-    void SetDeleted() override { if (m_target) m_target->SetDeleted(); }
-    void Undelete() override { if (m_target) m_target->Undelete(); }
+    void SetDeleted() override {
+        if (m_target) m_target->SetDeleted();
+    }
+    void Undelete() override {
+        if (m_target) m_target->Undelete();
+    }
     bool IsMarked() const override { return m_target && m_target->IsMarked(); }
-    void SetMarked() override { if (m_target) m_target->SetMarked(); }
-    void ClearMarked() override { if (m_target) m_target->ClearMarked(); }
+    void SetMarked() override {
+        if (m_target) m_target->SetMarked();
+    }
+    void ClearMarked() override {
+        if (m_target) m_target->ClearMarked();
+    }
     int EvaluateIntoField(clsArchivio* archive, clsRowSet* rowSet, const clsString& name, char letter,
                           const clsString& formula, bool create, bool quote, int i) override;
     clsRowSet* GetDataRowSet() const override;
@@ -299,7 +311,9 @@ public:
     int GetFieldWidth(int i) const override;
     int SetFieldWidth(int i, int w) override;
     uint32_t GetTag() const override { return m_target ? m_target->GetTag() : 0; }
-    void SetTag(uint32_t tag) override { if (m_target) m_target->SetTag(tag); }
+    void SetTag(uint32_t tag) override {
+        if (m_target) m_target->SetTag(tag);
+    }
     const unsigned char* PackedFieldAddress(const unsigned char* buffer, int i, int count) const override;
     bool ReadPacked(const unsigned char* buffer, const unsigned char* end) override;
     int CreateFields(const clsTableDefinition& definition, int unused) override;

@@ -13,7 +13,7 @@ namespace orvalle {
 namespace {
 
 // Bit numbers of the text signature, indexed by a 5-bit hash.
-constexpr int SignatureBits[32] = {0, 4, 8,  12, 28, 24, 20, 16, 1, 5, 9,  13, 29, 25, 21, 17,
+constexpr int SignatureBits[32] = {0, 4, 8, 12, 28, 24, 20, 16, 1, 5, 9, 13, 29, 25, 21, 17,
                                    2, 6, 10, 14, 30, 26, 22, 18, 3, 7, 11, 15, 31, 27, 23, 19};
 
 }  // namespace

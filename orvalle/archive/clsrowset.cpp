@@ -301,7 +301,8 @@ void clsRowSet::SortRows(const std::vector<int>& keys) {
             const size_t x = static_cast<size_t>(a) * k + j;
             const size_t y = static_cast<size_t>(b) * k + j;
             if (numeric[j]) {
-                c = numbers[x] < numbers[y] ? -1 : numbers[y] < numbers[x] ? 1 : 0;
+                c = numbers[x] < numbers[y] ? -1 : numbers[y] < numbers[x] ? 1
+                                                                           : 0;
             } else {
                 const clsField* f = fields[x];
                 const clsField* g = fields[y];

@@ -30,7 +30,7 @@ public:
     clsStrings FieldNames;   // key and item both the name
     clsString TypeLetters;   // one per field
     clsString OrderText;
-    clsCInts FieldWidths;    // a missing entry or one below 1 stands for 80
+    clsCInts FieldWidths;  // a missing entry or one below 1 stands for 80
     clsString KeyFields;
     clsString LookupFields;
 

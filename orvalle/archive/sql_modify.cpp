@@ -81,8 +81,7 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
             marks += count++ == 0 ? "?" : ",?";
         }
         pieces.resize(static_cast<size_t>(count));
-        return RunOnDatabase(target, "insert into " + target->m_definition.TableName + "(" + list + ") values(" +
-                                         marks + ")",
+        return RunOnDatabase(target, "insert into " + target->m_definition.TableName + "(" + list + ") values(" + marks + ")",
                              pieces);
     }
 

@@ -229,7 +229,8 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
                 int c;
                 if (numeric[p]) {
                     const double u = leftKeys.numbers[x], v = rightKeys.numbers[y];
-                    c = u < v ? -1 : v < u ? 1 : 0;
+                    c = u < v ? -1 : v < u ? 1
+                                           : 0;
                 } else {
                     const clsField* f = leftKeys.fields[x];
                     const clsField* g = rightKeys.fields[y];

@@ -212,8 +212,10 @@ void ReadInsertValues(const clsString& values, std::vector<clsString>& out) {
         bool inside = false;
         int end = start;
         for (; end < n; ++end) {
-            if (t[end] == quote) inside = !inside;
-            else if (t[end] == ',' && (!inside || end == n - 1)) break;
+            if (t[end] == quote)
+                inside = !inside;
+            else if (t[end] == ',' && (!inside || end == n - 1))
+                break;
         }
         clsString value = values.Mid(start, end - start);
         if (value == "NULL")
@@ -240,10 +242,14 @@ bool ReadAssignments(const clsString& text, std::vector<Assignment>& out) {
                 if (c == open) open = '\0';
                 continue;
             }
-            if (c == '\'' || c == '"') open = c;
-            else if (c == '(' || c == '{') ++depth;
-            else if ((c == ')' || c == '}') && depth > 0) --depth;
-            else if (c == ',' && depth == 0) break;
+            if (c == '\'' || c == '"')
+                open = c;
+            else if (c == '(' || c == '{')
+                ++depth;
+            else if ((c == ')' || c == '}') && depth > 0)
+                --depth;
+            else if (c == ',' && depth == 0)
+                break;
         }
         const clsString piece = Trimmed(text.Mid(start, end - start));
         if (piece.IsEmpty()) return false;

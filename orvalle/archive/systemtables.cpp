@@ -72,7 +72,12 @@ struct DefaultFolder {
 };
 
 constexpr DefaultFolder DefaultFolders[] = {
-    {"Tables", 1, 0}, {"User", 2, 1}, {"Application", 3, 1}, {"System", 4, 1}, {"ZSYSCOPY", 5, 4}, {"ZSYSTRASH", 6, 4},
+    {"Tables", 1, 0},
+    {"User", 2, 1},
+    {"Application", 3, 1},
+    {"System", 4, 1},
+    {"ZSYSCOPY", 5, 4},
+    {"ZSYSTRASH", 6, 4},
 };
 
 }  // namespace

@@ -59,7 +59,8 @@ bool ReadFormula(const char* t, int n, int& pos, clsString& formula) {
             if (c == open) open = '\0';
             continue;
         }
-        if (c == '\'' || c == '"') open = c;
+        if (c == '\'' || c == '"')
+            open = c;
         else if (c == '}') {
             formula.Assign(pos - start, t + start, 0);
             ++pos;
@@ -86,8 +87,26 @@ uint32_t OperatorBit(char c) {
 
 char FieldClassLetter(char letter) {
     switch (letter) {
-        case 'L': case 'T': case 'D': case 'F': case 'U': case 'B': case 'C': case 'H': case 'I': case 'S':
-        case 'l': case 't': case 'd': case 'f': case 'u': case 'b': case 'c': case 'h': case 'i': case 's':
+        case 'L':
+        case 'T':
+        case 'D':
+        case 'F':
+        case 'U':
+        case 'B':
+        case 'C':
+        case 'H':
+        case 'I':
+        case 'S':
+        case 'l':
+        case 't':
+        case 'd':
+        case 'f':
+        case 'u':
+        case 'b':
+        case 'c':
+        case 'h':
+        case 'i':
+        case 's':
             return letter;
         case '=':
             return 'T';  // a formula field is a text field to every reader
@@ -98,7 +117,12 @@ char FieldClassLetter(char letter) {
 
 bool IsNumericLetter(char letter) {
     switch (letter) {
-        case 'L': case 'F': case 'U': case 'C': case 'I': case 'S':
+        case 'L':
+        case 'F':
+        case 'U':
+        case 'C':
+        case 'I':
+        case 'S':
             return true;
         default:
             return false;
@@ -110,7 +134,11 @@ bool CompileWhere(const clsString& where, const clsTableDefinition& definition, 
     // A comparison is read as: left operand, operator characters, right
     // operand. A list separator (":" and, ";" or, "^" xor) repeats the last
     // left operand and operator for the next right operand.
-    enum State { ExpectLeft, ExpectOperator, ExpectRight, Complete, ExpectListValue };
+    enum State { ExpectLeft,
+                 ExpectOperator,
+                 ExpectRight,
+                 Complete,
+                 ExpectListValue };
     State state = ExpectLeft;
     uint32_t pending = 0;
     struct RawConstant {
@@ -135,7 +163,8 @@ bool CompileWhere(const clsString& where, const clsTableDefinition& definition, 
         }
         if (token.Length() == 1 && (first == ':' || first == ';' || first == '^')) {
             if (state != Complete) continue;
-            out.connectives.push_back(first == ':' ? where::And : first == ';' ? where::Or : where::Xor);
+            out.connectives.push_back(first == ':' ? where::And : first == ';' ? where::Or
+                                                                               : where::Xor);
             out.operands.push_back(out.operands[out.operands.size() - 2]);
             out.operators.push_back(out.operators.back());
             state = ExpectListValue;
@@ -143,7 +172,8 @@ bool CompileWhere(const clsString& where, const clsTableDefinition& definition, 
         }
         if (token == "and" || token == "or" || token == "xor") {
             if (state != Complete) return false;
-            out.connectives.push_back(token == "and" ? where::And : token == "or" ? where::Or : where::Xor);
+            out.connectives.push_back(token == "and" ? where::And : token == "or" ? where::Or
+                                                                                  : where::Xor);
             state = ExpectLeft;
             continue;
         }

@@ -15,8 +15,8 @@ class clsTableDefinition;
 namespace where {
 inline constexpr uint32_t Negate = 0x01;
 inline constexpr uint32_t Equal = 0x10;
-inline constexpr uint32_t Less = 0x20;      // starts-with in text mode
-inline constexpr uint32_t Greater = 0x40;   // ends-with in text mode
+inline constexpr uint32_t Less = 0x20;     // starts-with in text mode
+inline constexpr uint32_t Greater = 0x40;  // ends-with in text mode
 inline constexpr uint32_t TextMode = 0x80;
 inline constexpr uint32_t Pattern = 0x100;
 inline constexpr uint32_t Swap = 0x200;

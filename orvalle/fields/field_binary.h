@@ -28,7 +28,7 @@ using torvbase::clsString;
 
 // Bytes of the fixed-size raw form; 0 for text, whose size varies.
 template <class T>
-inline constexpr int RawSize = std::is_same_v<T, clsCurrency>                              ? 16
+inline constexpr int RawSize = std::is_same_v<T, clsCurrency>                             ? 16
                                : std::is_same_v<T, double> || std::is_same_v<T, uint64_t> ? 8
                                : std::is_same_v<T, clsDateTime>                           ? 8
                                : std::is_same_v<T, clsString>                             ? 0

@@ -103,7 +103,7 @@ int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool transl
                 case 'E':
                 case 'L': {
                     const bool hit = TextTest(id, left.TextRef(state.Scratch[0]), right.TextRef(state.Scratch[1]),
-                                               state.SearchTable);
+                                              state.SearchTable);
                     left.SetUInt64(hit ? 1 : 0);
                     return 0;
                 }

@@ -20,8 +20,7 @@ struct FunctionCall {
 
     FunctionCall(clsParser& parser, clsExpressionState& state, clsStack& stack, const OperatorEntry& entry,
                  bool translate)
-        : Parser(parser), State(state), Stack(stack), Entry(entry), Translate(translate), First(entry.First),
-          N(stack.Count - entry.First) {}
+        : Parser(parser), State(state), Stack(stack), Entry(entry), Translate(translate), First(entry.First), N(stack.Count - entry.First) {}
 
     int Id() const { return Entry.Id; }
     // Parameter k, from 1.

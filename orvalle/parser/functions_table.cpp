@@ -140,7 +140,9 @@ int Lookup(FunctionCall& call, clsParserOwner& owner) {
     const int n = call.N;
     bool countOk = false;
     switch (id) {
-        case clsParser::FnFT: case clsParser::FnFMIN: case clsParser::FnFMAX: countOk = n == 2 || n == 3; break;
+        case clsParser::FnFT:
+        case clsParser::FnFMIN:
+        case clsParser::FnFMAX: countOk = n == 2 || n == 3; break;
         case clsParser::FnFTY: countOk = n == 3 || n == 4; break;
         case clsParser::FnFGET: countOk = n >= 1; break;
         case clsParser::FnFLIST: countOk = n == 4 || n == 7; break;
@@ -184,8 +186,14 @@ int Lookup(FunctionCall& call, clsParserOwner& owner) {
     switch (id) {
         case clsParser::FnFT: built = keyed(0, "=", nullptr); break;
         case clsParser::FnFTY: built = keyed(1, "=", nullptr); break;
-        case clsParser::FnFMIN: built = keyed(0, "<=", "desc"); mode = 0; break;
-        case clsParser::FnFMAX: built = keyed(0, ">=", "asc"); mode = 0; break;
+        case clsParser::FnFMIN:
+            built = keyed(0, "<=", "desc");
+            mode = 0;
+            break;
+        case clsParser::FnFMAX:
+            built = keyed(0, ">=", "asc");
+            mode = 0;
+            break;
         case clsParser::FnFGET:
             if (n == 1) {
                 statement = table;
@@ -332,8 +340,9 @@ int Interpolate(FunctionCall& call, clsParserOwner& owner) {
     if (x1 == x0) return call.Fail(ErrFInter);
     const double v = (y1 - y0) * (xv - x0) / (x1 - x0) + y0;
     const double cut = std::trunc(v);
-    const int value = !(cut == cut) ? 0 : cut > 2147483647.0 ? 2147483647 : cut < -2147483648.0 ? -2147483647 - 1
-                                                                                                 : static_cast<int>(cut);
+    const int value = !(cut == cut) ? 0 : cut > 2147483647.0 ? 2147483647
+                                      : cut < -2147483648.0  ? -2147483647 - 1
+                                                             : static_cast<int>(cut);
     return call.DoneDouble(value);
 }
 

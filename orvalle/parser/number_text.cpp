@@ -75,8 +75,10 @@ double ReadNumber(const char* text, double defaultValue) {
     int n = 0;
     bool digits = false;
     while (torvbase::ascii::IsDigit(*p)) {
-        if (n < room) buffer[n++] = *p;
-        else return negative ? -HUGE_VAL : HUGE_VAL;
+        if (n < room)
+            buffer[n++] = *p;
+        else
+            return negative ? -HUGE_VAL : HUGE_VAL;
         digits = true;
         ++p;
     }

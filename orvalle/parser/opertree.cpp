@@ -69,9 +69,12 @@ clsString clsOper::ToText() const {
         const char q = len > 0 ? first.GetText()[0] : '\0';
         if (len >= 2 && (q == '\'' || q == '"') && first.GetText()[len - 1] == q) {
             const char* prefix = nullptr;
-            if (Text == "FE") prefix = "FE_";
-            else if (Text == "FNOTA") prefix = "NOTA_";
-            else if (Text == "FVAR" || Text == "FVAROK") prefix = "";
+            if (Text == "FE")
+                prefix = "FE_";
+            else if (Text == "FNOTA")
+                prefix = "NOTA_";
+            else if (Text == "FVAR" || Text == "FVAROK")
+                prefix = "";
             if (prefix != nullptr) {
                 clsString name = first;
                 name.Unquote(q);

@@ -13,8 +13,8 @@ namespace torvbase {
 // A node; its children (owned) are the clsPCollection part.
 class clsOper : public clsPCollection<clsOper> {
 public:
-    static constexpr int KindGroup = 0;     // "(" group
-    static constexpr int KindRoot = 1;      // root holding a built tree
+    static constexpr int KindGroup = 0;  // "(" group
+    static constexpr int KindRoot = 1;   // root holding a built tree
     static constexpr int KindOperand = 2;
     static constexpr int KindOperator = 3;
     static constexpr int KindFunction = 4;  // function call, or a root holding a postfix list

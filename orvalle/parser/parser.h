@@ -307,10 +307,10 @@ private:
     clsStrings m_options;
     std::vector<FunctionName> m_functions;  // sorted by name after construction
 
-    int m_computeDepth = 0;       // Compute calls running
+    int m_computeDepth = 0;         // Compute calls running
     bool m_nestingRefused = false;  // a nested push hit MaxNesting in this computation
     int m_nestedComputations = 0;   // started by formula functions in this computation
-    clsString m_nameScratch;      // the rewritten "$" variable name
+    clsString m_nameScratch;        // the rewritten "$" variable name
 };
 
 }  // namespace orvalle

@@ -92,7 +92,9 @@ public:
     void Floor();
 
 private:
-    enum class Op { Add, Subtract, Multiply };
+    enum class Op { Add,
+                    Subtract,
+                    Multiply };
     clsParserValue& Arithmetic(const clsParserValue& other, Op op);
     void ClearText() { m_text.Clear(false, false); }
 

@@ -38,7 +38,7 @@ public:
     // Binds a row set and row (-3: its current row); null unbinds (the prefix stays).
     void BindRowSet(clsParserRows* rows, int row);
 
-    int GetCount() const;                       // own variables plus bound fields
+    int GetCount() const;  // own variables plus bound fields
     int GetOwnCount() const { return static_cast<int>(m_variables.size()); }
     clsParserRows* GetRowSet() const { return m_rows; }
     int GetRow() const { return m_row; }

@@ -27,7 +27,7 @@ struct Backend {
     std::string name;
     std::string skip;  // why the backend cannot run here
     std::string connection;
-    std::string createTypes;  // the table of value types
+    std::string createTypes;                               // the table of value types
     std::function<std::string(const std::string&)> shell;  // outside check
 };
 
@@ -244,7 +244,7 @@ TEST(OdbcText, WideRoundTrip) {
         EXPECT_EQ(Str(FromWide(wide.data(), static_cast<long>(wide.size()))), text);
     }
     EXPECT_EQ(ToWide(clsString("\xF0\x9F\x98\x80")).size(), 2u);  // a surrogate pair
-    const WideText broken = ToWide(clsString("a\xC3"));             // cut sequence
+    const WideText broken = ToWide(clsString("a\xC3"));           // cut sequence
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken[1], 0xFFFD);
 }

@@ -7,7 +7,9 @@ namespace torvbase::platform {
 
 constexpr int StdInFd = 0;
 
-enum class WaitResult { Ready, Timeout, Failed };
+enum class WaitResult { Ready,
+                        Timeout,
+                        Failed };
 
 // Waits up to timeoutMs for fd to have bytes to read or to reach its end.
 WaitResult WaitReadable(int fd, int timeoutMs);

@@ -31,7 +31,8 @@ bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out) {
         d.name = e.path().filename().string();
         std::error_code sec;
         const bool isDir = e.is_directory(sec);
-        if (isDir) d.attributes |= AttrFolder;
+        if (isDir)
+            d.attributes |= AttrFolder;
         else {
             const auto size = e.file_size(sec);
             d.size = sec ? 0 : static_cast<std::int64_t>(size);

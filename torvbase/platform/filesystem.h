@@ -43,7 +43,9 @@ bool IsExecutableFile(const std::string& path);
 // folder, a device, a pipe) and when it cannot be opened. Never waits.
 std::FILE* OpenRegularFile(const std::string& path);
 
-enum class FileRead { Ok, Unreadable, TooLarge };
+enum class FileRead { Ok,
+                      Unreadable,
+                      TooLarge };
 
 // Appends the bytes of a regular file, at most as many as its size when
 // opened. Unreadable for anything else (a folder, a device, a pipe) or a read

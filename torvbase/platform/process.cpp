@@ -64,8 +64,10 @@ void ChildProcess::Release(SharedFd& s) {
 void ChildProcess::CloseShared(SharedFd& s) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (s.fd < 0 || s.closing) return;
-    if (s.users > 0) s.closing = true;
-    else CloseFd(s.fd);
+    if (s.users > 0)
+        s.closing = true;
+    else
+        CloseFd(s.fd);
 }
 
 StartResult ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,

@@ -9,7 +9,10 @@
 
 namespace torvbase::platform {
 
-enum class StartResult { Started, InputPipeFailed, OutputPipeFailed, SpawnFailed };
+enum class StartResult { Started,
+                         InputPipeFailed,
+                         OutputPipeFailed,
+                         SpawnFailed };
 
 class ChildProcess {
 public:

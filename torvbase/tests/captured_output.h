@@ -15,15 +15,13 @@ struct TempFileText {
     TempFileText() = default;
     TempFileText(const TempFileText&) = delete;
     TempFileText& operator=(const TempFileText&) = delete;
-    ~TempFileText()
-    {
+    ~TempFileText() {
         if (file)
             std::fclose(file);
     }
 
     // Everything written to the file so far.
-    std::string Text() const
-    {
+    std::string Text() const {
         std::fflush(file);
         std::rewind(file);
         std::string out;

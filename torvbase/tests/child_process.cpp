@@ -153,8 +153,8 @@ TEST_F(ChildTest, ArgumentsArriveAsWordsAndShellCharactersLiterally) {
     ASSERT_TRUE(WaitEnded(c));
     std::vector<std::string> got;
     for (std::string l; !(l = Line(c, 0)).empty();) got.push_back(l);
-    const std::vector<std::string> expected = {"[plain]",   "[two words]", "[say \"hi\"]", "[;]",
-                                               "[$(touch]", "[pwned)]",    "[|]",          "[`touch]",
+    const std::vector<std::string> expected = {"[plain]", "[two words]", "[say \"hi\"]", "[;]",
+                                               "[$(touch]", "[pwned)]", "[|]", "[`touch]",
                                                "[pwned2`]", "[$HOME]"};
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(fs::exists(dir / "pwned"));
@@ -234,7 +234,9 @@ TEST_F(ChildTest, ManyStartsLeakNoDescriptorAndLeaveNoZombie) {
         for (int i = 0; i < 60; ++i) {
             SCOPED_TRACE(i);
             const int way = i % 4;
-            c.ProgramPath = (way == 0 ? quick : i == 3 ? stubborn : waiting).c_str();
+            c.ProgramPath = (way == 0 ? quick : i == 3 ? stubborn
+                                                       : waiting)
+                                .c_str();
             ASSERT_TRUE(c.Start());
             if (way == 0) {
                 ASSERT_TRUE(WaitEnded(c));

@@ -143,7 +143,7 @@ TEST(Collection, RemoveAtModes) {
     clsStrings shift = Keyed({"a", "b", "c"});
     EXPECT_EQ(shift.RemoveAt(0), 2);
     EXPECT_EQ(Keys(shift), (std::vector<std::string>{"b", "c"}));
-    EXPECT_EQ(shift.RemoveAt(7), 2);   // out of range: unchanged count
+    EXPECT_EQ(shift.RemoveAt(7), 2);  // out of range: unchanged count
     EXPECT_EQ(shift.RemoveAt(-1), 2);
 
     Tracked::alive = 0;

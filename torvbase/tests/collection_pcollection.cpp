@@ -45,8 +45,8 @@ TEST(PCollection, ReserveRules) {
     for (int i = 0; i < 4; ++i) list.Add(new int(i));
     const int cap = list.Capacity;
     int** before = list.Items;
-    EXPECT_FALSE(list.Reserve(3));         // below the count
-    EXPECT_TRUE(list.Reserve(cap));        // not above the capacity: unchanged
+    EXPECT_FALSE(list.Reserve(3));   // below the count
+    EXPECT_TRUE(list.Reserve(cap));  // not above the capacity: unchanged
     EXPECT_EQ(list.Items, before);
     EXPECT_TRUE(list.Reserve(cap + 10));
     EXPECT_EQ(list.Capacity, cap + 10);
@@ -76,7 +76,7 @@ TEST(PCollection, RemoveAtShiftsAndDropsTrailingEmptySlots) {
 TEST(PCollection, InsertAt) {
     clsPCollection<int> list;
     EXPECT_EQ(list.InsertAt(new int(5), 3), 0);  // no array: appends at the count
-    EXPECT_GE(list.Capacity, 4);                  // reserved index + 1 slots
+    EXPECT_GE(list.Capacity, 4);                 // reserved index + 1 slots
     list.Clear(false);
     list.Add(new int(1));
     list.Add(new int(2));

@@ -89,7 +89,12 @@ TEST(CStrings, GetAsTextRanges) {
         int first, last;
         const char* expected;
     } cases[] = {
-        {0, -1, "a, b, c, d"}, {1, 2, "b, c"}, {2, 99, "c, d"}, {3, 3, "d"}, {4, -1, ""}, {2, 1, ""},
+        {0, -1, "a, b, c, d"},
+        {1, 2, "b, c"},
+        {2, 99, "c, d"},
+        {3, 3, "d"},
+        {4, -1, ""},
+        {2, 1, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Str(list.GetAsText(clsString(", "), '\0', c.first, c.last)), c.expected) << c.first << ".." << c.last;
@@ -151,8 +156,12 @@ TEST(CInts, AddSplitAndJoin) {
         bool trim;
         std::vector<int> expected;
     } cases[] = {
-        {" 1 , 2 ", true, {1, 2}}, {"1,,3", false, {1, 0, 3}}, {"-4,+5,x9,12ab", false, {-4, 5, 0, 12}},
-        {"", false, {}},           {"8,", false, {8}},          {"4294967297", false, {1}},
+        {" 1 , 2 ", true, {1, 2}},
+        {"1,,3", false, {1, 0, 3}},
+        {"-4,+5,x9,12ab", false, {-4, 5, 0, 12}},
+        {"", false, {}},
+        {"8,", false, {8}},
+        {"4294967297", false, {1}},
     };
     for (const Case& c : cases) {
         clsCInts list;

@@ -36,9 +36,9 @@ TEST(Currency, FormatTable) {
         {1250, 2, false, false, "12.50"},
         {0, 2, false, false, "0.00"},
         {0, 4, false, false, "0.0000"},
-        {123456, 3, false, true, "123.456"},   // no stray group mark before the first digit
+        {123456, 3, false, true, "123.456"},  // no stray group mark before the first digit
         {123456789, 0, false, true, "123,456,789."},
-        {5, 0, false, false, "5."},            // 0 decimals: the mark ends the text
+        {5, 0, false, false, "5."},  // 0 decimals: the mark ends the text
         {0, 0, false, false, "0."},
         {1000, 0, true, true, "1.000,"},
         {LLONG_MIN, 2, false, true, "-92,233,720,368,547,758.08"},
@@ -62,8 +62,14 @@ TEST(Currency, FromDoubleRoundsTheProduct) {
         long long units;
     } cases[] = {
         {1.005, 100},  // 100.49999... : the product is rounded, not the decimal text
-        {0.125, 13},   {-0.005, -1}, {1.234, 123}, {-2.5, -250}, {0.0, 0},
-        {1e30, LLONG_MAX}, {-1e30, LLONG_MIN}, {std::nan(""), 0},
+        {0.125, 13},
+        {-0.005, -1},
+        {1.234, 123},
+        {-2.5, -250},
+        {0.0, 0},
+        {1e30, LLONG_MAX},
+        {-1e30, LLONG_MIN},
+        {std::nan(""), 0},
     };
     for (const Case& c : cases) {
         clsCurrency v(7, 5);

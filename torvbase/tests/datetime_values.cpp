@@ -52,10 +52,10 @@ TEST(DateTime, FormatTimeRules) {
 
 TEST(DateTime, ByteOrderIsTimeOrder) {
     const std::vector<clsDateTime> ordered = {
-        clsDateTime(1, 1, 1),          clsDateTime(1999, 12, 31, 23, 59, 59999),
-        clsDateTime(2000, 1, 1),       clsDateTime(2000, 1, 1, 0, 0, 1),
+        clsDateTime(1, 1, 1), clsDateTime(1999, 12, 31, 23, 59, 59999),
+        clsDateTime(2000, 1, 1), clsDateTime(2000, 1, 1, 0, 0, 1),
         clsDateTime(2000, 1, 1, 0, 1), clsDateTime(2000, 2, 1),
-        clsDateTime(2256, 1, 1),       clsDateTime(9999, 12, 31, 23, 59, 59999)};
+        clsDateTime(2256, 1, 1), clsDateTime(9999, 12, 31, 23, 59, 59999)};
     for (size_t i = 1; i < ordered.size(); ++i) {
         EXPECT_LT(ordered[i - 1].Compare(ordered[i]), 0) << i;
         EXPECT_LT(ordered[i - 1].ToDouble(), ordered[i].ToDouble()) << i;
@@ -67,11 +67,7 @@ TEST(DateTime, Validity) {
         int y, m, d, h, mi, ms;
         bool valid;
     } cases[] = {
-        {2000, 2, 29, 0, 0, 0, true},   {2024, 2, 29, 0, 0, 0, true},   {1900, 2, 29, 0, 0, 0, false},
-        {2023, 2, 29, 0, 0, 0, false},  {2023, 4, 31, 0, 0, 0, false},  {2023, 12, 31, 23, 59, 59999, true},
-        {0, 1, 1, 0, 0, 0, false},      {10000, 1, 1, 0, 0, 0, false},  {2023, 13, 1, 0, 0, 0, false},
-        {2023, 1, 1, 24, 0, 0, false},  {2023, 1, 1, 0, 60, 0, false},  {2023, 1, 1, 0, 0, 60000, false},
-        {2023, 259, 1, 0, 0, 0, false},  // would wrap to month 3 in a byte
+        {2000, 2, 29, 0, 0, 0, true}, {2024, 2, 29, 0, 0, 0, true}, {1900, 2, 29, 0, 0, 0, false}, {2023, 2, 29, 0, 0, 0, false}, {2023, 4, 31, 0, 0, 0, false}, {2023, 12, 31, 23, 59, 59999, true}, {0, 1, 1, 0, 0, 0, false}, {10000, 1, 1, 0, 0, 0, false}, {2023, 13, 1, 0, 0, 0, false}, {2023, 1, 1, 24, 0, 0, false}, {2023, 1, 1, 0, 60, 0, false}, {2023, 1, 1, 0, 0, 60000, false}, {2023, 259, 1, 0, 0, 0, false},  // would wrap to month 3 in a byte
     };
     for (const Case& c : cases) {
         const clsDateTime d(c.y, c.m, c.d, c.h, c.mi, c.ms);
@@ -90,8 +86,8 @@ TEST(DateTime, DayNumbers) {
     struct Case {
         int n, y, m, d;
     } cases[] = {
-        {365, 1, 1, 1},          // year 0 has 365 days
-        {730484, 2000, 1, 1},    // 1 January 2000
+        {365, 1, 1, 1},        // year 0 has 365 days
+        {730484, 2000, 1, 1},  // 1 January 2000
         {730484 + 59, 2000, 2, 29},
         {1000000, 2737, 11, 29},
     };

@@ -17,8 +17,7 @@ class ScriptFolderTest : public ::testing::Test {
 protected:
     explicit ScriptFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = prefix_ + " " + info->test_suite_name() + " " + info->name();
         for (char& c : name)
@@ -33,10 +32,10 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     // An executable /bin/sh script in the folder; its path.
-    std::string Script(const std::string& name, const std::string& body)
-    {
+    std::string Script(const std::string& name, const std::string& body) {
         const std::filesystem::path p = dir / name;
-        std::ofstream(p) << "#!/bin/sh\n" << body;
+        std::ofstream(p) << "#!/bin/sh\n"
+                         << body;
         std::filesystem::permissions(p, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         return p.string();
     }

@@ -211,10 +211,14 @@ TEST(StringCompare, CaseBlindThenByLength) {
         bool equal, less, greater;
     };
     const std::vector<Case> cases = {
-        {"abc", "ABC", true, false, false},   {"abc", "abd", false, true, false},
-        {"ab", "abc", false, true, false},    {"abc", "ab", false, false, true},
-        {"", "a", false, true, false},        {"a", "", false, false, true},
-        {"", "", true, false, false},         {"Zebra", "apple", false, false, true},
+        {"abc", "ABC", true, false, false},
+        {"abc", "abd", false, true, false},
+        {"ab", "abc", false, true, false},
+        {"abc", "ab", false, false, true},
+        {"", "a", false, true, false},
+        {"a", "", false, false, true},
+        {"", "", true, false, false},
+        {"Zebra", "apple", false, false, true},
         {"a[", "A{", false, true, false},
     };
     for (const Case& c : cases) {
@@ -348,8 +352,8 @@ TEST(StringNumbers, FromUInt64) {
         {5, false, 2, 8, "00000101"},
         {7, true, 10, 3, "-007"},
         {18446744073709551615ull, false, 10, 0, "18446744073709551615"},
-        {10, false, 1, 0, "1010"},    // base clamped to 2
-        {36, false, 99, 0, "10"},     // base clamped to 36
+        {10, false, 1, 0, "1010"},  // base clamped to 2
+        {36, false, 99, 0, "10"},   // base clamped to 36
         {1, false, 10, 100, "0000000000000000000000000000000000000000000000000000000000000001"},
     };
     for (const Case& c : cases) {
@@ -372,9 +376,16 @@ TEST(StringNumbers, FromDouble) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {1.5, -1, "1.5"},  {2.0, -1, "2"},     {10.0, -1, "10"},  {1.0 / 3.0, -1, "0.3333333333"},
-        {1.5, 2, "1.50"},  {2.675, 0, "3"},    {-0.25, 1, "-0.2"}, {1234567.0, 0, "1234567"},
-        {0.0, -1, "0"},    {100.0, 3, "100.000"},
+        {1.5, -1, "1.5"},
+        {2.0, -1, "2"},
+        {10.0, -1, "10"},
+        {1.0 / 3.0, -1, "0.3333333333"},
+        {1.5, 2, "1.50"},
+        {2.675, 0, "3"},
+        {-0.25, 1, "-0.2"},
+        {1234567.0, 0, "1234567"},
+        {0.0, -1, "0"},
+        {100.0, 3, "100.000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Bytes(clsString(c.value, c.decimals)), c.expected) << c.value << " / " << c.decimals;
@@ -431,7 +442,8 @@ TEST(StringBytes, PutSizedInt) {
     int pos = 1;
     s.PutSizedInt(258, pos);  // overwrites in the middle, length unchanged
     EXPECT_EQ(s.Length(), 6);
-    EXPECT_EQ(Bytes(s), std::string("a\x02\x02\x01" "ef"));
+    EXPECT_EQ(Bytes(s), std::string("a\x02\x02\x01"
+                                    "ef"));
     EXPECT_EQ(pos, 4);
 }
 

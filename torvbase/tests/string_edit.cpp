@@ -38,8 +38,12 @@ TEST(StringEdit, InsertAndDelete) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"abcdefg", 2, 3, "abfg"}, {"abcdefg", 2, 10, "ab"}, {"abcdefg", 7, 1, "abcdefg"},
-        {"abcdefg", 0, 7, ""},     {"abcdefg", 6, 1, "abcdef"}, {"abc", 1, 0, "abc"},
+        {"abcdefg", 2, 3, "abfg"},
+        {"abcdefg", 2, 10, "ab"},
+        {"abcdefg", 7, 1, "abcdefg"},
+        {"abcdefg", 0, 7, ""},
+        {"abcdefg", 6, 1, "abcdef"},
+        {"abc", 1, 0, "abc"},
     };
     for (const Case& c : cases) {
         clsString t(c.text);
@@ -94,8 +98,12 @@ TEST(StringEdit, TrimAndPad) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"  ab  ", false, false, "ab  "}, {"  ab  ", true, false, "ab"}, {"  ab  ", false, true, "  ab"},
-        {"    ", true, false, ""},        {"ab", true, false, "ab"},    {"", true, false, ""},
+        {"  ab  ", false, false, "ab  "},
+        {"  ab  ", true, false, "ab"},
+        {"  ab  ", false, true, "  ab"},
+        {"    ", true, false, ""},
+        {"ab", true, false, "ab"},
+        {"", true, false, ""},
     };
     for (const Case& c : cases) {
         clsString s(c.text);
@@ -159,9 +167,15 @@ TEST(StringEdit, Replace) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"50%", "%", "%%", "50%%"}, {"AaA", "a", "b", "bbb"},     {"aaaa", "aa", "a", "aa"},
-        {"    ", "  ", " ", "  "},  {"abc", "x", "y", "abc"},     {"abc", "", "y", "abc"},
-        {"", "a", "b", ""},         {"one two", "TWO", "", "one "}, {"xyx", "x", "long", "longylong"},
+        {"50%", "%", "%%", "50%%"},
+        {"AaA", "a", "b", "bbb"},
+        {"aaaa", "aa", "a", "aa"},
+        {"    ", "  ", " ", "  "},
+        {"abc", "x", "y", "abc"},
+        {"abc", "", "y", "abc"},
+        {"", "a", "b", ""},
+        {"one two", "TWO", "", "one "},
+        {"xyx", "x", "long", "longylong"},
     };
     for (const Case& c : cases) {
         clsString s(c.text);
@@ -217,9 +231,14 @@ TEST(StringEdit, QuoteAndUnquote) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"'abc'", '\0', "abc"},     {"'it''s'", '\0', "it's"}, {"\"a'b\"", '\0', "a'b"},
-        {"'a\"\"b'", '\0', "a\"\"b"}, {"\"x\"\"y\"", '"', "x\"y"}, {"'abc'", '"', "'abc'"},
-        {"a'b", '\0', "a'b"},      {"", '\0', ""},
+        {"'abc'", '\0', "abc"},
+        {"'it''s'", '\0', "it's"},
+        {"\"a'b\"", '\0', "a'b"},
+        {"'a\"\"b'", '\0', "a\"\"b"},
+        {"\"x\"\"y\"", '"', "x\"y"},
+        {"'abc'", '"', "'abc'"},
+        {"a'b", '\0', "a'b"},
+        {"", '\0', ""},
     };
     for (const Case& c : cases) {
         clsString s(c.text);
@@ -244,7 +263,9 @@ TEST(StringEdit, Escapes) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"a\\tb\\101", "a\tb" "A"},
+        {"a\\tb\\101",
+         "a\tb"
+         "A"},
         {"\\n\\r\\v\\b\\f", "\n\r\v\b\f"},
         {"x\\0y", std::string("x\0y", 3)},
         {"\\\\ \\' \\\"", "\\ ' \""},

@@ -69,21 +69,48 @@ TEST(StringSearch, CompareTextModes) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {"", "", 0x02, 0},          {"abc", "ABC", 0x02, 1},     {"abc", "abd", 0x02, 0},
-        {"abc", "abc  ", 0x102, 1}, {"abc  ", "abc", 0x102, 1},  {"abc", "abc  ", 0x02, 0},
-        {"abc", "", 0x10, 1},       {"abc", "", 0x20, 0},        {"abc", "", 0x40, 0},
-        {"", "", 0x80, 1},          {"abc", "", 0x80, 0},        {"hello", "ELL", 0x10, 1},
-        {"hello", "HE", 0x20, 1},   {"hello", "LO", 0x40, 1},    {"he", "hello", 0x20, 0},
-        {"ell", "hello", 0x400, 1}, {"hello", "ell", 0x400, 0},  {"abc", "ABC", 0x200, 0},
-        {"abc", "abc", 0x200, 1},   {"", "", 0x200, 1},          {"abc", "abc", 0x1000, 0},
-        {"abcxyz", "ab%yz", 0x80, 1}, {"ABxYZ", "ab%yz", 0x80, 1}, {"abcxy", "ab%yz", 0x80, 0},
-        {"x", "%%", 0x80, 1},       {"abcdef", "abc%", 0x80, 1}, {"xabc", "%abc", 0x80, 1},
-        {"xabcx", "%abc%", 0x80, 1}, {"xabx", "%abc%", 0x80, 0}, {"abc", "abc", 0x80, 1},
-        {"abcabc", "abc", 0x80, 1}, {"abxc", "abc", 0x80, 0},    {"a1b2c", "a%1%c", 0x80, 1},
+        {"", "", 0x02, 0},
+        {"abc", "ABC", 0x02, 1},
+        {"abc", "abd", 0x02, 0},
+        {"abc", "abc  ", 0x102, 1},
+        {"abc  ", "abc", 0x102, 1},
+        {"abc", "abc  ", 0x02, 0},
+        {"abc", "", 0x10, 1},
+        {"abc", "", 0x20, 0},
+        {"abc", "", 0x40, 0},
+        {"", "", 0x80, 1},
+        {"abc", "", 0x80, 0},
+        {"hello", "ELL", 0x10, 1},
+        {"hello", "HE", 0x20, 1},
+        {"hello", "LO", 0x40, 1},
+        {"he", "hello", 0x20, 0},
+        {"ell", "hello", 0x400, 1},
+        {"hello", "ell", 0x400, 0},
+        {"abc", "ABC", 0x200, 0},
+        {"abc", "abc", 0x200, 1},
+        {"", "", 0x200, 1},
+        {"abc", "abc", 0x1000, 0},
+        {"abcxyz", "ab%yz", 0x80, 1},
+        {"ABxYZ", "ab%yz", 0x80, 1},
+        {"abcxy", "ab%yz", 0x80, 0},
+        {"x", "%%", 0x80, 1},
+        {"abcdef", "abc%", 0x80, 1},
+        {"xabc", "%abc", 0x80, 1},
+        {"xabcx", "%abc%", 0x80, 1},
+        {"xabx", "%abc%", 0x80, 0},
+        {"abc", "abc", 0x80, 1},
+        {"abcabc", "abc", 0x80, 1},
+        {"abxc", "abc", 0x80, 0},
+        {"a1b2c", "a%1%c", 0x80, 1},
         {"a1b2c", "a%z%c", 0x80, 0},
-        {nullptr, "x", 0x01, -1},   {"x", nullptr, 0x01, 1},     {nullptr, nullptr, 0x01, 0},
-        {nullptr, nullptr, 0x20, 1}, {nullptr, "x", 0x20, 0},    {"x", nullptr, 0x10, 1},
-        {nullptr, "x", 0x10, 0},    {nullptr, nullptr, 0x02, 0},
+        {nullptr, "x", 0x01, -1},
+        {"x", nullptr, 0x01, 1},
+        {nullptr, nullptr, 0x01, 0},
+        {nullptr, nullptr, 0x20, 1},
+        {nullptr, "x", 0x20, 0},
+        {"x", nullptr, 0x10, 1},
+        {nullptr, "x", 0x10, 0},
+        {nullptr, nullptr, 0x02, 0},
     };
     for (const Case& c : cases) {
         const clsString self = c.self == nullptr ? clsString() : clsString(c.self);
@@ -230,8 +257,7 @@ TEST(StringLists, SplitToList) {
         {"x 'a b'y", " ", true, '\'', '\0', "", "", {"x", " ", "'a b'", "y", ""}},
         {"'it''s'", " ", false, '\'', '\0', "", "", {"'it''s'", ""}},
         {"{\"k\":\"a\\\"b\"}", ":{[,]}", false, '"', '\\', "", "", {"{", "\"k\"", ":", "\"a\\\"b\"", "}", ""}},
-        {"<a><![CDATA[<x>]]></a>", "<>", false, '\0', '\0', "<![CDATA[", "]]>",
-         {"<", "a", ">", "<x>", "<", "/a", ">", ""}},
+        {"<a><![CDATA[<x>]]></a>", "<>", false, '\0', '\0', "<![CDATA[", "]]>", {"<", "a", ">", "<x>", "<", "/a", ">", ""}},
         {"'open", " ", false, '\'', '\\', "", "", {"'open", ""}},
         {"'open", " ", false, '\'', '\0', "", "", {}},
     };
@@ -276,8 +302,7 @@ TEST(StringParsers, ClockToSeconds) {
         const char* text;
         int expected;
     };
-    const std::vector<Case> cases = {{"5:30", 330}, {"2", 120}, {"1:05", 65}, {":30", 30}, {"3", 180},
-                                     {"", 0},       {"x", 0},   {"10:", 600}};
+    const std::vector<Case> cases = {{"5:30", 330}, {"2", 120}, {"1:05", 65}, {":30", 30}, {"3", 180}, {"", 0}, {"x", 0}, {"10:", 600}};
     for (const Case& c : cases) EXPECT_EQ(clsString(c.text).ClockToSeconds(), c.expected) << c.text;
 }
 
@@ -287,9 +312,18 @@ TEST(StringParsers, ParseCellAddress) {
         int row, col, flags;
     };
     const std::vector<Case> cases = {
-        {"$B$12", 12, 2, 3}, {"C7", 7, 3, 0},  {"AA1", 1, 27, 0}, {"Z9", 9, 26, 0},
-        {"BA3", 3, 53, 0},   {"$A1", 1, 1, 2}, {"A$1", 1, 1, 1},  {"b2", 2, 2, 0},
-        {"", 0, 0, 0},       {"12", 12, 1, 0}, {"A3-", -3, 1, 0}, {"AZ10", 10, 52, 0},
+        {"$B$12", 12, 2, 3},
+        {"C7", 7, 3, 0},
+        {"AA1", 1, 27, 0},
+        {"Z9", 9, 26, 0},
+        {"BA3", 3, 53, 0},
+        {"$A1", 1, 1, 2},
+        {"A$1", 1, 1, 1},
+        {"b2", 2, 2, 0},
+        {"", 0, 0, 0},
+        {"12", 12, 1, 0},
+        {"A3-", -3, 1, 0},
+        {"AZ10", 10, 52, 0},
     };
     for (const Case& c : cases) {
         int row = -99;

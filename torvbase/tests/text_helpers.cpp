@@ -10,8 +10,7 @@
 using namespace torvbase;
 using namespace torvbase::text;
 
-TEST(TextBridge, KeepsEmbeddedNulAndEmptyBuffers)
-{
+TEST(TextBridge, KeepsEmbeddedNulAndEmptyBuffers) {
     const std::string bytes("a\0b", 3);
     const clsString s = ToCls(bytes);
     EXPECT_EQ(s.Length(), 3);
@@ -24,8 +23,7 @@ TEST(TextBridge, KeepsEmbeddedNulAndEmptyBuffers)
     EXPECT_TRUE(ToCls("").IsEmpty());
 }
 
-TEST(TextCompare, AsciiCaseOnly)
-{
+TEST(TextCompare, AsciiCaseOnly) {
     EXPECT_TRUE(EqualsNoCase("UciNewGame", "ucinewgame"));
     EXPECT_FALSE(EqualsNoCase("go", "go "));
     EXPECT_FALSE(EqualsNoCase("\xC4", "\xE4"));  // no case beyond ASCII
@@ -34,24 +32,41 @@ TEST(TextCompare, AsciiCaseOnly)
     EXPECT_EQ(ToLower("E7E8Q \xC4"), "e7e8q \xC4");
 }
 
-TEST(TextTrim, ByCharacterSet)
-{
-    struct Case { const char* text; const char* chars; const char* expected; };
+TEST(TextTrim, ByCharacterSet) {
+    struct Case {
+        const char* text;
+        const char* chars;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"  go \t", " \t", "go"}, {"\r\n x \n", " \t", "\r\n x \n"}, {"\r\n x \n", " \t\r\n", "x"},
-        {"", " ", ""},           {" \t ", " \t", ""},               {"a b", " ", "a b"},
+        {"  go \t", " \t", "go"},
+        {"\r\n x \n", " \t", "\r\n x \n"},
+        {"\r\n x \n", " \t\r\n", "x"},
+        {"", " ", ""},
+        {" \t ", " \t", ""},
+        {"a b", " ", "a b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Trim(c.text, c.chars), c.expected) << c.text;
     EXPECT_EQ(Trim("\t name value "), "name value");
 }
 
-TEST(TextNumbers, LeadingIntLikeAtoi)
-{
-    struct Case { const char* text; int64_t value; };
+TEST(TextNumbers, LeadingIntLikeAtoi) {
+    struct Case {
+        const char* text;
+        int64_t value;
+    };
     const Case cases[] = {
-        {"256", 256}, {"  -12x", -12}, {"+7", 7}, {"abc", 0}, {"", 0}, {"3.9", 3}, {"\t\r\n 5", 5}, {"- 5", 0},
-        {"99999999999999999999999", INT64_MAX}, {"-99999999999999999999999", INT64_MIN},
+        {"256", 256},
+        {"  -12x", -12},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"3.9", 3},
+        {"\t\r\n 5", 5},
+        {"- 5", 0},
+        {"99999999999999999999999", INT64_MAX},
+        {"-99999999999999999999999", INT64_MIN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LeadingInt(c.text), c.value) << c.text;

@@ -213,8 +213,10 @@ TEST(Thread, InboxAndOutboxCarryMessages) {
     const auto until = ProcessClockMs() + 2000;
     while (n < 2 && ProcessClockMs() < until) {
         clsString m = e.GetMessage();
-        if (m.IsEmpty()) SleepMs(1);
-        else got[n++] = m;
+        if (m.IsEmpty())
+            SleepMs(1);
+        else
+            got[n++] = m;
     }
     ASSERT_EQ(n, 2);
     EXPECT_STREQ(got[0].GetText(), "ping!");

@@ -31,7 +31,7 @@ TEST(VariantConversions, TextGetters) {
         {"no", 0, 0, 0, 0.0, false, 0},
         {"", 0, 0, 0, 0.0, false, 0},
         {"-0x10", 0, -16, 16, -16.0, true, -1600},
-        {"0x1F", 0, 31, 31, 31.0, false, 3100},  // begins with "0": false
+        {"0x1F", 0, 31, 31, 31.0, false, 3100},   // begins with "0": false
         {"  42", 42, 42, 42, 42.0, false, 4200},  // begins with a blank: false
         {"-7", -7, -7, 7, -7.0, true, -700},
         {"1,234.5", 1, 1, 1, 1234.5, true, 123450},  // only ToDouble skips the comma
@@ -100,7 +100,7 @@ TEST(VariantConversions, IntegerClasses) {
     e.Set(-1);
     EXPECT_EQ(e.Value, 0xFFFFFFFFFFFFFFFFULL);
     EXPECT_EQ(Str(e.AsString()), "18446744073709551615");
-    EXPECT_DOUBLE_EQ(e.AsDouble(), 18446744073709551615.0);  // as unsigned
+    EXPECT_DOUBLE_EQ(e.AsDouble(), 18446744073709551615.0);                        // as unsigned
     EXPECT_EQ(e.Set(13835058055282163712.0).AsUInt64(), 13835058055282163712ULL);  // above 2^63
     EXPECT_EQ(e.Set(clsString("-5")).AsUInt64(), 0xFFFFFFFFFFFFFFFBULL);
 
@@ -241,9 +241,9 @@ TEST(VariantConversions, DateTimeClassWorksOnThePackedValue) {
 
 TEST(VariantConversions, CloneAndAssignKeepTheClass) {
     const std::unique_ptr<clsVariant> sources[] = {
-        std::make_unique<clsVariantInt>(42),      std::make_unique<clsVariantInt64>(-9),
-        std::make_unique<clsVariantUInt64>(7),    std::make_unique<clsVariantDouble>(0.5),
-        std::make_unique<clsVariantString>("x"),  std::make_unique<clsVariantCurrency>(clsCurrency(9, 3)),
+        std::make_unique<clsVariantInt>(42), std::make_unique<clsVariantInt64>(-9),
+        std::make_unique<clsVariantUInt64>(7), std::make_unique<clsVariantDouble>(0.5),
+        std::make_unique<clsVariantString>("x"), std::make_unique<clsVariantCurrency>(clsCurrency(9, 3)),
         std::make_unique<clsVariantDateTime>(kNoon2000)};
     for (const auto& src : sources) {
         std::unique_ptr<clsVariant> copy(src->Clone());

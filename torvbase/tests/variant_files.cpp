@@ -80,9 +80,12 @@ TEST(VariantFiles, FailuresAreReported) {
     };
     const std::string path = TempPath("bad.bin");
     Case cases[] = {
-        {std::string("C\x01\x02", 3), std::make_unique<clsVariantInt>(9)},          // value cut short
-        {std::string("M\x01\x05" "ab", 5), std::make_unique<clsVariantString>("x")},  // text cut short
-        {std::string("M\x03\xff\xff\xff", 5), std::make_unique<clsVariantString>("x")},  // length above the limit
+        {std::string("C\x01\x02", 3), std::make_unique<clsVariantInt>(9)},  // value cut short
+        {std::string("M\x01\x05"
+                     "ab",
+                     5),
+         std::make_unique<clsVariantString>("x")},                                                  // text cut short
+        {std::string("M\x03\xff\xff\xff", 5), std::make_unique<clsVariantString>("x")},             // length above the limit
         {std::string("D\x01\x00\x00\x00\x00\x00\x00\x00", 9), std::make_unique<clsVariantInt>(9)},  // other tag
         {std::string("N\x01\x00\x00\x00\x00\x00\x00\x00", 9), std::make_unique<clsVariantCurrency>()},
     };

@@ -40,8 +40,8 @@ clsString Buffer(const std::vector<int>& bytes) {
 
 TEST(Variant, TagsAndDefaults) {
     const std::unique_ptr<clsVariant> all[] = {
-        std::make_unique<clsVariantBool>(),   std::make_unique<clsVariantInt>(),
-        std::make_unique<clsVariantInt64>(),  std::make_unique<clsVariantUInt64>(),
+        std::make_unique<clsVariantBool>(), std::make_unique<clsVariantInt>(),
+        std::make_unique<clsVariantInt64>(), std::make_unique<clsVariantUInt64>(),
         std::make_unique<clsVariantDouble>(), std::make_unique<clsVariantString>(),
         std::make_unique<clsVariantCurrency>(), std::make_unique<clsVariantDateTime>()};
     const char tags[] = "BCDELMNO";
@@ -167,10 +167,10 @@ TEST(Variant, StringDeserialiseEdgeCases) {
     } cases[] = {
         {{77, 0}, true, ""},
         {{77, 1, 3, 'a', 'b', 'c', 'd'}, true, "abc"},
-        {{77, 1, 5, 'a', 'b'}, true, "ab"},          // clipped at the buffer's end
+        {{77, 1, 5, 'a', 'b'}, true, "ab"},              // clipped at the buffer's end
         {{77, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1}, true, ""},  // count byte above 8
-        {{77, 4, 1}, true, ""},                      // count byte above what remains
-        {{77, 0xFF, 1}, true, ""},                   // a "negative" count byte
+        {{77, 4, 1}, true, ""},                          // count byte above what remains
+        {{77, 0xFF, 1}, true, ""},                       // a "negative" count byte
         {{77, 8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'z'}, true, "z"},
         {{77, 1, 0}, true, ""},
         {{77}, true, ""},

@@ -67,7 +67,9 @@ TEST_F(XmlDirectives, FormTableFields) {
 TEST(XmlDirectivesParse, ClassResolvesInOrderAndCopiesEmptyText) {
     clsXML doc(clsXML::kDocument, nullptr);
     ASSERT_EQ(doc.Parse("<r><t>tt<c/></t><a vx:class=\"t\"/><b vx:class=\"a\"/>"
-                        "<x>keep</x><x vx:class=\"empty\"/><empty/></r>", ""), -1);
+                        "<x>keep</x><x vx:class=\"empty\"/><empty/></r>",
+                        ""),
+              -1);
     clsXMLCollection xs;
     doc.FindAll("x", xs);
     EXPECT_EQ(Dump(*doc.FindPath("r/a", "", "")), "1:a{tt}(2:c)");
@@ -90,7 +92,9 @@ TEST(XmlDirectivesParse, DirectiveElementWithEndTag) {
 TEST(XmlDirectivesParse, ClassWithinNullWrapperSurvivesTheWrapper) {
     clsXML doc(clsXML::kDocument, nullptr);
     ASSERT_EQ(doc.Parse("<r><t k=\"v\"><c/></t><w vx:null=\"TRUE\"><a vx:class=\"t\"/><b/></w>"
-                        "<w2 vx:null=\"true\" vx:class=\"t\"/><z/></r>", ""), -1);
+                        "<w2 vx:null=\"true\" vx:class=\"t\"/><z/></r>",
+                        ""),
+              -1);
     EXPECT_EQ(Dump(doc), "0:(1:r(1:t[k=v](2:c) 1:a[k=v](2:c) 2:b 2:z))");
 }
 

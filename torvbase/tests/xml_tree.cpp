@@ -83,14 +83,14 @@ TEST(XmlTree, FindPathCases) {
         {"tourney", "", "", s.tourney},
         {"tourney/engines", "", "", s.engines},
         {"tourney/tourney/engines", "", "", s.engines},  // repeating a name keeps the node
-        {"engines/", "", "", s.engines},                  // trailing "/" ends the path
-        {"tourney//options", "", "", s.tourney},          // empty segment stops
+        {"engines/", "", "", s.engines},                 // trailing "/" ends the path
+        {"tourney//options", "", "", s.tourney},         // empty segment stops
         {"", "", "", nullptr},
         {"/tourney", "", "", nullptr},
         {"tourney/nothing", "", "", nullptr},
         {"options/clock", "", "", s.options->ChildAt(0)},
-        {"engines", "id", "b", s.b},        // first descendant with the value
-        {"engines/engine", "id", "a", s.a},  // the found node itself
+        {"engines", "id", "b", s.b},             // first descendant with the value
+        {"engines/engine", "id", "a", s.a},      // the found node itself
         {"engines/engine", "id", "b", nullptr},  // a sibling is not considered
         {"engines", "id", "zzz", nullptr},
     };

@@ -21,8 +21,7 @@ namespace {
 
 class Harness {
 public:
-    explicit Harness(std::vector<const char*> args = {})
-    {
+    explicit Harness(std::vector<const char*> args = {}) {
         args.insert(args.begin(), "velmora");
         app = std::make_unique<clsChessApplication>(clsArguments(static_cast<int>(args.size()), args.data()));
         app->SetStartReader(false);
@@ -34,8 +33,7 @@ public:
     int Send(const std::string& line) { return app->HandleLine(line); }
 
     // Runs the loop's supervision until a line with the prefix is written.
-    bool WaitFor(const std::string& prefix, std::string* found = nullptr, int timeoutMs = 30000)
-    {
+    bool WaitFor(const std::string& prefix, std::string* found = nullptr, int timeoutMs = 30000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
             for (; seen < lines.size(); ++seen)
@@ -51,8 +49,7 @@ public:
         return false;
     }
     // Supervision for a while, returning what was written meanwhile.
-    std::vector<std::string> RunFor(int ms)
-    {
+    std::vector<std::string> RunFor(int ms) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             app->SupervisePass();
@@ -70,8 +67,7 @@ public:
 
 }  // namespace
 
-TEST(ApplicationObject, CommandLineChoosesEngineTableAndLog)
-{
+TEST(ApplicationObject, CommandLineChoosesEngineTableAndLog) {
     {
         Harness h;
         EXPECT_EQ(torvbase::text::ToStd(h.app->Engine()->GetName()), "Tivor");
@@ -93,8 +89,7 @@ TEST(ApplicationObject, CommandLineChoosesEngineTableAndLog)
     }
 }
 
-TEST(ApplicationObject, UciClocksForTheSideToMove)
-{
+TEST(ApplicationObject, UciClocksForTheSideToMove) {
     struct Case {
         const char* position;
         const char* go;
@@ -125,8 +120,7 @@ TEST(ApplicationObject, UciClocksForTheSideToMove)
     }
 }
 
-TEST(ApplicationObject, FreshClockAndFixedMoveTime)
-{
+TEST(ApplicationObject, FreshClockAndFixedMoveTime) {
     Harness h;
     h.Send("position startpos");
     h.Send("go");
@@ -141,8 +135,7 @@ TEST(ApplicationObject, FreshClockAndFixedMoveTime)
     EXPECT_LT(ms, 2000);
 }
 
-TEST(ApplicationObject, XBoardLevelTimeAndOtim)
-{
+TEST(ApplicationObject, XBoardLevelTimeAndOtim) {
     Harness h;
     h.Send("xboard");
     EXPECT_EQ(h.app->Protocol(), clsEngineInterface::ProtocolXBoard);
@@ -168,8 +161,7 @@ TEST(ApplicationObject, XBoardLevelTimeAndOtim)
     EXPECT_EQ(h.app->SearchState(), EnginePlaysBlack);
 }
 
-TEST(ApplicationObject, HistoryUndoAndRemove)
-{
+TEST(ApplicationObject, HistoryUndoAndRemove) {
     for (const char* engineArg : {"-engine=tivor", "-engine=velmora"}) {
         Harness h({engineArg});
         h.Send("xboard");
@@ -203,8 +195,7 @@ TEST(ApplicationObject, HistoryUndoAndRemove)
 
 // Undo reaches back to the start of the game: "new" and a taken "setboard"
 // begin the history again, a refused one keeps it.
-TEST(ApplicationObject, HistoryStartsAgainAtNewAndSetboard)
-{
+TEST(ApplicationObject, HistoryStartsAgainAtNewAndSetboard) {
     Harness h({"-engine=tivor"});
     h.Send("xboard");
     h.Send("new");
@@ -224,8 +215,7 @@ TEST(ApplicationObject, HistoryStartsAgainAtNewAndSetboard)
     EXPECT_EQ(apptext::SplitBlanks(h.app->CurrentFen())[0], "4k3/8/8/8/8/8/4P3/4K3");
 }
 
-TEST(ApplicationObject, AbandonedSearchMoveIsNeverPlayed)
-{
+TEST(ApplicationObject, AbandonedSearchMoveIsNeverPlayed) {
     for (const char* engineArg : {"-engine=tivor", "-engine=velmora"}) {
         Harness h({engineArg});
         h.Send("xboard");
@@ -250,8 +240,7 @@ TEST(ApplicationObject, AbandonedSearchMoveIsNeverPlayed)
     }
 }
 
-TEST(ApplicationObject, PingWaitsForTheMoveAndMemoryForTheSearch)
-{
+TEST(ApplicationObject, PingWaitsForTheMoveAndMemoryForTheSearch) {
     Harness h;
     h.Send("xboard");
     h.Send("new");
@@ -269,8 +258,7 @@ TEST(ApplicationObject, PingWaitsForTheMoveAndMemoryForTheSearch)
     EXPECT_TRUE(h.app->SetMemory(1));
 }
 
-TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords)
-{
+TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords) {
     Harness h;
     EXPECT_EQ(h.Send("xboard"), HandledOk);
     EXPECT_EQ(h.Send("hint"), NotSupported);
@@ -282,8 +270,7 @@ TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords)
     EXPECT_EQ(h.Send("quit"), QuitProgram);
 }
 
-TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine)
-{
+TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine) {
     Harness h;
     struct Case {
         const char* fen;
@@ -294,8 +281,8 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine)
     const Case cases[] = {
         {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 10, 1, " win 1"},   // White mates at once
         {"r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 10, 1, " win -1"},  // Black mates: still the first engine's win
-        {StartFen, 1, 0, nullptr},                                 // one move, then the limit
-        {StartFen, 0, 0, nullptr},                                 // nothing played
+        {StartFen, 1, 0, nullptr},                                   // one move, then the limit
+        {StartFen, 0, 0, nullptr},                                   // nothing played
     };
     for (const Case& c : cases) {
         clsEngineVelmora* a = NewVelmora(nullptr, console::Writer());

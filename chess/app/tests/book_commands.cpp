@@ -14,8 +14,7 @@ using apptest::TempFolder;
 namespace {
 
 // A book of three short games, saved as name; returns its entry count.
-size_t WriteBook(const TempFolder& folder, const std::string& name)
-{
+size_t WriteBook(const TempFolder& folder, const std::string& name) {
     using namespace trvChess;
     clsEngineVelmora* e = NewVelmora(nullptr, console::Writer());
     clsBook book;
@@ -30,8 +29,7 @@ size_t WriteBook(const TempFolder& folder, const std::string& name)
 
 }  // namespace
 
-TEST(BookCommands, LoadListSaveAndBookMove)
-{
+TEST(BookCommands, LoadListSaveAndBookMove) {
     TempFolder folder;
     size_t count = WriteBook(folder, "games.vbk");
     ASSERT_GT(count, 5u);
@@ -74,8 +72,7 @@ TEST(BookCommands, LoadListSaveAndBookMove)
     EXPECT_NE(line.find("e4"), std::string::npos) << line;  // the won game scores best
 }
 
-TEST(BookCommands, MergeAndConvertFolders)
-{
+TEST(BookCommands, MergeAndConvertFolders) {
     TempFolder folder;
     size_t count = WriteBook(folder, "a.vbk");
     WriteBook(folder, "b.vbk");

@@ -33,8 +33,7 @@ constexpr const char* FourGamesStatistics =
 
 }  // namespace
 
-TEST(BuildBooks, UsageWithoutWords)
-{
+TEST(BuildBooks, UsageWithoutWords) {
     EngineProcess p;
     ASSERT_TRUE(p.Started());
     ASSERT_TRUE(p.Send("\\buildbooks"));
@@ -44,8 +43,7 @@ TEST(BuildBooks, UsageWithoutWords)
     EXPECT_TRUE(p.WaitForLine("info string NB: use \"path\" if you want to use path with embedded spaces"));
 }
 
-TEST(BuildBooks, BooksAndStatisticsOfAFolder)
-{
+TEST(BuildBooks, BooksAndStatisticsOfAFolder) {
     TempFolder folder;
     const std::string games = folder.File("pgn games");
     std::filesystem::create_directory(games);
@@ -79,8 +77,7 @@ TEST(BuildBooks, BooksAndStatisticsOfAFolder)
     EXPECT_EQ(folder.Read("pgn games/a.txt"), "kept");
 }
 
-TEST(BuildBooks, BuiltBookGivesBookMoves)
-{
+TEST(BuildBooks, BuiltBookGivesBookMoves) {
     TempFolder folder;
     folder.Write("a.pgn", FourGames);
     EngineProcess p({"-engine=velmora"}, folder.Path());

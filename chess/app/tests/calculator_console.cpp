@@ -29,8 +29,7 @@ const std::vector<std::string> HelpLines = {
     "to exit the console : exit",
 };
 
-std::unique_ptr<EngineProcess> StartConsole(const TempFolder& folder)
-{
+std::unique_ptr<EngineProcess> StartConsole(const TempFolder& folder) {
     auto p = std::make_unique<EngineProcess>(std::vector<std::string>{"-engine=tivor"}, folder.Path());
     EXPECT_TRUE(p->Started());
     EXPECT_TRUE(p->Send("\\console"));
@@ -40,8 +39,7 @@ std::unique_ptr<EngineProcess> StartConsole(const TempFolder& folder)
 }
 
 // The next result line of the calculator: result, TAB, "[error text]".
-std::string Result(EngineProcess& p, const std::string& formula)
-{
+std::string Result(EngineProcess& p, const std::string& formula) {
     std::string line;
     EXPECT_TRUE(p.Send(formula));
     EXPECT_TRUE(p.WaitFor([](const std::string& l) { return l.find("\t[") != std::string::npos; }, &line))
@@ -49,8 +47,7 @@ std::string Result(EngineProcess& p, const std::string& formula)
     return line;
 }
 
-TEST(CalculatorConsole, ShowsBoardsAndHelpThenComputes)
-{
+TEST(CalculatorConsole, ShowsBoardsAndHelpThenComputes) {
     TempFolder folder;
     auto p = StartConsole(folder);
     const auto lines = p->AllLines();
@@ -82,8 +79,7 @@ TEST(CalculatorConsole, ShowsBoardsAndHelpThenComputes)
     EXPECT_EQ(error.back(), ']');
 }
 
-TEST(CalculatorConsole, ExitReturnsToTheProtocolInAnyCase)
-{
+TEST(CalculatorConsole, ExitReturnsToTheProtocolInAnyCase) {
     for (const char* word : {"exit", "EXIT", "Exit"}) {
         TempFolder folder;
         auto p = StartConsole(folder);
@@ -96,8 +92,7 @@ TEST(CalculatorConsole, ExitReturnsToTheProtocolInAnyCase)
     }
 }
 
-TEST(CalculatorConsole, EndOfInputEndsTheProgram)
-{
+TEST(CalculatorConsole, EndOfInputEndsTheProgram) {
     TempFolder folder;
     auto p = StartConsole(folder);
     EXPECT_EQ(Result(*p, "2*3"), "6\t[Ok]");
@@ -105,8 +100,7 @@ TEST(CalculatorConsole, EndOfInputEndsTheProgram)
     EXPECT_TRUE(p->WaitForEnd(10000));
 }
 
-TEST(CalculatorConsole, EachRunSavesTheArchiveAndKeepsTheOldOne)
-{
+TEST(CalculatorConsole, EachRunSavesTheArchiveAndKeepsTheOldOne) {
     TempFolder folder;
     for (int run = 0; run < 2; ++run) {
         auto p = StartConsole(folder);

@@ -8,8 +8,7 @@
 using apptest::EngineProcess;
 using apptest::TempFolder;
 
-TEST(ConsoleAnswers, EpdListsOfMovesAndOneLegalMove)
-{
+TEST(ConsoleAnswers, EpdListsOfMovesAndOneLegalMove) {
     TempFolder folder;
     folder.Write("suite.epd",
                  // the mate is the second of the best moves
@@ -32,8 +31,7 @@ TEST(ConsoleAnswers, EpdListsOfMovesAndOneLegalMove)
     }
 }
 
-TEST(ConsoleAnswers, EpdAvoidedMoveAndUnreadableListAreWrong)
-{
+TEST(ConsoleAnswers, EpdAvoidedMoveAndUnreadableListAreWrong) {
     TempFolder folder;
     folder.Write("suite.epd",
                  // the mate is the one move to avoid
@@ -49,8 +47,7 @@ TEST(ConsoleAnswers, EpdAvoidedMoveAndUnreadableListAreWrong)
     p.Send("quit");
 }
 
-TEST(ConsoleAnswers, LoadSoulOfANameFile)
-{
+TEST(ConsoleAnswers, LoadSoulOfANameFile) {
     TempFolder folder;
     folder.Write("named.txt", "gen_26_12_3\n");
     folder.Write("unknown.txt", "NoSuchSoul\r\n");

@@ -16,39 +16,33 @@ namespace {
 
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-std::unique_ptr<EngineProcess> Start(const TempFolder& folder, const char* engineArg)
-{
+std::unique_ptr<EngineProcess> Start(const TempFolder& folder, const char* engineArg) {
     auto p = std::make_unique<EngineProcess>(std::vector<std::string>{engineArg}, folder.Path());
     return p;
 }
 
-bool Ready(EngineProcess& p)
-{
+bool Ready(EngineProcess& p) {
     return p.Send("isready") && p.WaitForLine("readyok", 60000);
 }
 
 // The FEN inside a board display's side line ("info string white [...]").
-std::string FenOf(const std::string& sideLine)
-{
+std::string FenOf(const std::string& sideLine) {
     size_t open = sideLine.find('['), close = sideLine.rfind(']');
     return open == std::string::npos ? "" : sideLine.substr(open + 1, close - open - 1);
 }
 
-bool IsSideLine(const std::string& l)
-{
+bool IsSideLine(const std::string& l) {
     return l.rfind("info string white [", 0) == 0 || l.rfind("info string black [", 0) == 0;
 }
 
-std::string Board(const std::string& fen)
-{
+std::string Board(const std::string& fen) {
     size_t blank = fen.find(' ');
     return blank == std::string::npos ? fen : fen.substr(0, fen.find(' ', blank + 1));
 }
 
 }  // namespace
 
-TEST(ConsoleCommands, BackslashShowsTheBoard)
-{
+TEST(ConsoleCommands, BackslashShowsTheBoard) {
     TempFolder folder;
     auto p = Start(folder, "-engine=velmora");
     ASSERT_TRUE(p->Started());
@@ -67,8 +61,7 @@ TEST(ConsoleCommands, BackslashShowsTheBoard)
     EXPECT_FALSE(p->AllLines().empty());
 }
 
-TEST(ConsoleCommands, MovesPlaysAndShows)
-{
+TEST(ConsoleCommands, MovesPlaysAndShows) {
     for (const char* engine : {"-engine=tivor", "-engine=velmora"}) {
         TempFolder folder;
         auto p = Start(folder, engine);
@@ -91,8 +84,7 @@ TEST(ConsoleCommands, MovesPlaysAndShows)
     }
 }
 
-TEST(ConsoleCommands, UnknownWordsAndStubs)
-{
+TEST(ConsoleCommands, UnknownWordsAndStubs) {
     TempFolder folder;
     auto p = Start(folder, "-engine=tivor");
     ASSERT_TRUE(p->Started());
@@ -114,8 +106,7 @@ TEST(ConsoleCommands, UnknownWordsAndStubs)
         ADD_FAILURE() << "unexpected output: " << l;
 }
 
-TEST(ConsoleCommands, EpdSuiteWithMateAndPromotion)
-{
+TEST(ConsoleCommands, EpdSuiteWithMateAndPromotion) {
     TempFolder folder;
     folder.Write("suite.epd",
                  "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; id \"mate in one\";\n"
@@ -139,8 +130,7 @@ TEST(ConsoleCommands, EpdSuiteWithMateAndPromotion)
     ASSERT_TRUE(Ready(*p));
 }
 
-TEST(ConsoleCommands, PlayBetweenSoulsIsALegalGame)
-{
+TEST(ConsoleCommands, PlayBetweenSoulsIsALegalGame) {
     TempFolder folder;
     auto p = Start(folder, "-engine=tivor");
     ASSERT_TRUE(p->Started());
@@ -161,8 +151,7 @@ TEST(ConsoleCommands, PlayBetweenSoulsIsALegalGame)
     ASSERT_TRUE(Ready(*p));
 }
 
-TEST(ConsoleCommands, LoadSoulIntoTheOwnEngine)
-{
+TEST(ConsoleCommands, LoadSoulIntoTheOwnEngine) {
     TempFolder folder;
     folder.Write("soul.txt", "Bold=9 21 22 5 5 8 8 10 10 20 5 1 5 15 5 10\r\nsecond line\n");
     {
@@ -187,8 +176,7 @@ TEST(ConsoleCommands, LoadSoulIntoTheOwnEngine)
     }
 }
 
-TEST(ConsoleCommands, EngineSwitchKeepsTheProtocol)
-{
+TEST(ConsoleCommands, EngineSwitchKeepsTheProtocol) {
     TempFolder folder;
     auto p = Start(folder, "-engine=tivor");
     ASSERT_TRUE(p->Started());

@@ -21,14 +21,12 @@ namespace apptest {
 
 class EngineProcess {
 public:
-    explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workDir = "")
-    {
+    explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workDir = "") {
         started_ = child_.Start(VELMORA_EXE, args, workDir) == torvbase::platform::StartResult::Started;
         if (started_)
             reader_ = std::thread([this] { Pump(); });
     }
-    ~EngineProcess()
-    {
+    ~EngineProcess() {
         child_.Stop(2000, 1000);
         if (reader_.joinable())
             reader_.join();
@@ -39,8 +37,7 @@ public:
     bool Started() const { return started_; }
     int Pid() const { return child_.Pid(); }
 
-    bool Send(const std::string& line)
-    {
+    bool Send(const std::string& line) {
         std::string text = line + "\n";
         return child_.WriteInput(text.data(), text.size());
     }
@@ -50,8 +47,7 @@ public:
     // match is true; lines before it are consumed too.  Empty optional-like
     // result: found is false on time-out or end of output.
     bool WaitFor(const std::function<bool(const std::string&)>& match, std::string* line = nullptr,
-                 int timeoutMs = 20000)
-    {
+                 int timeoutMs = 20000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -69,39 +65,33 @@ public:
                 return false;
         }
     }
-    bool WaitForLine(const std::string& exact, int timeoutMs = 20000)
-    {
+    bool WaitForLine(const std::string& exact, int timeoutMs = 20000) {
         return WaitFor([&](const std::string& l) { return l == exact; }, nullptr, timeoutMs);
     }
-    bool WaitForPrefix(const std::string& prefix, std::string* line = nullptr, int timeoutMs = 20000)
-    {
+    bool WaitForPrefix(const std::string& prefix, std::string* line = nullptr, int timeoutMs = 20000) {
         return WaitFor([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, line, timeoutMs);
     }
 
     // Waits until the output has ended (the process closed it).
-    bool WaitForEnd(int timeoutMs = 10000)
-    {
+    bool WaitForEnd(int timeoutMs = 10000) {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ended_; });
     }
     bool HasExited() { return child_.HasExited(); }
 
     // Every line seen so far (consumed or not).
-    std::vector<std::string> AllLines()
-    {
+    std::vector<std::string> AllLines() {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::vector<std::string>(lines_.begin(), lines_.end());
     }
     // Lines not yet consumed by a wait.
-    std::vector<std::string> PendingLines()
-    {
+    std::vector<std::string> PendingLines() {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::vector<std::string>(lines_.begin() + static_cast<long>(next_), lines_.end());
     }
 
 private:
-    void Pump()
-    {
+    void Pump() {
         char buffer[4096];
         std::string partial;
         for (;;) {

@@ -22,19 +22,16 @@ using apptest::TempFolder;
 
 namespace {
 
-void MakeFifo(const TempFolder& folder, const std::string& name)
-{
+void MakeFifo(const TempFolder& folder, const std::string& name) {
     ASSERT_EQ(std::system(("mkfifo '" + folder.File(name) + "'").c_str()), 0) << name;
 }
 
-bool Ready(EngineProcess& p, int ms = 20000)
-{
+bool Ready(EngineProcess& p, int ms = 20000) {
     return p.Send("isready") && p.WaitForLine("readyok", ms);
 }
 
 // A sorted book of n entries with made-up keys, as the file writer makes it.
-void WriteBook(const TempFolder& folder, const std::string& name, int n)
-{
+void WriteBook(const TempFolder& folder, const std::string& name, int n) {
     std::vector<trvChess::BookRecord> records;
     records.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -46,15 +43,13 @@ void WriteBook(const TempFolder& folder, const std::string& name, int n)
 }
 
 // The entry count of a book file; -1 when it does not load whole.
-int LoadedCount(const std::string& path)
-{
+int LoadedCount(const std::string& path) {
     trvChess::clsBook book;
     return book.LoadFromFile(path.c_str(), 0) ? book.GetCount() : -1;
 }
 
 // Peak resident memory of a process in kB, from /proc; 0 when unknown.
-long PeakKb(int pid)
-{
+long PeakKb(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0)
@@ -66,8 +61,7 @@ long PeakKb(int pid)
 
 // A named pipe without a writer, given to each command that reads a file,
 // gets that command's error message at once instead of holding the program.
-TEST(FileCommands, NamedPipesAreRefusedAtOnce)
-{
+TEST(FileCommands, NamedPipesAreRefusedAtOnce) {
     TempFolder folder;
     for (const char* name : {"soul.txt", "suite.epd", "arasan19.epd", "pipe.vbk", "velmora.vbk"})
         MakeFifo(folder, name);
@@ -103,8 +97,7 @@ TEST(FileCommands, NamedPipesAreRefusedAtOnce)
 
 // A book file larger than memory gives the load's error message; the
 // program goes on. A sparse file shows it without using the disk.
-TEST(FileCommands, BookLargerThanMemoryGivesTheErrorAndTheProgramGoesOn)
-{
+TEST(FileCommands, BookLargerThanMemoryGivesTheErrorAndTheProgramGoesOn) {
     TempFolder folder;
     WriteBook(folder, "huge.vbk", 10);
     std::error_code ec;
@@ -124,8 +117,7 @@ TEST(FileCommands, BookLargerThanMemoryGivesTheErrorAndTheProgramGoesOn)
 
 // A save killed with SIGTERM at any moment leaves a book that loads whole:
 // the old one or the new one, never a part.
-TEST(FileCommands, KilledSaveLeavesTheOldBookLoadable)
-{
+TEST(FileCommands, KilledSaveLeavesTheOldBookLoadable) {
     TempFolder folder;
     const int bigCount = 1500000;
     WriteBook(folder, "big.vbk", bigCount);
@@ -147,8 +139,7 @@ TEST(FileCommands, KilledSaveLeavesTheOldBookLoadable)
 }
 
 // \mergebooks on a folder without books (a typo) leaves the target alone.
-TEST(FileCommands, MergeBooksWithoutBooksLeavesTheTarget)
-{
+TEST(FileCommands, MergeBooksWithoutBooksLeavesTheTarget) {
     TempFolder folder;
     WriteBook(folder, "target.vbk", 5);
     const std::string before = folder.Read("target.vbk");
@@ -163,8 +154,7 @@ TEST(FileCommands, MergeBooksWithoutBooksLeavesTheTarget)
 
 // An input line beyond the bound is refused with an error line, costs no
 // more memory than the bound, and the next line is read as usual.
-TEST(FileCommands, OverLongLineIsRefusedAndMemoryStaysBounded)
-{
+TEST(FileCommands, OverLongLineIsRefusedAndMemoryStaysBounded) {
     TempFolder folder;
     EngineProcess p({}, folder.Path());
     ASSERT_TRUE(p.Started());
@@ -182,8 +172,7 @@ TEST(FileCommands, OverLongLineIsRefusedAndMemoryStaysBounded)
 
 // A position the engine refuses (Tivor takes no FEN of 512 characters or
 // more) is reported; the moves after it are not played on the old one.
-TEST(FileCommands, RefusedPositionIsReported)
-{
+TEST(FileCommands, RefusedPositionIsReported) {
     TempFolder folder;
     EngineProcess p({"-engine=tivor"}, folder.Path());
     ASSERT_TRUE(p.Started());

@@ -8,14 +8,15 @@
 using namespace trvChess;
 using namespace trvChess::apptext;
 
-TEST(Arguments, SplitAtFirstEqualsSignInOrder)
-{
+TEST(Arguments, SplitAtFirstEqualsSignInOrder) {
     const char* argv[] = {"velmora", "memory=256", "-engine=velmora", "-log=cmd.txt", "a=b=c", "-load", "=x", "memory=8"};
     clsArguments args(8, argv);
     ASSERT_EQ(args.Count(), 7u);
-    struct Case { const char* key; const char* value; };
-    const Case expected[] = {{"memory", "256"}, {"-engine", "velmora"}, {"-log", "cmd.txt"}, {"a", "b=c"},
-                             {"-load", ""},     {"", "x"},              {"memory", "8"}};
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    const Case expected[] = {{"memory", "256"}, {"-engine", "velmora"}, {"-log", "cmd.txt"}, {"a", "b=c"}, {"-load", ""}, {"", "x"}, {"memory", "8"}};
     for (size_t i = 0; i < args.Count(); ++i) {
         EXPECT_EQ(args.Node(i).first, expected[i].key) << i;
         EXPECT_EQ(args.Node(i).second, expected[i].value) << i;
@@ -28,9 +29,12 @@ TEST(Arguments, SplitAtFirstEqualsSignInOrder)
     EXPECT_EQ(args.Value("-ini"), "");
 }
 
-TEST(CommandSplit, FirstBlankDividesWordAndRest)
-{
-    struct Case { const char* line; const char* word; const char* rest; };
+TEST(CommandSplit, FirstBlankDividesWordAndRest) {
+    struct Case {
+        const char* line;
+        const char* word;
+        const char* rest;
+    };
     const Case cases[] = {
         {"go", "go", ""},
         {"go depth 6", "go", "depth 6"},
@@ -45,8 +49,7 @@ TEST(CommandSplit, FirstBlankDividesWordAndRest)
     }
 }
 
-TEST(WordReader, SingleBlanksEmptyWordsAndRest)
-{
+TEST(WordReader, SingleBlanksEmptyWordsAndRest) {
     WordReader words("0:30 my file.epd");
     EXPECT_EQ(words.Next(), "0:30");
     EXPECT_EQ(words.Rest(), "my file.epd");
@@ -64,16 +67,17 @@ TEST(WordReader, SingleBlanksEmptyWordsAndRest)
     EXPECT_TRUE(empty.AtEnd());
 }
 
-TEST(Numbers, ClockTexts)
-{
-    struct Case { const char* text; int64_t seconds; };
+TEST(Numbers, ClockTexts) {
+    struct Case {
+        const char* text;
+        int64_t seconds;
+    };
     const Case cases[] = {{"5", 300}, {"0:30", 30}, {"2:30", 150}, {"", 0}, {"x", 0}, {"2", 120}};
     for (const Case& c : cases)
         EXPECT_EQ(ClockToSeconds(c.text), c.seconds) << c.text;
 }
 
-TEST(Keywords, PositionAndOptionParts)
-{
+TEST(Keywords, PositionAndOptionParts) {
     auto [pos, moves] = SplitAtKeyword("startpos moves e2e4  e7e5", "moves");
     EXPECT_EQ(pos, "startpos");
     EXPECT_EQ(SplitBlanks(moves), (std::vector<std::string>{"e2e4", "e7e5"}));
@@ -96,12 +100,20 @@ TEST(Keywords, PositionAndOptionParts)
     EXPECT_EQ(v4, "");
 }
 
-TEST(MoveText, ProtocolFormOfPromotions)
-{
-    struct Case { const char* in; const char* out; };
+TEST(MoveText, ProtocolFormOfPromotions) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        {"e7e8=q", "e7e8q"}, {"e7e8q", "e7e8q"}, {"e7e8Q", "e7e8q"}, {"a2a1=N", "a2a1n"},
-        {"e2e4", "e2e4"},    {"e1g1", "e1g1"},   {"e7e8n?", "e7e8n"}, {"", ""},
+        {"e7e8=q", "e7e8q"},
+        {"e7e8q", "e7e8q"},
+        {"e7e8Q", "e7e8q"},
+        {"a2a1=N", "a2a1n"},
+        {"e2e4", "e2e4"},
+        {"e1g1", "e1g1"},
+        {"e7e8n?", "e7e8n"},
+        {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProtocolMoveText(c.in), c.out) << c.in;
@@ -110,16 +122,14 @@ TEST(MoveText, ProtocolFormOfPromotions)
     EXPECT_NE(MoveKey("e7e8q"), MoveKey("e7e8"));
 }
 
-TEST(FenText, SideToMove)
-{
+TEST(FenText, SideToMove) {
     EXPECT_TRUE(FenWhiteToMove("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
     EXPECT_FALSE(FenWhiteToMove("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
     EXPECT_FALSE(FenWhiteToMove("6k1/6pP/6KP/8/8/8/8/8 B"));
     EXPECT_TRUE(FenWhiteToMove(""));
 }
 
-TEST(ProtocolText, FeatureLineQuotesTheName)
-{
+TEST(ProtocolText, FeatureLineQuotesTheName) {
     EXPECT_EQ(XBoardFeatureLine("Tivor"),
               "feature ping=1 setboard=1 usermove=1 time=1 draw=1 reuse=1 myname=\"Tivor\" ics=1 name=1 debug=1 "
               "memory=1 smp=1 nps=0 san=0 sigint=0 sigterm=0 analyze=0 colors=0 done=1");

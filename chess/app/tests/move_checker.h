@@ -19,20 +19,17 @@ public:
     MoveChecker(const MoveChecker&) = delete;
     MoveChecker& operator=(const MoveChecker&) = delete;
 
-    bool SetPosition(const std::string& fen)
-    {
+    bool SetPosition(const std::string& fen) {
         return engine_->SetPositionText(torvbase::text::ToCls(fen));
     }
     // Plays the move when it is legal in the current position; false otherwise.
-    bool Play(const std::string& move)
-    {
+    bool Play(const std::string& move) {
         if (move.size() < 4 || move.size() > 5 || move.find('=') != std::string::npos)
             return false;  // the protocols speak plain coordinates
         return engine_->PlayMoveText(torvbase::text::ToCls(move));
     }
     // Legality without playing it.
-    bool IsLegal(const std::string& move)
-    {
+    bool IsLegal(const std::string& move) {
         const torvbase::clsString fen = engine_->GetPositionText();
         bool ok = Play(move);
         if (ok)

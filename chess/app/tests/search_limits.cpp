@@ -32,8 +32,7 @@ const char* const TryPositions[] = {
     "k7/8/8/8/8/8/6r1/7K w - - 0 1",
 };
 
-int64_t MsSince(std::chrono::steady_clock::time_point begin)
-{
+int64_t MsSince(std::chrono::steady_clock::time_point begin) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
 }
 
@@ -42,8 +41,7 @@ struct ThinkMessage {
     long long moves = -1, period = -1, think = 0, own = 0;
 };
 
-bool ReadThinkMessage(const std::string& line, ThinkMessage& out)
-{
+bool ReadThinkMessage(const std::string& line, ThinkMessage& out) {
     static const std::regex form(".*moves (-?[0-9]+)/(-?[0-9]+) - time (-?[0-9]+)/(-?[0-9]+) ms");
     std::smatch m;
     if (!std::regex_match(line, m, form))
@@ -52,29 +50,25 @@ bool ReadThinkMessage(const std::string& line, ThinkMessage& out)
     return true;
 }
 
-bool IsThinkMessage(const std::string& line)
-{
+bool IsThinkMessage(const std::string& line) {
     ThinkMessage ignored;
     return ReadThinkMessage(line, ignored);
 }
 
 class SearchLimits : public ::testing::TestWithParam<EngineCase> {
 protected:
-    void StartIn(const char* protocol)
-    {
+    void StartIn(const char* protocol) {
         process = std::make_unique<EngineProcess>(std::vector<std::string>{GetParam().argument});
         ASSERT_TRUE(process->Started());
         ASSERT_TRUE(process->Send(protocol));
         ASSERT_TRUE(Sync());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (process)
             process->Send("quit");
     }
     // Everything sent before has been handled (XBoard answers a ping, UCI isready).
-    bool Sync()
-    {
+    bool Sync() {
         if (xboard_) {
             std::string n = std::to_string(++pings_);
             return process->Send("ping " + n) && process->WaitForLine("pong " + n);
@@ -82,28 +76,24 @@ protected:
         return process->Send("isready") && process->WaitForLine("readyok");
     }
     void Uci() { StartIn("uci"); }
-    void XBoard()
-    {
+    void XBoard() {
         xboard_ = true;
         StartIn("xboard");
     }
-    std::string Answer(int timeoutMs = 20000)
-    {
+    std::string Answer(int timeoutMs = 20000) {
         std::string line;
         const char* prefix = xboard_ ? "move " : "bestmove ";
         if (!process->WaitForPrefix(prefix, &line, timeoutMs))
             return "(none)";
         return line.substr(std::string(prefix).size());
     }
-    bool Legal(const char* fen, const std::string& move)
-    {
+    bool Legal(const char* fen, const std::string& move) {
         MoveChecker checker;
         checker.SetPosition(fen);
         return checker.IsLegal(move);
     }
     // The next think-time message.
-    ThinkMessage NextThinkMessage()
-    {
+    ThinkMessage NextThinkMessage() {
         std::string line;
         ThinkMessage message;
         EXPECT_TRUE(process->WaitFor(IsThinkMessage, &line)) << "no think-time message";
@@ -120,8 +110,7 @@ private:
 
 }  // namespace
 
-TEST_P(SearchLimits, UciAnswersAMoveHoweverEarlyTheSearchEnds)
-{
+TEST_P(SearchLimits, UciAnswersAMoveHoweverEarlyTheSearchEnds) {
     Uci();
     // A clock already run out, and an analysis stopped at once.
     const char* const stops[][2] = {{"go wtime -100 btime -100", nullptr}, {"go infinite", "stop"}};
@@ -138,8 +127,7 @@ TEST_P(SearchLimits, UciAnswersAMoveHoweverEarlyTheSearchEnds)
             }
 }
 
-TEST_P(SearchLimits, XBoardAnswersAMoveHoweverEarlyTheSearchEnds)
-{
+TEST_P(SearchLimits, XBoardAnswersAMoveHoweverEarlyTheSearchEnds) {
     XBoard();
     for (int round = 0; round < 30; ++round)
         for (const char* fen : TryPositions)
@@ -157,8 +145,7 @@ TEST_P(SearchLimits, XBoardAnswersAMoveHoweverEarlyTheSearchEnds)
             }
 }
 
-TEST_P(SearchLimits, DepthAndTimeStopAtWhicheverComesFirst)
-{
+TEST_P(SearchLimits, DepthAndTimeStopAtWhicheverComesFirst) {
     Uci();
     const char* fen = TryPositions[1];
     ASSERT_TRUE(process->Send(std::string("position fen ") + fen));
@@ -183,8 +170,7 @@ TEST_P(SearchLimits, DepthAndTimeStopAtWhicheverComesFirst)
     EXPECT_TRUE(Legal(fen, Answer()));
 }
 
-TEST_P(SearchLimits, HugeUciClocksGiveASanePlan)
-{
+TEST_P(SearchLimits, HugeUciClocksGiveASanePlan) {
     Uci();
     const char* fen = TryPositions[0];
     ASSERT_TRUE(process->Send(std::string("position fen ") + fen));
@@ -215,8 +201,7 @@ TEST_P(SearchLimits, HugeUciClocksGiveASanePlan)
     EXPECT_TRUE(Legal(fen, Answer()));
 }
 
-TEST_P(SearchLimits, HugeXBoardClocksGiveASanePlan)
-{
+TEST_P(SearchLimits, HugeXBoardClocksGiveASanePlan) {
     XBoard();
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("force"));
@@ -244,8 +229,7 @@ TEST_P(SearchLimits, HugeXBoardClocksGiveASanePlan)
     EXPECT_NE(Answer(), "(none)");
 }
 
-TEST_P(SearchLimits, XBoardCountsTheMovesOfThePeriod)
-{
+TEST_P(SearchLimits, XBoardCountsTheMovesOfThePeriod) {
     XBoard();
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("level 40 1 0"));
@@ -277,8 +261,7 @@ TEST_P(SearchLimits, XBoardCountsTheMovesOfThePeriod)
     Answer();
 }
 
-TEST_P(SearchLimits, UciShowsTheFullMoveNumber)
-{
+TEST_P(SearchLimits, UciShowsTheFullMoveNumber) {
     Uci();
     ASSERT_TRUE(process->Send("position startpos moves e2e4 e7e5 g1f3"));
     ASSERT_TRUE(process->Send("go movetime 50"));
@@ -290,8 +273,7 @@ TEST_P(SearchLimits, UciShowsTheFullMoveNumber)
     Answer();
 }
 
-TEST_P(SearchLimits, PerftEndsOnQuitOrANewCommand)
-{
+TEST_P(SearchLimits, PerftEndsOnQuitOrANewCommand) {
     XBoard();
     ASSERT_TRUE(process->Send("new"));
     // A ping waits for the count; a command that needs the engine ends it.
@@ -326,8 +308,7 @@ TEST_P(SearchLimits, PerftEndsOnQuitOrANewCommand)
     EXPECT_EQ(results, 1) << "only the count that ran to its end";
 }
 
-TEST_P(SearchLimits, PerftEndsWithTheInput)
-{
+TEST_P(SearchLimits, PerftEndsWithTheInput) {
     XBoard();
     ASSERT_TRUE(process->Send("perft 200"));
     process->CloseInput();
@@ -338,15 +319,15 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, SearchLimits,
                          ::testing::Values(EngineCase{"-engine=tivor", "Tivor"}, EngineCase{"-engine=velmora", "Velmora"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SearchRepetition, OwnEngineAvoidsRepeatingAndCountsTheHits)
-{
+TEST(SearchRepetition, OwnEngineAvoidsRepeatingAndCountsTheHits) {
     // White is pawns ahead; Kf3 would bring the position after Nd5 back a
     // third time.
     EngineProcess process({"-engine=velmora"});
     ASSERT_TRUE(process.Started());
     ASSERT_TRUE(process.Send("uci"));
-    ASSERT_TRUE(process.Send("position fen 6k1/2N5/3R1p2/p4Pb1/3P2P1/2P2K2/3r4/8 w - - 1 47 moves c7d5 d2d3 f3f2 "
-                             "d3d2 f2f3 d2d3 f3e2 d3d2"));
+    ASSERT_TRUE(process.Send(
+        "position fen 6k1/2N5/3R1p2/p4Pb1/3P2P1/2P2K2/3r4/8 w - - 1 47 moves c7d5 d2d3 f3f2 "
+        "d3d2 f2f3 d2d3 f3e2 d3d2"));
     ASSERT_TRUE(process.Send("go movetime 1000"));
     std::string statistics, best;
     ASSERT_TRUE(process.WaitForPrefix("info string ", &statistics, 20000));

@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Soul lines of a soul file: each reads back as a soul of values in 0..max.
-void ExpectSoulLines(const std::vector<std::string>& lines, int max)
-{
+void ExpectSoulLines(const std::vector<std::string>& lines, int max) {
     for (const std::string& line : lines) {
         std::string name;
         trvChess::SoulValues values{};
@@ -34,8 +33,7 @@ void ExpectSoulLines(const std::vector<std::string>& lines, int max)
     }
 }
 
-size_t Count(const std::string& text, const std::string& what)
-{
+size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
         ++n;
@@ -45,16 +43,14 @@ size_t Count(const std::string& text, const std::string& what)
 class SoulLearning : public torvbase::testing::ScriptFolderTest {
 protected:
     SoulLearning() : ScriptFolderTest("learning") {}
-    void SetUp() override
-    {
+    void SetUp() override {
         ScriptFolderTest::SetUp();
         uci = Script("uci.sh", FakeUci);
     }
     // The opponent: a UCI fake that ends at its first "go", so every game is
     // won by the engine under training.
     EngineSpec Crasher() const { return {"C", "uci", uci, "crash"}; }
-    static std::string Options(int generations)
-    {
+    static std::string Options(int generations) {
         return "<logfolder>logs</logfolder><threads>2</threads><generations>" + std::to_string(generations) +
                "</generations><clock game_ms=\"2000\"/>";
     }
@@ -63,8 +59,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SoulLearning, LearningTournamentOfTheEmbeddedEngine)
-{
+TEST_F(SoulLearning, LearningTournamentOfTheEmbeddedEngine) {
     std::ofstream(dir / "t.xml") << TourneyXml("t", {{"V", "embedded", "", ""}, Crasher()}, Options(2), "",
                                                "learning");
     const RunResult r = RunTourney(dir, "t.xml", 120000);
@@ -74,7 +69,7 @@ TEST_F(SoulLearning, LearningTournamentOfTheEmbeddedEngine)
     const std::string log = ReadFile(dir / "logs" / "t.log");
     for (int g : {0, 1})
         EXPECT_TRUE(std::regex_search(log, std::regex("\t" + std::to_string(g) + "\t-\t# learning generation " +
-                                                       std::to_string(g) + "\r\n")))
+                                                      std::to_string(g) + "\r\n")))
             << log;
     // Two won games per tournament; the scores add up over the generations.
     for (int c = 0; c < 5; ++c) {
@@ -102,8 +97,7 @@ TEST_F(SoulLearning, LearningTournamentOfTheEmbeddedEngine)
     EXPECT_EQ(Lines(ReadFile(dir / "soul.txt")).size(), 20u);
 }
 
-TEST_F(SoulLearning, ExternalEngineUnderTrainingIsStartedWithTheSoul)
-{
+TEST_F(SoulLearning, ExternalEngineUnderTrainingIsStartedWithTheSoul) {
     // The engine under training is this program behind a script that keeps
     // the soul file named on its command line.
     const std::string trainee = Script("trainee.sh", std::string(R"(for a in "$@"; do
@@ -126,8 +120,7 @@ exec ")") + VELMORA_EXE + "\" \"$@\"\n");
         EXPECT_NE(r.output.find("\t0\t-\tplayer " + std::to_string(c) + " score\t4"), std::string::npos) << r.output;
 }
 
-TEST_F(SoulLearning, RandomSoulsEachScoredByATournament)
-{
+TEST_F(SoulLearning, RandomSoulsEachScoredByATournament) {
     std::ofstream(dir / "tourney.xml")
         << TourneyXml("t", {{"V", "embedded", "", ""}, Crasher()}, "<threads>2</threads><clock game_ms=\"2000\"/>");
     EngineProcess p({"-engine=velmora"}, dir.string());
@@ -141,14 +134,14 @@ TEST_F(SoulLearning, RandomSoulsEachScoredByATournament)
     ExpectSoulLines(souls, 99);
 }
 
-TEST(LearningFile, BlockFormat)
-{
+TEST(LearningFile, BlockFormat) {
     EXPECT_EQ(RankingBlock(2, {"'ORIGINAL'\t3\t7\t20\t", "'A.b'\t-3\t1\t2\t"}),
               "2\t1\t'ORIGINAL'\t3\t7\t20\t\r\n2\t2\t'A,b'\t-3\t1\t2\t\r\n\r\n");
 
-    const std::vector<std::string> lines = SplitLines("1\t1\t'X'\t2\t5\t6\t\r\n1\t2\t'O'Neil'\t-2\t7\r\n\r\n"
-                                                      "2\t1\t'O'Neil'\t4\t7\t8\t\r\n2\t2\t'X'\t0\t5\t6\t\r\n\r\n"
-                                                      "junk\n2\t9\n");
+    const std::vector<std::string> lines = SplitLines(
+        "1\t1\t'X'\t2\t5\t6\t\r\n1\t2\t'O'Neil'\t-2\t7\r\n\r\n"
+        "2\t1\t'O'Neil'\t4\t7\t8\t\r\n2\t2\t'X'\t0\t5\t6\t\r\n\r\n"
+        "junk\n2\t9\n");
     ASSERT_EQ(lines.size(), 8u);
     const ResumePoint at = FindResume(lines);
     EXPECT_EQ(at.generation, 2);
@@ -176,12 +169,12 @@ TEST(LearningFile, BlockFormat)
 
 namespace {
 
-const char* const Games = "1\t2\t3\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\r\n"
-                          "1\t2\t3\tr1bqkbnr/pppppppp/2n5/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\r\n";
+const char* const Games =
+    "1\t2\t3\trnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\r\n"
+    "1\t2\t3\tr1bqkbnr/pppppppp/2n5/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2\r\n";
 
 // Runs "\learn learn.csv <words>" to its end; the program's output.
-std::string Learn(const fs::path& dir, const std::string& words)
-{
+std::string Learn(const fs::path& dir, const std::string& words) {
     EngineProcess p({"-engine=velmora"}, dir.string());
     EXPECT_TRUE(p.Started());
     p.Send("\\learn learn.csv " + words);
@@ -193,8 +186,7 @@ std::string Learn(const fs::path& dir, const std::string& words)
     return all;
 }
 
-std::vector<std::string> BlocksOf(const std::string& text)
-{
+std::vector<std::string> BlocksOf(const std::string& text) {
     std::vector<std::string> blocks;
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find("\r\n\r\n", at);
@@ -214,8 +206,7 @@ protected:
 
 }  // namespace
 
-TEST_F(LearnGenerations, GenerationsAndResume)
-{
+TEST_F(LearnGenerations, GenerationsAndResume) {
     std::ofstream(dir / "games.txt", std::ios::binary) << Games;
     std::string out = Learn(dir, "3 3 10 6");
     EXPECT_NE(out.find("info string using 2 book lines"), std::string::npos) << out;
@@ -260,8 +251,7 @@ TEST_F(LearnGenerations, GenerationsAndResume)
     EXPECT_EQ(ReadFile(dir / "learn.003.csv"), blocks[0]);
 }
 
-TEST_F(LearnGenerations, WordsAndMissingGamesFile)
-{
+TEST_F(LearnGenerations, WordsAndMissingGamesFile) {
     std::string out = Learn(dir, "3 3 10");
     EXPECT_NE(out.find("info string learn file generations engines_count ms_per_move max_moves\n"
                        "info string sample: \\learn learn.csv 100 20 60 170\n"),
@@ -274,8 +264,7 @@ TEST_F(LearnGenerations, WordsAndMissingGamesFile)
     EXPECT_TRUE(fs::is_empty(dir)) << "nothing written";
 }
 
-TEST_F(LearnGenerations, NoBalancedPositionGivesUp)
-{
+TEST_F(LearnGenerations, NoBalancedPositionGivesUp) {
     // White mates at once in every position of the file.
     std::ofstream(dir / "games.txt") << "a\tb\tc\t6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\n";
     const std::string out = Learn(dir, "3 2 10 6");
@@ -284,8 +273,7 @@ TEST_F(LearnGenerations, NoBalancedPositionGivesUp)
     EXPECT_FALSE(fs::exists(dir / "learn.csv"));
 }
 
-TEST_F(LearnGenerations, QuitEndsTheRunAfterTheCurrentGame)
-{
+TEST_F(LearnGenerations, QuitEndsTheRunAfterTheCurrentGame) {
     std::ofstream(dir / "games.txt", std::ios::binary) << Games;
     EngineProcess p({"-engine=velmora"}, dir.string());
     ASSERT_TRUE(p.Started());

@@ -11,8 +11,7 @@ namespace apptest {
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         static std::atomic<int> counter{0};
         std::filesystem::path base = std::filesystem::temp_directory_path();
         for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -24,8 +23,7 @@ public:
             }
         }
     }
-    ~TempFolder()
-    {
+    ~TempFolder() {
         std::error_code ec;
         if (!path_.empty())
             std::filesystem::remove_all(path_, ec);
@@ -35,13 +33,11 @@ public:
 
     std::string Path() const { return path_.string(); }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
-    void Write(const std::string& name, const std::string& text) const
-    {
+    void Write(const std::string& name, const std::string& text) const {
         std::ofstream out(path_ / name, std::ios::binary);
         out << text;
     }
-    std::string Read(const std::string& name) const
-    {
+    std::string Read(const std::string& name) const {
         std::ifstream in(path_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -5,8 +5,7 @@
 
 using namespace trvChess;
 
-TEST(ThinkTime, TableOfClocks)
-{
+TEST(ThinkTime, TableOfClocks) {
     struct Case {
         const char* what;
         ClockInput in;
@@ -36,8 +35,7 @@ TEST(ThinkTime, TableOfClocks)
     }
 }
 
-TEST(ThinkTime, HugeClocksSaturate)
-{
+TEST(ThinkTime, HugeClocksSaturate) {
     struct Case {
         const char* what;
         ClockInput in;
@@ -48,8 +46,7 @@ TEST(ThinkTime, HugeClocksSaturate)
         {"moves to go at the top", {60000, INT64_MAX, 0, 0, false, false}, 0, 60000},
         {"clock at the top", {INT64_MAX, 0, 0, 0, false, false}, (INT64_MAX - 50) / 40, INT64_MAX},
         {"clock at the bottom", {INT64_MIN, 0, 0, 0, false, false}, INT64_MIN / 40, INT64_MIN},
-        {"period time on a full clock", {INT64_MAX, 40, INT64_MAX, 40, false, false}, (INT64_MAX - 50) / 42,
-         INT64_MAX},
+        {"period time on a full clock", {INT64_MAX, 40, INT64_MAX, 40, false, false}, (INT64_MAX - 50) / 42, INT64_MAX},
         {"EPD base time at the top", {0, 0, INT64_MAX, 0, true, false}, INT64_MAX, INT64_MAX},
     };
     for (const Case& c : cases) {
@@ -66,8 +63,7 @@ TEST(ThinkTime, HugeClocksSaturate)
     EXPECT_EQ(ClockMul(-7, 10), -70);
 }
 
-TEST(ThinkTime, MovesOfTheGameAndOfThePeriod)
-{
+TEST(ThinkTime, MovesOfTheGameAndOfThePeriod) {
     struct Case {
         const char* fen;
         int64_t halfMoves;
@@ -83,7 +79,7 @@ TEST(ThinkTime, MovesOfTheGameAndOfThePeriod)
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 158, 80, 40},
         {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 30", 0, 30, 30},
         {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 30", 1, 31, 31},
-        {"4k3/8/8/8/8/8/4P3/4K3 b - -", 0, 1, 1},     // no counters
+        {"4k3/8/8/8/8/8/4P3/4K3 b - -", 0, 1, 1},       // no counters
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 -7", 0, 1, 1},  // nonsense counter
         {"", 0, 1, 1},
     };

@@ -20,32 +20,27 @@ class TourneyFakes : public torvbase::testing::ScriptFolderTest {
 protected:
     TourneyFakes() : ScriptFolderTest("tourney") {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ScriptFolderTest::SetUp();
         uci = Script("uci.sh", FakeUci);
         xboard = Script("xboard.sh", FakeXBoard);
     }
 
     // Writes the tournament file and runs it to its end.
-    RunResult Run(const std::string& xml, int timeoutMs = 30000)
-    {
+    RunResult Run(const std::string& xml, int timeoutMs = 30000) {
         std::ofstream(dir / "t.xml") << xml;
         RunResult r = RunTourney(dir, "t.xml", timeoutMs);
         EXPECT_TRUE(r.ended) << r.output;
         return r;
     }
-    std::string Game(int round, int game, const char* ext = "pgn") const
-    {
+    std::string Game(int round, int game, const char* ext = "pgn") const {
         return ReadFile(dir / "logs" / ("t.T1.R" + std::to_string(round) + ".G" + std::to_string(game) + "." + ext));
     }
     EngineSpec Uci(const std::string& name, const std::string& moves) const { return {name, "uci", uci, moves}; }
-    EngineSpec XBoard(const std::string& name, const std::string& moves) const
-    {
+    EngineSpec XBoard(const std::string& name, const std::string& moves) const {
         return {name, "xboard", xboard, moves};
     }
-    static std::string Options(int gameMs = 5000, int threads = 2, int rounds = 1)
-    {
+    static std::string Options(int gameMs = 5000, int threads = 2, int rounds = 1) {
         return "<rounds>" + std::to_string(rounds) + "</rounds><logfolder>logs</logfolder><threads>" +
                std::to_string(threads) + "</threads><clock game_ms=\"" + std::to_string(gameMs) +
                "\" increment_ms=\"100\"/>";
@@ -54,8 +49,7 @@ protected:
     std::string uci, xboard;
 };
 
-std::string Repeat(const std::string& moves, int times)
-{
+std::string Repeat(const std::string& moves, int times) {
     std::string out;
     for (int i = 0; i < times; ++i)
         out += (out.empty() ? "" : " ") + moves;
@@ -66,8 +60,7 @@ std::string Repeat(const std::string& moves, int times)
 // capture or a position seen before: a walk of the pieces found by a
 // depth-first search on the own engine. Its root list reads "Ng1-f3" or
 // "Nf3xPe5".
-bool QuietWalk(trvChess::clsEngineVelmora& board, std::vector<std::string>& moves, std::set<std::string>& seen)
-{
+bool QuietWalk(trvChess::clsEngineVelmora& board, std::vector<std::string>& moves, std::set<std::string>& seen) {
     if (moves.size() == 100)
         return true;
     const torvbase::clsString list = board.RootMovesText();
@@ -95,8 +88,7 @@ bool QuietWalk(trvChess::clsEngineVelmora& board, std::vector<std::string>& move
 
 }  // namespace
 
-TEST_F(TourneyFakes, MateAndIllegalMove)
-{
+TEST_F(TourneyFakes, MateAndIllegalMove) {
     // A as White plays the fool's moves and is mated; as Black its first
     // move is a White move, refused at once.
     const RunResult r = Run(TourneyXml("t", {Uci("A", "f2f3 g2g4"), Uci("B", "e7e5 d8h4")}, Options(),
@@ -124,8 +116,8 @@ TEST_F(TourneyFakes, MateAndIllegalMove)
     const std::vector<std::string> log = Lines(Game(1, 1, "log"));
     const std::vector<std::string> expected = {
         "-\tnew match: 'A' vs 'B'", "W\twaiting for 'A' initialization...", "B\twaiting for 'B' initialization...",
-        "W\tmove f2f3",            "B\tmove e7e5",                          "W\tmove g2g4",
-        "B\tmove d8h4",            "-\t0-1 mate",                           "-\t'A' result 0 score 2",
+        "W\tmove f2f3", "B\tmove e7e5", "W\tmove g2g4",
+        "B\tmove d8h4", "-\t0-1 mate", "-\t'A' result 0 score 2",
         "-\t'B' result 2 score 2"};
     // The games run side by side: which one scores first varies.
     ASSERT_EQ(log.size(), expected.size()) << Game(1, 1, "log");
@@ -142,8 +134,7 @@ TEST_F(TourneyFakes, MateAndIllegalMove)
     EXPECT_NE(r.output.find("\n# end\n"), std::string::npos);
 }
 
-TEST_F(TourneyFakes, HowGamesEnd)
-{
+TEST_F(TourneyFakes, HowGamesEnd) {
     struct Case {
         const char* what;
         EngineSpec white, black;
@@ -201,16 +192,16 @@ TEST_F(TourneyFakes, HowGamesEnd)
             EXPECT_EQ(MoveSection(g1), "1. a2a4 b7b5 2. a4b5 a7a6 3. b5a6 c8b7 4. a6b7 b8c6 5. b7a8q g8f6 0-1");
         }
         if (std::string(c.what) == "repetition") {
-            EXPECT_EQ(MoveSection(g1), "1. g1f3 g8f6 2. f3g1 f6g8 3. g1f3 g8f6 4. f3g1 f6g8 5. g1f3 g8f6 6. f3g1 f6g8 "
-                                       "7. g1f3 g8f6 1/2-1/2")
+            EXPECT_EQ(MoveSection(g1),
+                      "1. g1f3 g8f6 2. f3g1 f6g8 3. g1f3 g8f6 4. f3g1 f6g8 5. g1f3 g8f6 6. f3g1 f6g8 "
+                      "7. g1f3 g8f6 1/2-1/2")
                 << "the position after 1... g8f6 on its fourth arrival (the first recorded key, after 1. g1f3, "
                    "is never compared)";
         }
     }
 }
 
-TEST_F(TourneyFakes, FiftyMoveRule)
-{
+TEST_F(TourneyFakes, FiftyMoveRule) {
     trvChess::clsEngineVelmora board(nullptr, "walk", nullptr, nullptr, false);
     std::vector<std::string> walk;
     std::set<std::string> seen;
@@ -225,8 +216,7 @@ TEST_F(TourneyFakes, FiftyMoveRule)
     EXPECT_NE(MoveSection(g1).find("50. " + walk[98] + " " + walk[99] + " 1/2-1/2"), std::string::npos) << g1;
 }
 
-TEST_F(TourneyFakes, Pairings)
-{
+TEST_F(TourneyFakes, Pairings) {
     struct Case {
         const char* type;
         std::vector<std::pair<std::string, std::string>> games;  // White, Black by game number
@@ -250,13 +240,11 @@ TEST_F(TourneyFakes, Pairings)
     }
 }
 
-TEST_F(TourneyFakes, OneThreadPlaysOneGameAtATime)
-{
+TEST_F(TourneyFakes, OneThreadPlaysOneGameAtATime) {
     // Six games of a few moves each, two rounds; the engines note when they
     // start and end.
     const RunResult r =
-        Run(TourneyXml("t", {XBoard("A", "b1c3 c3b1 resign"), XBoard("B", "g8f6 f6g8 resign"),
-                             XBoard("C", "g1f3 resign")},
+        Run(TourneyXml("t", {XBoard("A", "b1c3 c3b1 resign"), XBoard("B", "g8f6 f6g8 resign"), XBoard("C", "g1f3 resign")},
                        Options(5000, 1, 2)));
     EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R2.G6.pgn"));
     EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R2.G6.log"));
@@ -274,16 +262,14 @@ TEST_F(TourneyFakes, OneThreadPlaysOneGameAtATime)
     EXPECT_EQ(Tag(Game(2, 3), "TorvRound"), "1:2:3");
 }
 
-TEST_F(TourneyFakes, MissingFile)
-{
+TEST_F(TourneyFakes, MissingFile) {
     const RunResult r = RunTourney(dir, "nothere.xml", 10000);
     ASSERT_TRUE(r.ended) << r.output;
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("# file not found: nothere.xml\n"), std::string::npos) << r.output;
 }
 
-TEST_F(TourneyFakes, StoppedDuringAGame)
-{
+TEST_F(TourneyFakes, StoppedDuringAGame) {
     // "quit", and the end of the input, stop a running tournament.
     for (bool closeInput : {false, true}) {
         SCOPED_TRACE(closeInput ? "end of input" : "quit");
@@ -324,8 +310,7 @@ TEST_F(TourneyFakes, StoppedDuringAGame)
     }
 }
 
-TEST_F(TourneyFakes, UnwritableLogFolder)
-{
+TEST_F(TourneyFakes, UnwritableLogFolder) {
     // The log folder lies below a regular file: nothing can be written there,
     // which the console hears once; the tournament is still played.
     std::ofstream(dir / "file") << "x";

@@ -19,8 +19,7 @@ const char* const Stockfish = "/usr/games/stockfish";
 const char* const Fairymax = "/usr/games/fairymax";
 const char* const PgnExtract = "/usr/games/pgn-extract";
 
-bool Installed()
-{
+bool Installed() {
     for (const char* p : {Stockfish, Fairymax, PgnExtract})
         if (!torvbase::platform::IsExecutableFile(p))
             return false;
@@ -28,8 +27,7 @@ bool Installed()
 }
 
 // What pgn-extract says about a file, checking its games only.
-std::string PgnExtractReport(const fs::path& file)
-{
+std::string PgnExtractReport(const fs::path& file) {
     torvbase::platform::ChildProcess child;
     if (child.Start(PgnExtract, {"-r", file.string()}, file.parent_path().string()) !=
         torvbase::platform::StartResult::Started)
@@ -53,8 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TourneyPeers, RoundRobinOfStockfishFairymaxAndTheOwnEngine)
-{
+TEST_F(TourneyPeers, RoundRobinOfStockfishFairymaxAndTheOwnEngine) {
     if (!Installed())
         GTEST_SKIP() << "stockfish, fairymax or pgn-extract missing (scripts/run-tests installs them)";
     std::ofstream(dir / "t.xml") << TourneyXml(
@@ -66,8 +63,8 @@ TEST_F(TourneyPeers, RoundRobinOfStockfishFairymaxAndTheOwnEngine)
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     EXPECT_EQ(r.status, 0);
 
-    const std::set<std::string> chessReasons = {"mate",     "stalemate", "insufficient material", "triple repetition",
-                                                "50 moves", "resign",    "adjudication"};
+    const std::set<std::string> chessReasons = {"mate", "stalemate", "insufficient material", "triple repetition",
+                                                "50 moves", "resign", "adjudication"};
     int games = 0;
     for (int round = 1; round <= 2; ++round) {
         for (int g = 1; g <= 6; ++g) {

@@ -73,8 +73,7 @@ struct EngineSpec {
 // A tournament file of the given engines (all active).
 inline std::string TourneyXml(const std::string& name, const std::vector<EngineSpec>& engines,
                               const std::string& options, const std::string& extra = "",
-                              const std::string& type = "")
-{
+                              const std::string& type = "") {
     std::string xml = "<?xml version=\"1.0\"?>\n<tourney name=\"" + name + "\"" +
                       (type.empty() ? "" : " type=\"" + type + "\"") + ">\n <options>" + options +
                       "</options>\n <engines>\n";
@@ -98,8 +97,7 @@ struct RunResult {
 
 // Runs "velmora -use=tourney -ini=<file>" in folder until it ends or
 // timeoutMs have passed (then it is stopped).
-inline RunResult RunTourney(const std::filesystem::path& folder, const std::string& file, int timeoutMs)
-{
+inline RunResult RunTourney(const std::filesystem::path& folder, const std::string& file, int timeoutMs) {
     RunResult r;
     torvbase::platform::ChildProcess child;
     const std::string command = "\"" + std::string(VELMORA_EXE) + "\" -use=tourney \"-ini=" + file + "\"; echo \"exit=$?\"";
@@ -122,14 +120,12 @@ inline RunResult RunTourney(const std::filesystem::path& folder, const std::stri
     return r;
 }
 
-inline std::string ReadFile(const std::filesystem::path& p)
-{
+inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::vector<std::string> Lines(const std::string& text)
-{
+inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -141,8 +137,7 @@ inline std::vector<std::string> Lines(const std::string& text)
 }
 
 // The value of a PGN tag; empty when the tag is missing.
-inline std::string Tag(const std::string& pgn, const std::string& name)
-{
+inline std::string Tag(const std::string& pgn, const std::string& name) {
     std::smatch m;
     if (std::regex_search(pgn, m, std::regex("\\[" + name + " \"([^\"]*)\"\\]")))
         return m[1].str();
@@ -150,8 +145,7 @@ inline std::string Tag(const std::string& pgn, const std::string& name)
 }
 
 // The move section: everything after the empty line that ends the tags.
-inline std::string MoveSection(const std::string& pgn)
-{
+inline std::string MoveSection(const std::string& pgn) {
     const auto at = pgn.find("\r\n\r\n");
     if (at == std::string::npos)
         return "";

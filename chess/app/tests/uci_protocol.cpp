@@ -25,23 +25,20 @@ void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 class UciTest : public ::testing::TestWithParam<EngineCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         process = std::make_unique<EngineProcess>(std::vector<std::string>{GetParam().argument});
         ASSERT_TRUE(process->Started());
         ASSERT_TRUE(process->Send("uci"));
         ASSERT_TRUE(process->WaitForLine(std::string("id name ") + GetParam().name));
         ASSERT_TRUE(process->WaitForLine("uciok"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (process)
             process->Send("quit");
     }
 
     // Waits for the next "bestmove" and returns its move.
-    std::string BestMove(int timeoutMs = 30000)
-    {
+    std::string BestMove(int timeoutMs = 30000) {
         std::string line;
         EXPECT_TRUE(process->WaitForPrefix("bestmove ", &line, timeoutMs)) << "no bestmove";
         std::string move = line.size() > 9 ? line.substr(9) : "";
@@ -54,8 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_P(UciTest, StartUpAndReady)
-{
+TEST_P(UciTest, StartUpAndReady) {
     ASSERT_TRUE(process->Send("isready"));
     EXPECT_TRUE(process->WaitForLine("readyok"));
     ASSERT_TRUE(process->Send("ucinewgame"));
@@ -67,8 +63,7 @@ TEST_P(UciTest, StartUpAndReady)
     EXPECT_TRUE(process->WaitForLine("readyok"));
 }
 
-TEST_P(UciTest, PositionsGiveLegalBestMoves)
-{
+TEST_P(UciTest, PositionsGiveLegalBestMoves) {
     struct Case {
         const char* position;  // rest of the "position" command
         const char* fen;       // where the moves start
@@ -79,11 +74,14 @@ TEST_P(UciTest, PositionsGiveLegalBestMoves)
         {"startpos moves e2e4", StartFen, {"e2e4"}, "go movetime 200"},
         {"STARTPOS moves e2e4  e7e5", StartFen, {"e2e4", "e7e5"}, "go movetime 200"},
         {"fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3 moves f1b5",
-         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", {"f1b5"}, "go wtime 3000 btime 3000 winc 0 binc 0"},
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+         {"f1b5"},
+         "go wtime 3000 btime 3000 winc 0 binc 0"},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {}, "go movestogo 5 wtime 2000 btime 2000"},
-        {"fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves e2e4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-         {"e2e4"}, "go btime 1500 wtime 100000 binc 10 winc 10"},
+         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         {},
+         "go movestogo 5 wtime 2000 btime 2000"},
+        {"fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1 moves e2e4", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", {"e2e4"}, "go btime 1500 wtime 100000 binc 10 winc 10"},
     };
     for (const Case& c : cases) {
         MoveChecker checker;
@@ -101,8 +99,7 @@ TEST_P(UciTest, PositionsGiveLegalBestMoves)
     }
 }
 
-TEST_P(UciTest, MateInOneAndPromotionInUciForm)
-{
+TEST_P(UciTest, MateInOneAndPromotionInUciForm) {
     struct Case {
         const char* fen;
         std::regex answer;
@@ -120,8 +117,7 @@ TEST_P(UciTest, MateInOneAndPromotionInUciForm)
     }
 }
 
-TEST_P(UciTest, NoMoveGivesNullBestMove)
-{
+TEST_P(UciTest, NoMoveGivesNullBestMove) {
     // White is mated (fool's mate), then a stalemate.
     const char* fens[] = {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
                           "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
@@ -132,8 +128,7 @@ TEST_P(UciTest, NoMoveGivesNullBestMove)
     }
 }
 
-TEST_P(UciTest, InfiniteWaitsForStopAndDepthEnds)
-{
+TEST_P(UciTest, InfiniteWaitsForStopAndDepthEnds) {
     ASSERT_TRUE(process->Send("position startpos moves d2d4"));
     ASSERT_TRUE(process->Send("go infinite"));
     // no answer before "stop", even after the engine could have finished
@@ -159,8 +154,7 @@ TEST_P(UciTest, InfiniteWaitsForStopAndDepthEnds)
     EXPECT_TRUE(checker.IsLegal(BestMove(8000)));
 }
 
-TEST_P(UciTest, WholeGameAgainstItselfIsLegal)
-{
+TEST_P(UciTest, WholeGameAgainstItselfIsLegal) {
     MoveChecker checker;
     checker.SetPosition(StartFen);
     std::string moves;
@@ -173,8 +167,7 @@ TEST_P(UciTest, WholeGameAgainstItselfIsLegal)
     }
 }
 
-TEST_P(UciTest, OptionsRegisterAndUnknownWords)
-{
+TEST_P(UciTest, OptionsRegisterAndUnknownWords) {
     ASSERT_TRUE(process->Send("setoption name Hash value 128"));
     ASSERT_TRUE(process->Send("debug on"));
     ASSERT_TRUE(process->Send("register later"));
@@ -189,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, UciTest,
                          ::testing::Values(EngineCase{"-engine=tivor", "Tivor"}, EngineCase{"-engine=velmora", "Velmora"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UciProcess, QuitEndsTheProcessDuringASearch)
-{
+TEST(UciProcess, QuitEndsTheProcessDuringASearch) {
     EngineProcess process;
     ASSERT_TRUE(process.Started());
     process.Send("position startpos");
@@ -200,8 +192,7 @@ TEST(UciProcess, QuitEndsTheProcessDuringASearch)
     EXPECT_TRUE(process.WaitForEnd(5000));
 }
 
-TEST(UciProcess, ClosedInputEndsTheProcess)
-{
+TEST(UciProcess, ClosedInputEndsTheProcess) {
     EngineProcess process;
     ASSERT_TRUE(process.Started());
     process.Send("uci");
@@ -210,8 +201,7 @@ TEST(UciProcess, ClosedInputEndsTheProcess)
     EXPECT_TRUE(process.WaitForEnd(5000));
 }
 
-TEST(UciProcess, PersonAtTheTerminal)
-{
+TEST(UciProcess, PersonAtTheTerminal) {
     // what the README promises: uci, a position and a timed search
     EngineProcess process;
     ASSERT_TRUE(process.Started());
@@ -227,8 +217,7 @@ TEST(UciProcess, PersonAtTheTerminal)
     EXPECT_TRUE(checker.IsLegal(line.substr(9)));
 }
 
-TEST(UciProcess, TournamentModeWithoutItsFileEnds)
-{
+TEST(UciProcess, TournamentModeWithoutItsFileEnds) {
     // nothing reads standard input in this mode; without a tournament file
     // the program ends by itself
     EngineProcess process({"-use=TOURNEY", "-ini=t.xml"});

@@ -23,8 +23,7 @@ const char* const XBoard = "/usr/games/xboard";
 const char* const Fairymax = "/usr/games/fairymax";
 const char* const Polyglot = "/usr/games/polyglot";
 
-bool Installed()
-{
+bool Installed() {
     return torvbase::platform::IsExecutableFile(XvfbRun) && torvbase::platform::IsExecutableFile(XBoard) &&
            torvbase::platform::IsExecutableFile(Fairymax) && torvbase::platform::IsExecutableFile(Polyglot);
 }
@@ -39,8 +38,7 @@ constexpr int MoveLimit = 80;
 // Debian's fairymax crashes on about half of its starts when it is sent
 // "computer", which xboard sends to both engines of an engine match; the
 // wrapper drops that line on its way in.
-std::string FairymaxWrapper(const TempFolder& folder)
-{
+std::string FairymaxWrapper(const TempFolder& folder) {
     folder.Write("fairymax.sh", std::string("#!/bin/sh\nsed -u '/^computer$/d' | exec ") + Fairymax + "\n");
     const std::string path = folder.File("fairymax.sh");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
@@ -50,8 +48,7 @@ std::string FairymaxWrapper(const TempFolder& folder)
 // Runs a two-game match and returns the saved games.
 // Each match gets its own range of display numbers, so that matches started
 // at the same moment never race for one display.
-std::string PlayMatch(const TempFolder& folder, const std::string& engineArgument, bool uci, int firstDisplay)
-{
+std::string PlayMatch(const TempFolder& folder, const std::string& engineArgument, bool uci, int firstDisplay) {
     std::vector<std::string> args = {"-a",
                                      "--server-num=" + std::to_string(firstDisplay),
                                      XBoard,
@@ -102,8 +99,7 @@ std::string PlayMatch(const TempFolder& folder, const std::string& engineArgumen
     return folder.Read("games.pgn");
 }
 
-void CheckGames(const std::string& pgn, const TempFolder& folder)
-{
+void CheckGames(const std::string& pgn, const TempFolder& folder) {
     std::regex result("\\[Result \"([^\"]*)\"\\]");
     int games = 0;
     for (auto it = std::sregex_iterator(pgn.begin(), pgn.end(), result); it != std::sregex_iterator(); ++it) {
@@ -115,30 +111,29 @@ void CheckGames(const std::string& pgn, const TempFolder& folder)
     EXPECT_EQ(games, 2) << pgn << "\n--- end of the xboard debug file:\n"
                         << debug.substr(debug.size() > 4000 ? debug.size() - 4000 : 0);
     for (const char* bad : {"on time", "llegal", "onnection", "crash", "forfeit", "xboard exit"})
-        EXPECT_EQ(pgn.find(bad), std::string::npos) << bad << " in\n" << pgn;
-    EXPECT_NE(pgn.find("[TimeControl \"40/20\"]"), std::string::npos) << "not played at 40 moves in 20 s:\n" << pgn;
+        EXPECT_EQ(pgn.find(bad), std::string::npos) << bad << " in\n"
+                                                    << pgn;
+    EXPECT_NE(pgn.find("[TimeControl \"40/20\"]"), std::string::npos) << "not played at 40 moves in 20 s:\n"
+                                                                      << pgn;
 }
 
 }  // namespace
 
-TEST(XBoardMatch, TivorInXBoardModeAgainstFairymax)
-{
+TEST(XBoardMatch, TivorInXBoardModeAgainstFairymax) {
     if (!Installed())
         GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
     TempFolder folder;
     CheckGames(PlayMatch(folder, "-engine=tivor", false, 140), folder);
 }
 
-TEST(XBoardMatch, OwnEngineInXBoardModeAgainstFairymax)
-{
+TEST(XBoardMatch, OwnEngineInXBoardModeAgainstFairymax) {
     if (!Installed())
         GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
     TempFolder folder;
     CheckGames(PlayMatch(folder, "-engine=velmora", false, 240), folder);
 }
 
-TEST(XBoardMatch, UciModeThroughPolyglotAgainstFairymax)
-{
+TEST(XBoardMatch, UciModeThroughPolyglotAgainstFairymax) {
     if (!Installed())
         GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
     TempFolder folder;

@@ -25,8 +25,7 @@ void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 
 class XBoardTest : public ::testing::TestWithParam<EngineCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         process = std::make_unique<EngineProcess>(std::vector<std::string>{GetParam().argument});
         ASSERT_TRUE(process->Started());
         ASSERT_TRUE(process->Send("xboard"));
@@ -39,27 +38,23 @@ protected:
                             "colors=0 done=1");
         ASSERT_TRUE(Ping());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (process)
             process->Send("quit");
     }
 
     // A ping and its pong: everything sent before has been handled.
-    bool Ping()
-    {
+    bool Ping() {
         std::string n = std::to_string(++pings);
         return process->Send("ping " + n) && process->WaitForLine("pong " + n);
     }
-    std::string NextMove(int timeoutMs = 30000)
-    {
+    std::string NextMove(int timeoutMs = 30000) {
         std::string line;
         EXPECT_TRUE(process->WaitForPrefix("move ", &line, timeoutMs)) << "no move";
         return line.size() > 5 ? line.substr(5) : "";
     }
     // The position the program holds, read from its board display.
-    std::string ShownFen()
-    {
+    std::string ShownFen() {
         // "\\" shows the board and toggles the display flag: twice leaves the
         // flag as it was, and both displays are consumed here
         process->Send("\\");
@@ -72,8 +67,7 @@ protected:
         return open == std::string::npos || close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
     }
     // The placement and side fields only: engines differ in the counters.
-    static std::string Board(const std::string& fen)
-    {
+    static std::string Board(const std::string& fen) {
         size_t blank = fen.find(' ');
         return blank == std::string::npos ? fen : fen.substr(0, fen.find(' ', blank + 1));
     }
@@ -84,8 +78,7 @@ protected:
 
 }  // namespace
 
-TEST_P(XBoardTest, NewGameUserMovesAndReplies)
-{
+TEST_P(XBoardTest, NewGameUserMovesAndReplies) {
     MoveChecker checker;
     checker.SetPosition(StartFen);
     ASSERT_TRUE(process->Send("new"));
@@ -108,8 +101,7 @@ TEST_P(XBoardTest, NewGameUserMovesAndReplies)
     EXPECT_EQ(Board(ShownFen()), Board(checker.Fen()));
 }
 
-TEST_P(XBoardTest, ClockCommandsAnswerWithMessages)
-{
+TEST_P(XBoardTest, ClockCommandsAnswerWithMessages) {
     ASSERT_TRUE(process->Send("time 6000"));
     EXPECT_TRUE(process->WaitForLine("# engine time set to 60000 ms"));
     ASSERT_TRUE(process->Send("otim 4500"));
@@ -126,8 +118,7 @@ TEST_P(XBoardTest, ClockCommandsAnswerWithMessages)
     EXPECT_TRUE(checker.Play(NextMove()));
 }
 
-TEST_P(XBoardTest, ForceUndoRemoveAndSetboard)
-{
+TEST_P(XBoardTest, ForceUndoRemoveAndSetboard) {
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("force"));
     ASSERT_TRUE(process->Send("usermove e2e4"));
@@ -162,8 +153,7 @@ TEST_P(XBoardTest, ForceUndoRemoveAndSetboard)
         EXPECT_EQ(l.find("Illegal move"), std::string::npos) << l;
 }
 
-TEST_P(XBoardTest, RemoveKeepsPlayingTheGame)
-{
+TEST_P(XBoardTest, RemoveKeepsPlayingTheGame) {
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("level 0 0:02 0"));
     ASSERT_TRUE(process->Send("e2e4"));
@@ -179,8 +169,7 @@ TEST_P(XBoardTest, RemoveKeepsPlayingTheGame)
     (void)first;
 }
 
-TEST_P(XBoardTest, IllegalMovesAreRefused)
-{
+TEST_P(XBoardTest, IllegalMovesAreRefused) {
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("force"));
     const char* bad[] = {"e9e4", "e2e5", "e2", "a1a1"};
@@ -191,8 +180,7 @@ TEST_P(XBoardTest, IllegalMovesAreRefused)
     EXPECT_EQ(Board(ShownFen()), Board(StartFen));
 }
 
-TEST_P(XBoardTest, PerftAndDivideCounts)
-{
+TEST_P(XBoardTest, PerftAndDivideCounts) {
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("divide 2"));
     ASSERT_TRUE(Ping());
@@ -219,8 +207,7 @@ TEST_P(XBoardTest, PerftAndDivideCounts)
     EXPECT_EQ(line.rfind("Nodes: 191, ", 0), 0u) << line;
 }
 
-TEST_P(XBoardTest, PingDuringASearchComesAfterTheMove)
-{
+TEST_P(XBoardTest, PingDuringASearchComesAfterTheMove) {
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("level 0 0:20 0"));  // about half a second per move
     ASSERT_TRUE(process->Send("usermove e2e4"));
@@ -232,8 +219,7 @@ TEST_P(XBoardTest, PingDuringASearchComesAfterTheMove)
     EXPECT_TRUE(process->WaitForLine("pong 77"));
 }
 
-TEST_P(XBoardTest, UnsupportedAndUnknownWords)
-{
+TEST_P(XBoardTest, UnsupportedAndUnknownWords) {
     for (const char* w : {"hint", "draw", "edit", "analyze", "accepted ping", "rejected san", "easy", "hard", "ics -",
                           "variant normal"})
         ASSERT_TRUE(process->Send(w));
@@ -246,8 +232,7 @@ TEST_P(XBoardTest, UnsupportedAndUnknownWords)
     ASSERT_TRUE(Ping());
 }
 
-TEST_P(XBoardTest, WholeGameAgainstItselfIsLegal)
-{
+TEST_P(XBoardTest, WholeGameAgainstItselfIsLegal) {
     // The program plays both sides: "go" after each move in force mode.
     MoveChecker checker;
     checker.SetPosition(StartFen);
@@ -266,8 +251,7 @@ INSTANTIATE_TEST_SUITE_P(BothEngines, XBoardTest,
                          ::testing::Values(EngineCase{"-engine=tivor", "Tivor"}, EngineCase{"-engine=velmora", "Velmora"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(XBoardProcess, QuitEndsTheProcess)
-{
+TEST(XBoardProcess, QuitEndsTheProcess) {
     EngineProcess process;
     ASSERT_TRUE(process.Started());
     process.Send("xboard");
@@ -277,8 +261,7 @@ TEST(XBoardProcess, QuitEndsTheProcess)
     EXPECT_TRUE(process.WaitForEnd(5000));
 }
 
-TEST(XBoardProcess, CommandLogRecordsEveryLine)
-{
+TEST(XBoardProcess, CommandLogRecordsEveryLine) {
     apptest::TempFolder folder;
     {
         EngineProcess process({"-log=cmd.txt"}, folder.Path());

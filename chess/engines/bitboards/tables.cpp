@@ -16,12 +16,16 @@ u64 GapAboveBottomTable[256];
 namespace {
 
 constexpr auto MakeBitTable() {
-    struct T { u64 v[64]; } t{};
+    struct T {
+        u64 v[64];
+    } t{};
     for (int i = 0; i < 64; ++i) t.v[i] = u64{1} << i;
     return t;
 }
 constexpr auto MakePopTable() {
-    struct T { std::uint32_t v[256]; } t{};
+    struct T {
+        std::uint32_t v[256];
+    } t{};
     for (int i = 0; i < 256; ++i) t.v[i] = static_cast<std::uint32_t>(std::popcount(static_cast<unsigned>(i)));
     return t;
 }
@@ -44,7 +48,7 @@ u64 Copy8(unsigned b) { return Spread(b); }
 
 const u64 BitTable[64] = {
 #define B(i) kBits.v[i]
-    B(0),  B(1),  B(2),  B(3),  B(4),  B(5),  B(6),  B(7),  B(8),  B(9),  B(10), B(11), B(12),
+    B(0), B(1), B(2), B(3), B(4), B(5), B(6), B(7), B(8), B(9), B(10), B(11), B(12),
     B(13), B(14), B(15), B(16), B(17), B(18), B(19), B(20), B(21), B(22), B(23), B(24), B(25),
     B(26), B(27), B(28), B(29), B(30), B(31), B(32), B(33), B(34), B(35), B(36), B(37), B(38),
     B(39), B(40), B(41), B(42), B(43), B(44), B(45), B(46), B(47), B(48), B(49), B(50), B(51),
@@ -54,7 +58,7 @@ const u64 BitTable[64] = {
 const std::uint32_t PopCountTable[256] = {
 #define P4(i) kPops.v[i], kPops.v[i + 1], kPops.v[i + 2], kPops.v[i + 3]
 #define P16(i) P4(i), P4(i + 4), P4(i + 8), P4(i + 12)
-    P16(0),   P16(16),  P16(32),  P16(48),  P16(64),  P16(80),  P16(96),  P16(112),
+    P16(0), P16(16), P16(32), P16(48), P16(64), P16(80), P16(96), P16(112),
     P16(128), P16(144), P16(160), P16(176), P16(192), P16(208), P16(224), P16(240)};
 #undef P16
 #undef P4
@@ -81,8 +85,7 @@ bool InitBitboardTables() {
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr)
                 if (df || dr) king |= At(f + df, r + dr);
-        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
-                                             {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+        static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
         for (const auto& j : kJumps) knight |= At(f + j[0], r + j[1]);
         for (int df = -2; df <= 2; ++df)
             for (int dr = -2; dr <= 2; ++dr)

@@ -14,8 +14,17 @@ namespace trvChess {
 // 7 NW, 8 SW, 9 rook lines, 10 bishop lines. Odd rows run towards higher bit
 // indices, even rows towards lower ones. No ray holds its own square.
 enum : int {
-    RAY_ALL = 0, RAY_N = 1, RAY_E = 2, RAY_W = 3, RAY_S = 4,
-    RAY_NE = 5, RAY_SE = 6, RAY_NW = 7, RAY_SW = 8, RAY_ROOK = 9, RAY_BISHOP = 10,
+    RAY_ALL = 0,
+    RAY_N = 1,
+    RAY_E = 2,
+    RAY_W = 3,
+    RAY_S = 4,
+    RAY_NE = 5,
+    RAY_SE = 6,
+    RAY_NW = 7,
+    RAY_SW = 8,
+    RAY_ROOK = 9,
+    RAY_BISHOP = 10,
 };
 
 extern u64 LineTable[11][64];
@@ -50,7 +59,9 @@ inline int PopCountByTable(const u64& x) {
 inline int PopCountHardware(u64 x) {
 #if defined(__x86_64__) && !defined(__POPCNT__)
     u64 n;
-    asm("popcntq %1, %0" : "=r"(n) : "rm"(x));
+    asm("popcntq %1, %0"
+        : "=r"(n)
+        : "rm"(x));
     return static_cast<int>(n);
 #else
     return std::popcount(x);

@@ -38,7 +38,10 @@ public:
         Asked.push_back({from, to, promotion});
         return clsVelmoraBase::PlayMove(from, to, promotion);
     }
-    struct Ask { u64 from, to; char promotion; };
+    struct Ask {
+        u64 from, to;
+        char promotion;
+    };
     std::vector<Ask> Asked;
 };
 
@@ -73,7 +76,11 @@ TEST(EngineInterface, BoardDiagram) {
 TEST(EngineInterface, PlayMoveTextForms) {
     Captured c;
     TestEngine& e = *c.engine;
-    struct Case { const char* text; u64 from, to; char promotion; };
+    struct Case {
+        const char* text;
+        u64 from, to;
+        char promotion;
+    };
     const Case cases[] = {
         {"e2e4", 0x800, 0x8000000, 0},
         {"e7e8=q", u64{1} << 51, u64{1} << 59, 'q'},
@@ -216,7 +223,10 @@ TEST(EngineInterface, PerftDepthEdges) {
 }
 
 TEST(EngineInterface, PerftResultFileName) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {{"tests/perft.epd", "tests/perft.out.txt"},
                           {"perft", "perft.out.txt"},
                           {"../tests/perft.epd", "../tests/perft.out.txt"},

@@ -125,8 +125,12 @@ TEST(Dialogue, XBoardLevelInMinutes) {
         int ms, incMs;
         const char* line;
     } cases[] = {
-        {300000, 2000, "level 0 5 2"}, {60000, 0, "level 0 1 0"},      {90000, 0, "level 0 1:30 0"},
-        {5000, 500, "level 0 0:05 0"}, {3725999, 10999, "level 0 62:05 10"}, {0, 0, "level 0 0 0"},
+        {300000, 2000, "level 0 5 2"},
+        {60000, 0, "level 0 1 0"},
+        {90000, 0, "level 0 1:30 0"},
+        {5000, 500, "level 0 0:05 0"},
+        {3725999, 10999, "level 0 62:05 10"},
+        {0, 0, "level 0 0 0"},
     };
     for (const Case& c : cases) {
         Recorder e(XBoard);

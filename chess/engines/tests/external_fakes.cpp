@@ -149,10 +149,25 @@ done
     EXPECT_TRUE(e->QuitChild());
 
     const Sent expected = {
-        "xboard",     "protover 2", "ping 1",     "new",  "post",
-        "level 0 1 1", "time 6000", "otim 4500", "e2e4", "time 6000",
-        "otim 4500",  "g1f3",       "ping 2",     "time 5500", "otim 4500",
-        "go",         std::string("setboard ") + fen, "e7e8=q", "quit",
+        "xboard",
+        "protover 2",
+        "ping 1",
+        "new",
+        "post",
+        "level 0 1 1",
+        "time 6000",
+        "otim 4500",
+        "e2e4",
+        "time 6000",
+        "otim 4500",
+        "g1f3",
+        "ping 2",
+        "time 5500",
+        "otim 4500",
+        "go",
+        std::string("setboard ") + fen,
+        "e7e8=q",
+        "quit",
     };
     EXPECT_EQ(ReadLines(Log()), expected);
     StopAndCheck(*e, pid);

@@ -108,8 +108,7 @@ TEST(MoveGeneration, PromotionOrderAndValues) {
     for (const clsMove* m = c->CurrentNode->MoveList; m < c->ListEnd(c->CurrentNode); ++m)
         if (m->Piece() == PIECE_PAWN) got.emplace_back(c->MoveToText(m, true), m->Value);
     const std::vector<std::pair<std::string, int>> want = {
-        {"Pa7xRb8=q", 500 + 835}, {"Pa7xRb8=n", 500 + 198}, {"Pa7xRb8=b", 500 + 198}, {"Pa7xRb8=r", 500 + 395},
-        {"Pa7-a8=q", 835},        {"Pa7-a8=n", 198},        {"Pa7-a8=b", 198},        {"Pa7-a8=r", 395}};
+        {"Pa7xRb8=q", 500 + 835}, {"Pa7xRb8=n", 500 + 198}, {"Pa7xRb8=b", 500 + 198}, {"Pa7xRb8=r", 500 + 395}, {"Pa7-a8=q", 835}, {"Pa7-a8=n", 198}, {"Pa7-a8=b", 198}, {"Pa7-a8=r", 395}};
     EXPECT_EQ(got, want);
 }
 
@@ -190,14 +189,19 @@ TEST(MoveGeneration, EnPassantExposingTheKingIsIllegal) {
 }
 
 TEST(MoveGeneration, PlayMoveRefusesMovesThatLeaveTheKingInCheck) {
-    struct Case { const char* fen; const char* from; const char* to; bool ok; };
+    struct Case {
+        const char* fen;
+        const char* from;
+        const char* to;
+        bool ok;
+    };
     const Case cases[] = {
         {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "g3", "f5", false},  // pinned knight
         {"4k3/8/8/8/7b/2N3N1/8/4K3 w - - 0 1", "c3", "e2", true},
-        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "e2", false},     // into the rook's rank
-        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "d2", true},      // takes the rook
-        {"4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1", "a1", "a4", false},    // ignores the check
-        {"4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1", "e1", "c1", false},    // castles out of check
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "e2", false},   // into the rook's rank
+        {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "d2", true},    // takes the rook
+        {"4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1", "a1", "a4", false},  // ignores the check
+        {"4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1", "e1", "c1", false},  // castles out of check
     };
     for (const Case& k : cases) {
         auto c = Core(k.fen);
@@ -224,9 +228,12 @@ TEST(MoveGeneration, PlayMoveAndPromotionLetters) {
     EXPECT_EQ(c->GetPositionFen(), before);
     EXPECT_EQ(c->Board.Key, key);
 
-    struct Case { char letter; bool ok; int code; };
-    const Case cases[] = {{0, false, 0}, {'M', true, PIECE_QUEEN}, {'q', true, PIECE_QUEEN}, {'s', true, PIECE_BISHOP},
-                          {'B', true, PIECE_BISHOP}, {'n', true, PIECE_KNIGHT}, {'R', true, PIECE_ROOK}, {'x', false, 0}};
+    struct Case {
+        char letter;
+        bool ok;
+        int code;
+    };
+    const Case cases[] = {{0, false, 0}, {'M', true, PIECE_QUEEN}, {'q', true, PIECE_QUEEN}, {'s', true, PIECE_BISHOP}, {'B', true, PIECE_BISHOP}, {'n', true, PIECE_KNIGHT}, {'R', true, PIECE_ROOK}, {'x', false, 0}};
     for (const Case& k : cases) {
         auto p = Core("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
         EXPECT_EQ(p->PlayMove(Sq("e7"), Sq("e8"), k.letter), k.ok) << k.letter;

@@ -12,19 +12,40 @@ namespace {
 u64 Sq(const char* name) { return clsVelmoraCore::SquareFromText(name); }
 
 TEST(MoveText, SplitPatterns) {
-    struct Case { const char* text; const char* pattern; };
+    struct Case {
+        const char* text;
+        const char* pattern;
+    };
     const Case cases[] = {
-        {"e4", "P?\?-e4"},     {"Nf3", "N?\?-f3"},       {"Qh4+", "Q?\?-h4"},       {"Nbd7", "Nb?-d7"},
-        {"R1e2", "R?1-e2"},   {"exd5", "?e?x?d5"},     {"Nxe5", "N??x?e5"},      {"e8=Q", "P?\?-e8=Q"},
-        {"exd8=Q", "Pe?x?d8=Q"}, {"e2e4", "?e2-e4"},   {"O-O", "Ke?-g?"},        {"O-O-O", "Ke?-c?"},
-        {"O-o", "Ke?-g?"},    {"  Qxf7#  ", "Q??x?f7"}, {"O-O-O-O", ""},         {"", ""},
-        {"+#", ""},           {"N", "N?\?-??"},          {"x", "???x???"},
+        {"e4", "P?\?-e4"},
+        {"Nf3", "N?\?-f3"},
+        {"Qh4+", "Q?\?-h4"},
+        {"Nbd7", "Nb?-d7"},
+        {"R1e2", "R?1-e2"},
+        {"exd5", "?e?x?d5"},
+        {"Nxe5", "N??x?e5"},
+        {"e8=Q", "P?\?-e8=Q"},
+        {"exd8=Q", "Pe?x?d8=Q"},
+        {"e2e4", "?e2-e4"},
+        {"O-O", "Ke?-g?"},
+        {"O-O-O", "Ke?-c?"},
+        {"O-o", "Ke?-g?"},
+        {"  Qxf7#  ", "Q??x?f7"},
+        {"O-O-O-O", ""},
+        {"", ""},
+        {"+#", ""},
+        {"N", "N?\?-??"},
+        {"x", "???x???"},
     };
     for (const Case& c : cases) EXPECT_EQ(clsVelmoraCore::SplitMoveText(c.text), c.pattern) << c.text;
 }
 
 TEST(MoveText, ReadingMovesOfAPosition) {
-    struct Case { const char* fen; const char* text; const char* move; };
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* move;
+    };
     const Case cases[] = {
         {StartFen, "e4", "e2e4"},
         {StartFen, "Nf3", "g1f3"},

@@ -10,8 +10,7 @@
 
 using namespace trvChess;
 
-TEST(SearchSignature, OwnEngineDepth5NodeCount)
-{
+TEST(SearchSignature, OwnEngineDepth5NodeCount) {
     auto engine = std::make_unique<clsEngineVelmora>(nullptr, "signature", nullptr);
     EXPECT_EQ(SearchSignature(*engine), 1470031u);
     // the same engine again: no state of one run leaks into the next

@@ -5,192 +5,196 @@
 using namespace trvChess;
 
 TEST(EngineShare, SizesToAPowerOfTwoOfEntries) {
-  struct Case {
-    int megabytes;
-    std::uint64_t entries;
-    std::uint64_t size;
-  };
-  const Case cases[] = {
-      {64, 1048576, 67108864}, {1, 16384, 1048576}, {3, 32768, 3145728}, {0, 0, 0}, {-5, 0, 0}};
-  for (const Case& c : cases) {
-    clsEngineShare share;
-    share.ResizeTT(c.megabytes);
-    EXPECT_EQ(share.entries, c.entries) << c.megabytes;
-    EXPECT_EQ(share.size, c.size) << c.megabytes;
-    EXPECT_EQ(share.table != nullptr, c.entries != 0) << c.megabytes;
-  }
+    struct Case {
+        int megabytes;
+        std::uint64_t entries;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {64, 1048576, 67108864}, {1, 16384, 1048576}, {3, 32768, 3145728}, {0, 0, 0}, {-5, 0, 0}};
+    for (const Case& c : cases) {
+        clsEngineShare share;
+        share.ResizeTT(c.megabytes);
+        EXPECT_EQ(share.entries, c.entries) << c.megabytes;
+        EXPECT_EQ(share.size, c.size) << c.megabytes;
+        EXPECT_EQ(share.table != nullptr, c.entries != 0) << c.megabytes;
+    }
 }
 
 TEST(EngineShare, FreshTableIsZeroAndResizeReplacesIt) {
-  clsEngineShare share;
-  share.ResizeTT(1);
-  for (std::uint64_t i = 0; i < share.entries; i += 997) {
-    EXPECT_EQ(share.table[i].key, 0u);
-    EXPECT_EQ(share.table[i].flags, 0u);
-  }
-  share.table[5].flags = TT_BOUND;
-  share.ResizeTT(2);
-  EXPECT_EQ(share.entries, 32768u);
-  EXPECT_EQ(share.table[5].flags, 0u);
-  share.ResizeTT(0);
-  EXPECT_EQ(share.table, nullptr);
-  EXPECT_EQ(share.Slot(12345), nullptr);
+    clsEngineShare share;
+    share.ResizeTT(1);
+    for (std::uint64_t i = 0; i < share.entries; i += 997) {
+        EXPECT_EQ(share.table[i].key, 0u);
+        EXPECT_EQ(share.table[i].flags, 0u);
+    }
+    share.table[5].flags = TT_BOUND;
+    share.ResizeTT(2);
+    EXPECT_EQ(share.entries, 32768u);
+    EXPECT_EQ(share.table[5].flags, 0u);
+    share.ResizeTT(0);
+    EXPECT_EQ(share.table, nullptr);
+    EXPECT_EQ(share.Slot(12345), nullptr);
 }
 
 TEST(EngineShare, HugeRequestIsCappedToTheMachine) {
-  // Sized without allocating: a real table of that size would be written
-  // through on a quarter of the machine's memory.
-  const std::uint64_t entries = clsEngineShare::EntriesFor(0x7FFFFFFF);  // two petabytes
-  ASSERT_GT(entries, 0u);
-  EXPECT_LE(entries * sizeof(clsTT), clsEngineShare::MaxTableRequest() / 2);
-  EXPECT_EQ(entries & (entries - 1), 0u);
-  EXPECT_EQ(clsEngineShare::EntriesFor(64), 1048576u);
-  EXPECT_EQ(clsEngineShare::EntriesFor(0), 0u);
+    // Sized without allocating: a real table of that size would be written
+    // through on a quarter of the machine's memory.
+    const std::uint64_t entries = clsEngineShare::EntriesFor(0x7FFFFFFF);  // two petabytes
+    ASSERT_GT(entries, 0u);
+    EXPECT_LE(entries * sizeof(clsTT), clsEngineShare::MaxTableRequest() / 2);
+    EXPECT_EQ(entries & (entries - 1), 0u);
+    EXPECT_EQ(clsEngineShare::EntriesFor(64), 1048576u);
+    EXPECT_EQ(clsEngineShare::EntriesFor(0), 0u);
 }
 
 TEST(EngineShare, LargeTableIsWrittenThroughAndUsableAtBothEnds) {
-  clsEngineShare share;
-  share.ResizeTT(256);  // a 128 MB table: cleared by several threads
-  ASSERT_EQ(share.entries, std::uint64_t{1} << 22);
-  for (std::uint64_t i = 0; i < share.entries; i += 4099) {
-    EXPECT_EQ(share.table[i].key, 0u);
-    EXPECT_EQ(share.table[i].flags, 0u);
-  }
-  EXPECT_EQ(share.table[share.entries - 1].key, 0u);
-  share.table[0].flags = 1;
-  share.table[share.entries - 1].flags = 1;
+    clsEngineShare share;
+    share.ResizeTT(256);  // a 128 MB table: cleared by several threads
+    ASSERT_EQ(share.entries, std::uint64_t{1} << 22);
+    for (std::uint64_t i = 0; i < share.entries; i += 4099) {
+        EXPECT_EQ(share.table[i].key, 0u);
+        EXPECT_EQ(share.table[i].flags, 0u);
+    }
+    EXPECT_EQ(share.table[share.entries - 1].key, 0u);
+    share.table[0].flags = 1;
+    share.table[share.entries - 1].flags = 1;
 }
 
 TEST(EngineShare, SlotIsKeyModuloEntries) {
-  clsEngineShare share;
-  share.ResizeTT(1);
-  EXPECT_EQ(share.Slot(0), share.table);
-  EXPECT_EQ(share.Slot(16384 + 7), share.table + 7);
-  EXPECT_EQ(share.Slot(~std::uint64_t{0}), share.table + 16383);
+    clsEngineShare share;
+    share.ResizeTT(1);
+    EXPECT_EQ(share.Slot(0), share.table);
+    EXPECT_EQ(share.Slot(16384 + 7), share.table + 7);
+    EXPECT_EQ(share.Slot(~std::uint64_t{0}), share.table + 16383);
 }
 
 TEST(TableRules, ProbeCountsHitsAndCutsOnlyAtBeta) {
-  struct Case {
-    std::uint32_t flags;
-    int storedDepth;
-    int storedScore;
-    int iterationDepth;
-    bool hasBeta;
-    int beta;
-    bool cuts;
-  };
-  const Case cases[] = {
-      {TT_BOUND, 4, 50, 4, true, 50, true},      // lower bound reaches beta
-      {TT_BOUND, 4, 50, 4, true, 51, false},     // bound below beta: no exact use
-      {TT_BOUND, 3, 90, 4, true, 10, false},     // too shallow for the iteration
-      {TT_BOUND, 6, 90, 2, true, 10, true},      // deep entry, shallow iteration
-      {TT_BOUND, 4, 90, 4, false, 0, false},     // parent has no score yet
-      {TT_HISTORY, 1000, -52, 2, true, -9999, false},  // game history never decides
-      {TT_BOUND | TT_IN_PATH, 5, 20, 4, true, 0, true},
-      {0, 5, 20, 4, true, 0, false},
-  };
-  for (const Case& c : cases) {
-    clsTT e;
-    e.key = 77;
-    e.flags = c.flags;
-    e.depth = c.storedDepth;
-    e.score = c.storedScore;
-    std::uint64_t hits = 0;
-    int score = 12345;
-    EXPECT_EQ(ProbeTT(e, 77, c.iterationDepth, c.hasBeta, c.beta, hits, score), c.cuts);
-    EXPECT_EQ(hits, 1u);
-    EXPECT_EQ(score, c.cuts ? c.storedScore : 12345);
-    EXPECT_EQ(e.key, 77u);
-  }
+    struct Case {
+        std::uint32_t flags;
+        int storedDepth;
+        int storedScore;
+        int iterationDepth;
+        bool hasBeta;
+        int beta;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {TT_BOUND, 4, 50, 4, true, 50, true},            // lower bound reaches beta
+        {TT_BOUND, 4, 50, 4, true, 51, false},           // bound below beta: no exact use
+        {TT_BOUND, 3, 90, 4, true, 10, false},           // too shallow for the iteration
+        {TT_BOUND, 6, 90, 2, true, 10, true},            // deep entry, shallow iteration
+        {TT_BOUND, 4, 90, 4, false, 0, false},           // parent has no score yet
+        {TT_HISTORY, 1000, -52, 2, true, -9999, false},  // game history never decides
+        {TT_BOUND | TT_IN_PATH, 5, 20, 4, true, 0, true},
+        {0, 5, 20, 4, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        clsTT e;
+        e.key = 77;
+        e.flags = c.flags;
+        e.depth = c.storedDepth;
+        e.score = c.storedScore;
+        std::uint64_t hits = 0;
+        int score = 12345;
+        EXPECT_EQ(ProbeTT(e, 77, c.iterationDepth, c.hasBeta, c.beta, hits, score), c.cuts);
+        EXPECT_EQ(hits, 1u);
+        EXPECT_EQ(score, c.cuts ? c.storedScore : 12345);
+        EXPECT_EQ(e.key, 77u);
+    }
 }
 
 TEST(TableRules, ProbeOfAnotherKeyTakesTheSlotOver) {
-  clsTT e;
-  e.key = 1;
-  e.flags = TT_BOUND | TT_IN_PATH;
-  e.depth = 9;
-  e.score = 300;
-  std::uint64_t hits = 0;
-  int score = 0;
-  EXPECT_FALSE(ProbeTT(e, 2, 1, true, -20000, hits, score));
-  EXPECT_EQ(hits, 0u);
-  EXPECT_EQ(e.key, 2u);
-  EXPECT_EQ(e.depth, -1);
-  EXPECT_EQ(e.score, TT_NO_SCORE);
-  EXPECT_EQ(e.flags, TT_BOUND | TT_IN_PATH);
-  // A taken-over entry never decides a node.
-  EXPECT_FALSE(ProbeTT(e, 2, 1, true, -20000, hits, score));
-  EXPECT_EQ(hits, 1u);
+    clsTT e;
+    e.key = 1;
+    e.flags = TT_BOUND | TT_IN_PATH;
+    e.depth = 9;
+    e.score = 300;
+    std::uint64_t hits = 0;
+    int score = 0;
+    EXPECT_FALSE(ProbeTT(e, 2, 1, true, -20000, hits, score));
+    EXPECT_EQ(hits, 0u);
+    EXPECT_EQ(e.key, 2u);
+    EXPECT_EQ(e.depth, -1);
+    EXPECT_EQ(e.score, TT_NO_SCORE);
+    EXPECT_EQ(e.flags, TT_BOUND | TT_IN_PATH);
+    // A taken-over entry never decides a node.
+    EXPECT_FALSE(ProbeTT(e, 2, 1, true, -20000, hits, score));
+    EXPECT_EQ(hits, 1u);
 }
 
 TEST(TableRules, StoreReplacesEmptyShallowerOrHistorySlots) {
-  struct Case {
-    std::uint32_t flags;
-    int depth;
-    int remaining;
-    bool stores;
-  };
-  const Case cases[] = {
-      {0, 7, 3, true},          {0, 1, 3, true},          {TT_IN_PATH, 4, 3, true},
-      {TT_IN_PATH, 3, 3, false}, {TT_BOUND, 2, 3, false}, {TT_HISTORY, 1000, 5, true},
-  };
-  for (const Case& c : cases) {
-    clsTT e;
-    e.key = 5;
-    e.flags = c.flags;
-    e.depth = c.depth;
-    e.score = -1;
-    StoreTT(e, 9, 42, c.remaining);
-    if (c.stores) {
-      EXPECT_EQ(e.flags, TT_BOUND);
-      EXPECT_EQ(e.score, 42);
-      EXPECT_EQ(e.depth, c.remaining);
-      EXPECT_EQ(e.key, 9u);
-    } else {
-      EXPECT_EQ(e.flags, c.flags);
-      EXPECT_EQ(e.score, -1);
-      EXPECT_EQ(e.key, 5u);
+    struct Case {
+        std::uint32_t flags;
+        int depth;
+        int remaining;
+        bool stores;
+    };
+    const Case cases[] = {
+        {0, 7, 3, true},
+        {0, 1, 3, true},
+        {TT_IN_PATH, 4, 3, true},
+        {TT_IN_PATH, 3, 3, false},
+        {TT_BOUND, 2, 3, false},
+        {TT_HISTORY, 1000, 5, true},
+    };
+    for (const Case& c : cases) {
+        clsTT e;
+        e.key = 5;
+        e.flags = c.flags;
+        e.depth = c.depth;
+        e.score = -1;
+        StoreTT(e, 9, 42, c.remaining);
+        if (c.stores) {
+            EXPECT_EQ(e.flags, TT_BOUND);
+            EXPECT_EQ(e.score, 42);
+            EXPECT_EQ(e.depth, c.remaining);
+            EXPECT_EQ(e.key, 9u);
+        } else {
+            EXPECT_EQ(e.flags, c.flags);
+            EXPECT_EQ(e.score, -1);
+            EXPECT_EQ(e.key, 5u);
+        }
     }
-  }
 }
 
 TEST(TableRules, InPathMarkAndHistoryEntry) {
-  clsTT e;
-  e.flags = TT_BOUND;
-  MarkInPath(e);
-  EXPECT_EQ(e.flags, TT_BOUND | TT_IN_PATH);
-  ClearInPath(e);
-  EXPECT_EQ(e.flags, TT_BOUND);
-  WriteHistoryTT(e, 0xABC, 3);
-  EXPECT_EQ(e.key, 0xABCu);
-  EXPECT_EQ(e.depth, 1000);
-  EXPECT_EQ(e.score, -52);
-  EXPECT_EQ(e.flags, 0x28u);
-  EXPECT_EQ(e.move, 0u);
-  EXPECT_EQ(e.game, 3u);
+    clsTT e;
+    e.flags = TT_BOUND;
+    MarkInPath(e);
+    EXPECT_EQ(e.flags, TT_BOUND | TT_IN_PATH);
+    ClearInPath(e);
+    EXPECT_EQ(e.flags, TT_BOUND);
+    WriteHistoryTT(e, 0xABC, 3);
+    EXPECT_EQ(e.key, 0xABCu);
+    EXPECT_EQ(e.depth, 1000);
+    EXPECT_EQ(e.score, -52);
+    EXPECT_EQ(e.flags, 0x28u);
+    EXPECT_EQ(e.move, 0u);
+    EXPECT_EQ(e.game, 3u);
 }
 
 TEST(TableRules, HistoryIsAPositionOfTheSameGameOnly) {
-  clsTT e;
-  WriteHistoryTT(e, 0xABC, 3);
-  EXPECT_TRUE(IsGameHistory(e, 0xABC, 3));
-  EXPECT_FALSE(IsGameHistory(e, 0xABC, 4));  // an earlier game
-  EXPECT_FALSE(IsGameHistory(e, 0xABD, 3));
-  // Taken over by another key: the flags stay, the entry is no history.
-  std::uint64_t hits = 0;
-  int score = 0;
-  ProbeTT(e, 0xABD, 2, false, 0, hits, score);
-  EXPECT_EQ(e.flags, TT_HISTORY);
-  EXPECT_FALSE(IsGameHistory(e, 0xABD, 3));
-  // A search result stored over it.
-  WriteHistoryTT(e, 0xABC, 3);
-  StoreTT(e, 0xABC, 10, 2);
-  EXPECT_FALSE(IsGameHistory(e, 0xABC, 3));
+    clsTT e;
+    WriteHistoryTT(e, 0xABC, 3);
+    EXPECT_TRUE(IsGameHistory(e, 0xABC, 3));
+    EXPECT_FALSE(IsGameHistory(e, 0xABC, 4));  // an earlier game
+    EXPECT_FALSE(IsGameHistory(e, 0xABD, 3));
+    // Taken over by another key: the flags stay, the entry is no history.
+    std::uint64_t hits = 0;
+    int score = 0;
+    ProbeTT(e, 0xABD, 2, false, 0, hits, score);
+    EXPECT_EQ(e.flags, TT_HISTORY);
+    EXPECT_FALSE(IsGameHistory(e, 0xABD, 3));
+    // A search result stored over it.
+    WriteHistoryTT(e, 0xABC, 3);
+    StoreTT(e, 0xABC, 10, 2);
+    EXPECT_FALSE(IsGameHistory(e, 0xABC, 3));
 }
 
 TEST(EngineShare, GamesAreNumberedFromOne) {
-  clsEngineShare share;
-  const std::uint32_t first = share.NewGame();
-  EXPECT_EQ(first, 1u);
-  EXPECT_EQ(share.NewGame(), 2u);
+    clsEngineShare share;
+    const std::uint32_t first = share.NewGame();
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(share.NewGame(), 2u);
 }

@@ -31,7 +31,12 @@ TEST(EmbeddedPlayer, ThinkTime) {
     struct Case {
         long long own, inc, think;
     } cases[] = {
-        {10000, 100, 10000 / 30 + 75}, {300000, 0, 10000}, {60, 100, 30}, {0, 100, 1}, {-50, 100, 1}, {3000, 0, 100},
+        {10000, 100, 10000 / 30 + 75},
+        {300000, 0, 10000},
+        {60, 100, 30},
+        {0, 100, 1},
+        {-50, 100, 1},
+        {3000, 0, 100},
     };
     for (const Case& c : cases)
         EXPECT_EQ(clsEmbeddedPlayer::ThinkTime(c.own, c.inc), c.think) << c.own << "+" << c.inc;

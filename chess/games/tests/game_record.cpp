@@ -85,8 +85,14 @@ TEST(GameResult, ResultFromText) {
         bool tagged;
     };
     const Case cases[] = {
-        {"1-0", 6, true},       {"0-1", 10, true}, {"1/2-1/2", 0x200, true}, {"*", 0x8000, true},
-        {"?", 1, true},         {"1/2", 1, false}, {"", 1, false},           {"1-0 ", 1, false},
+        {"1-0", 6, true},
+        {"0-1", 10, true},
+        {"1/2-1/2", 0x200, true},
+        {"*", 0x8000, true},
+        {"?", 1, true},
+        {"1/2", 1, false},
+        {"", 1, false},
+        {"1-0 ", 1, false},
         {"draw", 1, false},
     };
     for (const Case& c : cases) {
@@ -196,8 +202,12 @@ TEST(GameParse, PositionsCountedByResult) {
         clsFENResult count;
     };
     const Case cases[] = {
-        {"1-0", {1, 0, 0, 0}}, {"1/2-1/2", {0, 1, 0, 0}}, {"0-1", {0, 0, 1, 0}},
-        {"*", {0, 0, 0, 1}},   {"?", {0, 0, 0, 0}},       {"x", {0, 0, 0, 0}},
+        {"1-0", {1, 0, 0, 0}},
+        {"1/2-1/2", {0, 1, 0, 0}},
+        {"0-1", {0, 0, 1, 0}},
+        {"*", {0, 0, 0, 1}},
+        {"?", {0, 0, 0, 0}},
+        {"x", {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         auto e = NewEngine();

@@ -56,7 +56,8 @@ TEST_F(PgnFile, StatisticsOfKnownGames) {
               "1\t0\t0\trnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6\r\n"
               "0\t1\t0\trnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3\r\n"
               "1\t0\t1\trnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3\r\n"
-              "1\t1\t1\t" + std::string(StartBoard) + "\r\n");
+              "1\t1\t1\t" +
+                  std::string(StartBoard) + "\r\n");
 }
 
 TEST_F(PgnFile, BookEqualsGamesCountedOneByOne) {

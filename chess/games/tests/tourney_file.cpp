@@ -119,8 +119,14 @@ TEST(TourneyFile, SafeFileNames) {
         const char* name;
         const char* safe;
     } cases[] = {
-        {"Cup 2026", "Cup 2026"}, {"..", "_"}, {"...", "_."}, {"a/../b", "a___b"},
-        {"C:\\x", "C__x"},       {"", ""},    {"a\tb", "a_b"},  {"v1.2", "v1.2"},
+        {"Cup 2026", "Cup 2026"},
+        {"..", "_"},
+        {"...", "_."},
+        {"a/../b", "a___b"},
+        {"C:\\x", "C__x"},
+        {"", ""},
+        {"a\tb", "a_b"},
+        {"v1.2", "v1.2"},
     };
     for (const Case& c : cases) EXPECT_EQ(Str(SafeFileName(c.name)), c.safe) << c.name;
 }

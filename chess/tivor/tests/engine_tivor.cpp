@@ -124,7 +124,11 @@ TEST(EngineTivor, PlayMoveAcceptsOnlyLegalMoves) {
 
 TEST(EngineTivor, ReadsMoveTextLikeTheOwnEngine) {
     Fixture f;
-    struct Case { const char* fen; const char* text; const char* move; };
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* move;
+    };
     const Case cases[] = {
         {StartFen, "e4", "e2e4"},
         {StartFen, "Nf3", "g1f3"},

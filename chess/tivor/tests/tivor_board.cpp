@@ -76,8 +76,10 @@ TEST(TivorTables, LinesAndBetweenMatchCoordinates) {
                 for (int f = ff + sf, r = fr + sr; f >= 0 && f < 8 && r >= 0 && r < 8;
                      f += sf, r += sr) {
                     const std::uint64_t s = 1ULL << Index(f, r);
-                    if (Index(f, r) == to) passed = true;
-                    else if (!passed) between |= s;
+                    if (Index(f, r) == to)
+                        passed = true;
+                    else if (!passed)
+                        between |= s;
                     line |= s;
                 }
             }
@@ -140,14 +142,14 @@ TEST(TivorGenerate, CastlingThroughAttackedSquares) {
         bool queenSide;
     } cases[] = {
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},
-        {"4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1", false, true},  // f1 attacked
-        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", true, false},  // d1 attacked
-        {"4k3/8/8/8/8/8/1r6/R3K2R w KQ - 0 1", true, true},   // b1 may be attacked
-        {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", false, false}, // in check
-        {"4k3/8/8/8/8/8/8/R3KN1R w KQ - 0 1", false, true},   // f1 occupied
-        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", true, false},   // b1 occupied
+        {"4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1", false, true},   // f1 attacked
+        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", true, false},   // d1 attacked
+        {"4k3/8/8/8/8/8/1r6/R3K2R w KQ - 0 1", true, true},    // b1 may be attacked
+        {"4k3/8/8/8/8/8/4r3/R3K2R w KQ - 0 1", false, false},  // in check
+        {"4k3/8/8/8/8/8/8/R3KN1R w KQ - 0 1", false, true},    // f1 occupied
+        {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", true, false},    // b1 occupied
         {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", true, true},
-        {"r3k2r/8/8/8/8/8/8/4K1R1 b kq - 0 1", true, true},   // g8 is checked after the move
+        {"r3k2r/8/8/8/8/8/8/4K1R1 b kq - 0 1", true, true},  // g8 is checked after the move
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);

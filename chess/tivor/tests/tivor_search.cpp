@@ -216,7 +216,7 @@ TEST(TivorSearch, TacticsAndPromotions) {
         std::int64_t minScore;
     } cases[] = {
         {"2q1k3/8/8/1N6/8/8/6PP/4K3 w - - 0 1", 6, "b5d6", 100},  // a knight fork wins the queen
-        {"4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 3, "d1d5", 400},    // the queen hangs
+        {"4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", 3, "d1d5", 400},     // the queen hangs
         {"8/4P3/8/8/8/k7/8/K7 w - - 0 1", 3, "e7e8q", 600},
         {"3r4/4P3/8/8/8/k7/8/K7 w - - 0 1", 3, "e7d8q", 600},
         {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", 3, "e2e1q", 600},

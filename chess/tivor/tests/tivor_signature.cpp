@@ -10,8 +10,7 @@
 
 using namespace trvChess;
 
-TEST(TivorSignature, Depth6NodeCount)
-{
+TEST(TivorSignature, Depth6NodeCount) {
     auto block = std::make_unique<TivorBlock>();
     EXPECT_EQ(TivorSearchSignature(*block), 60332u);
     EXPECT_EQ(TivorSearchSignature(*block), 60332u);

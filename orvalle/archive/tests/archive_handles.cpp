@@ -63,7 +63,7 @@ TEST(Archive, HandleNumbering) {
     EXPECT_EQ(a.Execute("select * from ZSYSVARS", 0), 21);
     EXPECT_TRUE(a.CloseHandle(21));
     EXPECT_TRUE(a.CloseHandle(20));
-    EXPECT_EQ(a.HandleCount(), 19);  // every result closed
+    EXPECT_EQ(a.HandleCount(), 19);   // every result closed
     EXPECT_EQ(a.Execute("", 0), 19);  // an empty text is an empty result
 
     const int sqlCount = orvalle::SqlRowSetCount;

@@ -79,7 +79,8 @@ TEST_F(FormulaField, FileFormIsTheFormula) {
     out.Close();
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, std::string("\x03" "A+1"));
+    EXPECT_EQ(bytes, std::string("\x03"
+                                 "A+1"));
 
     clsTFormulaField<clsString> back(nullptr, "");
     torvbase::clsFile file;

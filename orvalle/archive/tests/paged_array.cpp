@@ -29,15 +29,15 @@ TEST(PagedArray, ElementsAreFoundByPageAndIndex) {
         page->Values = new unsigned int[4]{10, 11, 12, 0};
         page->Count = 3;
         a.Pages.Add(static_cast<orvalle::clsTPage<unsigned int>*>(nullptr));  // page 0 missing
-        a.Pages.Add(page);                                                     // elements 4..7
+        a.Pages.Add(page);                                                    // elements 4..7
         unsigned int v = 0;
         EXPECT_FALSE(a.GetAt(1, v));
         EXPECT_TRUE(a.GetAt(4, v));
         EXPECT_EQ(v, 10u);
         EXPECT_TRUE(a.GetAt(6, v));
         EXPECT_EQ(v, 12u);
-        EXPECT_FALSE(a.GetAt(7, v));   // beyond the page's count
-        EXPECT_FALSE(a.GetAt(9, v));   // no such page
+        EXPECT_FALSE(a.GetAt(7, v));  // beyond the page's count
+        EXPECT_FALSE(a.GetAt(9, v));  // no such page
         EXPECT_FALSE(a.GetAt(-1, v));
     }
     EXPECT_EQ(g_pagesDeleted, 1);

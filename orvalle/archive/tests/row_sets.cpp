@@ -104,9 +104,9 @@ TEST(RowSets, LinkedFieldsAndColumns) {
     EXPECT_EQ(c->AddColumn("b", 'T'), -1);
     EXPECT_EQ(c->RowAt(0)->GetFieldCount(), 2);
     EXPECT_FALSE(c->ApplyDefinition(clsTableDefinition()  // letters that do not match
-                                        = [] {
-                                              clsTableDefinition d;
-                                              d.FieldNames.AddText("x");
-                                              return d;
-                                          }()));
+                                    = [] {
+                                          clsTableDefinition d;
+                                          d.FieldNames.AddText("x");
+                                          return d;
+                                      }()));
 }

@@ -177,9 +177,15 @@ TEST_F(RowTest, TestCondition) {
         bool holds;
     };
     const Case cases[] = {
-        {0, 1, Equal, true},          {0, 1, Equal | Negate, false}, {0, 1, Less, false},
-        {0, 1, Less | Equal, true},   {0, 7, Always, true},          {0, 7, Equal, false},
-        {2, 3, TextMode, true},       {2, 3, TextMode | Less, true}, {3, 2, TextMode | Greater, true},
+        {0, 1, Equal, true},
+        {0, 1, Equal | Negate, false},
+        {0, 1, Less, false},
+        {0, 1, Less | Equal, true},
+        {0, 7, Always, true},
+        {0, 7, Equal, false},
+        {2, 3, TextMode, true},
+        {2, 3, TextMode | Less, true},
+        {3, 2, TextMode | Greater, true},
         {2, 3, TextMode | Negate, false},
     };
     for (const Case& c : cases)

@@ -189,7 +189,7 @@ TEST_F(SqlJoin, Kinds) {
         {"select * from Missing left join B on Missing.k=B.k", "ERR"},
         {"select a from A left join B on A.k=B.k", "ERR"},
         {"select * from A inner join B on A.k=B.k having a='a2'", "2|a2|2|b2"},  // having filters the first table
-        {"select k from A inner join B on A.k=B.k where B.k=4", "4|4;4|4"},  // a column both tables have
+        {"select k from A inner join B on A.k=B.k where B.k=4", "4|4;4|4"},      // a column both tables have
     };
     for (const Case& c : cases) EXPECT_EQ(Rows(archive, c.statement), c.rows) << c.statement;
     // The first row of a join is one of its joined rows: the first table is
@@ -233,6 +233,6 @@ TEST_F(SqlSelect, PatternTestsMatchTheConstantAgainstTheField) {
     ASSERT_TRUE(Exec(archive, "insert into T(Code,Name)values(10,'%y')"));
     EXPECT_EQ(Rows(archive, "select Code from T where Name#%'abc'"), "9");
     EXPECT_EQ(Rows(archive, "select Code from T where Name#%'xy'"), "10");
-    EXPECT_EQ(Rows(archive, "select Code from T where Name#%'x y'"), "7;10");  // no "%": equal, case ignored
+    EXPECT_EQ(Rows(archive, "select Code from T where Name#%'x y'"), "7;10");   // no "%": equal, case ignored
     EXPECT_EQ(Rows(archive, "select Code from T where Name#/'xABex'"), "1;5");  // "/": the constant contains the field
 }

@@ -69,9 +69,18 @@ struct Row {
 };
 
 constexpr Row TRows[] = {
-    {1, "ab", "1.5", 3},  {2, "AB", "2", 0},    {3, "b", "0.5", 7},  {4, "abc", "10", 3},
-    {5, "", "2.25", -1},  {6, "Zed", "7", 7},   {7, "zed", "7", 2},  {8, "mid", "1", 0},
-    {9, "Mid", "3", 5},   {10, "ab", "4", 4},   {11, "x y", "0", 9}, {12, "b", "5.5", 1},
+    {1, "ab", "1.5", 3},
+    {2, "AB", "2", 0},
+    {3, "b", "0.5", 7},
+    {4, "abc", "10", 3},
+    {5, "", "2.25", -1},
+    {6, "Zed", "7", 7},
+    {7, "zed", "7", 2},
+    {8, "mid", "1", 0},
+    {9, "Mid", "3", 5},
+    {10, "ab", "4", 4},
+    {11, "x y", "0", 9},
+    {12, "b", "5.5", 1},
 };
 
 struct Differential : ::testing::Test {
@@ -169,11 +178,11 @@ TEST_F(Differential, Selects) {
         {"select * from A left join B on A.k=B.k where B.k>3 order by A.a,B.b",
          "select * from A left join B on A.k=B.k where B.k>3 order by A.a,B.b", nullptr},
         // Intended differences of the dialect.
-        {"select Code from T where Code=2.9", nullptr, "2"},          // the constant is read as Code's type
-        {"select Code from T where Code=1 or Code=3 and Qty=7", nullptr, "3"},  // strictly left to right
+        {"select Code from T where Code=2.9", nullptr, "2"},                          // the constant is read as Code's type
+        {"select Code from T where Code=1 or Code=3 and Qty=7", nullptr, "3"},        // strictly left to right
         {"select Code from T where Code==5", nullptr, "1;2;3;4;5;6;7;8;9;10;11;12"},  // "==" always holds
-        {"select Code from T where Name#<''", nullptr, ""},  // nothing starts with the empty text
-        {"select Code from T order by Price", nullptr, "ERR"},  // the order names result columns
+        {"select Code from T where Name#<''", nullptr, ""},                           // nothing starts with the empty text
+        {"select Code from T order by Price", nullptr, "ERR"},                        // the order names result columns
         {"select * from T where Code=1 order by Missing", nullptr, "ERR"},
     };
     for (const Case& c : cases) {

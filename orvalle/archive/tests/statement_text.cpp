@@ -204,11 +204,19 @@ TEST(WhereCompile, OperatorsAndConstantTypes) {
         const char* constantText;
     };
     const Case cases[] = {
-        {"Code<=3", 0x30, 'L', "3"},       {"Code>=3", 0x50, 'L', "3"},   {"Code<>3", 0x60, 'L', "3"},
-        {"Code!=3", 0x11, 'L', "3"},       {"Code==3", 0x410, 'L', "3"},  {"Name#'ab'", 0x80, 'T', "ab"},
-        {"Name#<'a'", 0xA0, 'T', "a"},     {"Name#>'a'", 0xC0, 'T', "a"}, {"Name#%'a%'", 0x180, 'T', "a%"},
-        {"'x'=Code", 0x10, 'L', "x"},      {"Name='O''B'", 0x10, 'T', "O'B"},
-        {"Name=\"a b\"", 0x10, 'T', "a b"}, {"Code={2*3}", 0x10, 'L', "2*3"},
+        {"Code<=3", 0x30, 'L', "3"},
+        {"Code>=3", 0x50, 'L', "3"},
+        {"Code<>3", 0x60, 'L', "3"},
+        {"Code!=3", 0x11, 'L', "3"},
+        {"Code==3", 0x410, 'L', "3"},
+        {"Name#'ab'", 0x80, 'T', "ab"},
+        {"Name#<'a'", 0xA0, 'T', "a"},
+        {"Name#>'a'", 0xC0, 'T', "a"},
+        {"Name#%'a%'", 0x180, 'T', "a%"},
+        {"'x'=Code", 0x10, 'L', "x"},
+        {"Name='O''B'", 0x10, 'T', "O'B"},
+        {"Name=\"a b\"", 0x10, 'T', "a b"},
+        {"Code={2*3}", 0x10, 'L', "2*3"},
     };
     for (const Case& c : cases) {
         WhereProgram p;

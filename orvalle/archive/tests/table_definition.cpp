@@ -81,8 +81,14 @@ TEST(TableDefinition, FindFieldWithAliases) {
         int index;
     };
     const Case cases[] = {
-        {&plain, "NAME", 0},      {&plain, "@1x", 2},      {&plain, "@2", 1}, {&onlyValue, "@1", 1},
-        {&onlyValue, "@", 1},     {&plain, "Missing", -1}, {&plain, "", -1},  {&plain, "valore", 1},
+        {&plain, "NAME", 0},
+        {&plain, "@1x", 2},
+        {&plain, "@2", 1},
+        {&onlyValue, "@1", 1},
+        {&onlyValue, "@", 1},
+        {&plain, "Missing", -1},
+        {&plain, "", -1},
+        {&plain, "valore", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.d->FindField(c.name), c.index) << c.name;
     EXPECT_EQ(Make("Name", "T").FindField("@1"), -1);

@@ -38,10 +38,10 @@ TEST_F(TableFunctions, KeyedLookups) {
     const Case cases[] = {
         {"FT(\"Rates\",5)", "100"},
         {"FT(\"Rates\",10,2)", "250"},
-        {"FT(\"Rates\",6)", "#14"},           // no row: an error value
-        {"FT(\"Rates\")", "#14"},             // wrong count
+        {"FT(\"Rates\",6)", "#14"},  // no row: an error value
+        {"FT(\"Rates\")", "#14"},    // wrong count
         {"FT(\"\",5)", "#14"},
-        {"FT(\"Rates where 1\",5)", "#14"},   // not a table name
+        {"FT(\"Rates where 1\",5)", "#14"},  // not a table name
         {"FMIN(\"Rates\",7)", "100"},
         {"FMAX(\"Rates\",7)", "200"},
         {"FINTER(\"Rates\",7)", "140"},

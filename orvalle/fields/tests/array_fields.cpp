@@ -102,11 +102,16 @@ TEST(ArrayFields, ElementsConvertAsSingleFields) {
         double asDouble;
     };
     const Case cases[] = {
-        {'f', "2.5", "2.5", 2, true, 2.5},    {'i', "70000", "4464", 4464, true, 4464.0},
-        {'h', "N", "N", 0, false, 0.0},       {'b', "yes", "1", 1, true, 1.0},
-        {'b', "no", "0", 0, false, 0.0},      {'u', "-1", "18446744073709551615", 2147483647, true, 18446744073709551615.0},
-        {'s', "0.1", "0.1000000015", 0, false, 0.1000000015}, {'c', "12.345", "12.35", 12, true, 12.35},
-        {'l', "-7", "-7", -7, true, -7.0},    {'t', "x", "x", 0, true, 0.0},
+        {'f', "2.5", "2.5", 2, true, 2.5},
+        {'i', "70000", "4464", 4464, true, 4464.0},
+        {'h', "N", "N", 0, false, 0.0},
+        {'b', "yes", "1", 1, true, 1.0},
+        {'b', "no", "0", 0, false, 0.0},
+        {'u', "-1", "18446744073709551615", 2147483647, true, 18446744073709551615.0},
+        {'s', "0.1", "0.1000000015", 0, false, 0.1000000015},
+        {'c', "12.345", "12.35", 12, true, 12.35},
+        {'l', "-7", "-7", -7, true, -7.0},
+        {'t', "x", "x", 0, true, 0.0},
         {'d', "17/12/2026 10:30", "17/12/2026 10:30:00", 17, true, 17.0},
     };
     for (const Case& c : cases) {
@@ -133,8 +138,7 @@ TEST(ArrayFields, BoolArray) {
 }
 
 TEST(ArrayFields, Variants) {
-    const std::pair<char, char> cases[] = {{'t', 'M'}, {'l', 'C'}, {'b', 'B'}, {'f', 'L'}, {'u', 'E'},
-                                           {'c', 'N'}, {'d', 'O'}, {'h', 0},   {'s', 0},   {'i', 0}};
+    const std::pair<char, char> cases[] = {{'t', 'M'}, {'l', 'C'}, {'b', 'B'}, {'f', 'L'}, {'u', 'E'}, {'c', 'N'}, {'d', 'O'}, {'h', 0}, {'s', 0}, {'i', 0}};
     for (const auto& [letter, type] : cases) {
         Field f = Make(letter);
         f->SetText(clsString("1"), 0);
@@ -188,7 +192,7 @@ TEST(ArrayFields, SplittingLines) {
         {'t', "", "", ",", "", 1},
         {'l', "", "", ",", "0", 1},
         {'l', "", "1;2;", ";", "1|2", 2},
-        {'t', "", "a;b", "", "a;b", 1},       // no separator: one piece
+        {'t', "", "a;b", "", "a;b", 1},        // no separator: one piece
         {'t', "", "a;b,c", ";,", "a|b,c", 2},  // only the first character splits
     };
     for (const Case& c : cases) {
@@ -340,7 +344,7 @@ TEST_F(ArrayForms, KeyedBytes) {
     const std::string plain = Written([&](clsFile& f) { ints->WriteBinary(0, f); });
     const std::string keyed = Written([&](clsFile& f) { ints->WriteBinary(kKey, f); });
     ASSERT_EQ(keyed.size(), plain.size());
-    EXPECT_EQ(keyed[0], '\x03');                      // the count stays plain
+    EXPECT_EQ(keyed[0], '\x03');                        // the count stays plain
     EXPECT_EQ(keyed.substr(1, 4), keyed.substr(5, 4));  // each element afresh
     EXPECT_NE(keyed.substr(1, 4), plain.substr(1, 4));
     Field back = Make('l');
@@ -385,11 +389,11 @@ TEST_F(ArrayForms, DamagedFiles) {
         {'l', B({2, 9, 0, 0, 0, 1, 2}), "9|0", 2},                       // ends inside the second
         {'l', B({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 1, 0, 0, 0}), "1|0", 2},  // count 0x7FFFFFFF
         {'t', B({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 1, 'a'}), "a|", 2},
-        {'t', B({3, 1, 'a', 5, 'b'}), "a|", 2},                          // a text cut short
+        {'t', B({3, 1, 'a', 5, 'b'}), "a|", 2},  // a text cut short
         {'d', B({0xFF, 0xFF, 0x03}), "", 1},
-        {'l', B({0x80}), "", 0},                                         // ends inside the count
+        {'l', B({0x80}), "", 0},  // ends inside the count
         {'l', B({}), "", 0},
-        {'l', B({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), "", 0},                 // negative count
+        {'l', B({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), "", 0},                    // negative count
         {'l', B({0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 1, 0, 0, 0}), "", 0},  // six groups
     };
     for (const Case& c : cases) {

@@ -208,12 +208,8 @@ TEST_F(BinaryForms, ShortRawBuffersFailCleanly) {
         std::string bytes;
     };
     const Case cases[] = {
-        {'L', B({1, 2, 3})},          {'I', B({1})},           {'H', ""},
-        {'B', ""},                    {'F', std::string(7, 1)}, {'U', std::string(7, 1)},
-        {'S', B({1, 2, 3})},          {'C', std::string(15, 1)}, {'D', std::string(7, 1)},
-        {'T', ""},                    {'T', B({5, 'a', 'b'})},  {'T', B({0x80})},
-        {'T', B({0xFF, 0xFF, 0xFF, 0xFF, 0x7F})},                 // far more than the buffer
-        {'T', B({0x80, 0x80, 0x80, 0x80, 0x80, 0x01})},           // six groups
+        {'L', B({1, 2, 3})}, {'I', B({1})}, {'H', ""}, {'B', ""}, {'F', std::string(7, 1)}, {'U', std::string(7, 1)}, {'S', B({1, 2, 3})}, {'C', std::string(15, 1)}, {'D', std::string(7, 1)}, {'T', ""}, {'T', B({5, 'a', 'b'})}, {'T', B({0x80})}, {'T', B({0xFF, 0xFF, 0xFF, 0xFF, 0x7F})},  // far more than the buffer
+        {'T', B({0x80, 0x80, 0x80, 0x80, 0x80, 0x01})},                                                                                                                                                                                                                                          // six groups
     };
     for (const Case& c : cases) {
         Field f = Make(c.letter);

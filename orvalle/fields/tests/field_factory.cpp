@@ -96,9 +96,15 @@ struct StartCase {
 
 TEST(FieldFactory, StartValues) {
     const StartCase cases[] = {
-        {'L', "0", 0, false, 0.0}, {'I', "0", 0, false, 0.0}, {'H', "", 0, false, 0.0},
-        {'B', "0", 0, false, 0.0}, {'U', "0", 0, false, 0.0}, {'F', "0", 0, false, 0.0},
-        {'S', "0", 0, false, 0.0}, {'C', "0", 0, false, 0.0}, {'D', "", 0, false, 0.0},
+        {'L', "0", 0, false, 0.0},
+        {'I', "0", 0, false, 0.0},
+        {'H', "", 0, false, 0.0},
+        {'B', "0", 0, false, 0.0},
+        {'U', "0", 0, false, 0.0},
+        {'F', "0", 0, false, 0.0},
+        {'S', "0", 0, false, 0.0},
+        {'C', "0", 0, false, 0.0},
+        {'D', "", 0, false, 0.0},
         {'T', "", 0, false, 0.0},
     };
     for (const StartCase& c : cases) {
@@ -135,9 +141,23 @@ TEST(FieldFactory, BoolTextRule) {
         bool value;
     };
     const Case cases[] = {
-        {"", false},   {"0", false},    {"F", false},  {"N", false}, {"f", false},   {"n", false},
-        {"no", false}, {" yes", false}, {"false", false}, {"yes", true}, {"T", true}, {"x", true},
-        {"1", true},   {"-7", true},    {"00", false}, {"Y", true},  {"\t", true},
+        {"", false},
+        {"0", false},
+        {"F", false},
+        {"N", false},
+        {"f", false},
+        {"n", false},
+        {"no", false},
+        {" yes", false},
+        {"false", false},
+        {"yes", true},
+        {"T", true},
+        {"x", true},
+        {"1", true},
+        {"-7", true},
+        {"00", false},
+        {"Y", true},
+        {"\t", true},
     };
     for (const Case& c : cases) {
         std::unique_ptr<clsField> f(CreateField('B'));

@@ -145,8 +145,7 @@ TEST(ScalarFields, SettersConvertIntoEveryType) {
         {"SetDouble(-2.7)", SetDoubleNeg, {"-2", "-2", "\xFE", "1", "18446744073709551614", "-2.7", "-2.7000000477", "-2.7", "", "-2.7"}},
         {"SetDouble(0.1)", SetDoubleTenth, {"0", "0", "", "1", "0", "0.1", "0.1000000015", "0.1", "", "0.1"}},
         {"SetCurrency(12.50)", SetCurrency1250, {"12", "12", "1", "1", "12", "12.5", "12.5", "12.5", "", "12.50"}},
-        {"SetDateTime(17/12/2026)", SetDateMidnight,
-         {dayText.c_str(), "(low 16 bits)", "(low 8 bits)", "1", dayText.c_str(), dayText.c_str(), dayText.c_str(), dayText.c_str(), "17/12/2026", "17/12/2026"}},
+        {"SetDateTime(17/12/2026)", SetDateMidnight, {dayText.c_str(), "(low 16 bits)", "(low 8 bits)", "1", dayText.c_str(), dayText.c_str(), dayText.c_str(), dayText.c_str(), "17/12/2026", "17/12/2026"}},
         {"SetDateTime(null)", SetDateNull, {"0", "0", "", "0", "0", "0", "0", "0", "", ""}},
     };
     // The short and char results of a day number are its low bits.
@@ -284,8 +283,7 @@ TEST(ScalarFields, Variants) {
         char letter;
         char variantType;  // 0: none
     };
-    const Case cases[] = {{'L', 'C'}, {'B', 'B'}, {'U', 'E'}, {'F', 'L'}, {'C', 'N'},
-                          {'D', 'O'}, {'T', 'M'}, {'H', 0},   {'I', 0},   {'S', 0}};
+    const Case cases[] = {{'L', 'C'}, {'B', 'B'}, {'U', 'E'}, {'F', 'L'}, {'C', 'N'}, {'D', 'O'}, {'T', 'M'}, {'H', 0}, {'I', 0}, {'S', 0}};
     for (const Case& c : cases) {
         Field f = Make(c.letter);
         f->SetText(clsString("1"), 0);
@@ -310,10 +308,20 @@ TEST(ScalarFields, CompareWithinAClass) {
         int result;
     };
     const Case cases[] = {
-        {'T', "abc", "ABC", 0}, {'T', "ab", "abc", -1}, {'T', "abc", "ab", 1},  {'T', "", "a", -1},
-        {'T', "b", "A", 1},     {'L', "-5", "3", -1},   {'L', "3", "3", 0},     {'I', "-1", "1", -1},
-        {'U', "-1", "1", 1},    {'F', "2.5", "2.25", 1}, {'B', "0", "1", -1},   {'C', "1.5", "1.50", 0},
-        {'D', "1/1/2020", "31/12/2019", 1}, {'D', "", "1/1/0001", -1},
+        {'T', "abc", "ABC", 0},
+        {'T', "ab", "abc", -1},
+        {'T', "abc", "ab", 1},
+        {'T', "", "a", -1},
+        {'T', "b", "A", 1},
+        {'L', "-5", "3", -1},
+        {'L', "3", "3", 0},
+        {'I', "-1", "1", -1},
+        {'U', "-1", "1", 1},
+        {'F', "2.5", "2.25", 1},
+        {'B', "0", "1", -1},
+        {'C', "1.5", "1.50", 0},
+        {'D', "1/1/2020", "31/12/2019", 1},
+        {'D', "", "1/1/0001", -1},
     };
     for (const Case& c : cases) {
         Field a = Make(c.letter);

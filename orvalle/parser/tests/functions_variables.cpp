@@ -142,7 +142,10 @@ TEST_F(VariableFunctions, NestingIsBounded) {
     Check({
         {"FMACROADD('loop', 'FMACRO(''loop'')')", 0, "loop"},
         {"FMACRO('loop')", ErrMacro, "Error in macro: FMACRO('loop')"},
-        {"FMACROADD('exe', 'FEXECUTE(\xC2\xB0" "FMACRO(\xC2\xB0\xC2\xB0" "exe\xC2\xB0\xC2\xB0)\xC2\xB0)')", 0, "exe"},
+        {"FMACROADD('exe', 'FEXECUTE(\xC2\xB0"
+         "FMACRO(\xC2\xB0\xC2\xB0"
+         "exe\xC2\xB0\xC2\xB0)\xC2\xB0)')",
+         0, "exe"},
         {"FMACRO('exe')", ErrMacro, "Error in macro: FMACRO('exe')"},
         {"FMACROADD('any', 'FANY(''1'', '','', ''FMACRO(|any|)'', '','')')", 0, "any"},
         {"FMACRO('any')", ErrMacro, "Error in macro: FMACRO('any')"},
@@ -165,11 +168,13 @@ TEST_F(VariableFunctions, ExecuteComputesLineByLine) {
 
 TEST_F(VariableFunctions, ExecutePatchReturnsThePatchItBuilt) {
     owner.Results["select * from P"] = {{{"Tipo", "2"}, {"Testo", "extra"}},
-                                         {{"Tipo", "9"}, {"Testo", "ignored"}},
-                                         {{"Tipo", "2"}, {"Testo", "more"}}};
+                                        {{"Tipo", "9"}, {"Testo", "ignored"}},
+                                        {{"Tipo", "2"}, {"Testo", "more"}}};
     owner.Results["select * from R"] = {{{"Tipo", "0"}, {"Testo", "replaced"}}, {{"Tipo", "1"}}};
     Check({
-        {"FEXECUTE('1+1', 'patch', 'select * from P')", 0, "2\xA6" "extra\xA6more"},
+        {"FEXECUTE('1+1', 'patch', 'select * from P')", 0,
+         "2\xA6"
+         "extra\xA6more"},
         {"FEXECUTE('1+1', 'PATCH', 'select * from R')", 0, "2"},
         {"FEXECUTE('1+1', 'PATCH', 'select * from missing')", 0, "2"},
         {"FEXECUTE('2*', 'PATCH', 'select * from P')", ErrMacro, "Error in macro: FEXECUTE('2*', 'PATCH', 'select * from P')"},

@@ -130,8 +130,7 @@ TEST(ParserValues, NumberTextsReadBack) {
     struct Case {
         const char* text;
         double value;
-    } cases[] = {{"1e3", 1000},      {"  2.5", 2.5},  {"-4", -4},     {"1,5", 1.5},      {"12abc", 12},
-                 {"abc", 0},         {"1.5E-2", 0.015}, {"+3", 3},    {"9e99999", HUGE_VAL}, {"1e-99999", 0}};
+    } cases[] = {{"1e3", 1000}, {"  2.5", 2.5}, {"-4", -4}, {"1,5", 1.5}, {"12abc", 12}, {"abc", 0}, {"1.5E-2", 0.015}, {"+3", 3}, {"9e99999", HUGE_VAL}, {"1e-99999", 0}};
     for (const Case& c : cases) EXPECT_EQ(ReadNumber(c.text), c.value) << c.text;
     EXPECT_TRUE(std::isnan(ReadNumber("nan")));
     EXPECT_EQ(ReadNumber("-inf"), -HUGE_VAL);

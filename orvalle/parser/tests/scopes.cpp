@@ -13,7 +13,8 @@ class Rows : public clsParserRows {
 public:
     clsString GetRowsName() const override { return "T"; }
     int GetFieldCount() const override { return 2; }
-    clsString GetFieldName(int field) const override { return field == 0 ? "Amount" : field == 1 ? "Name" : ""; }
+    clsString GetFieldName(int field) const override { return field == 0 ? "Amount" : field == 1 ? "Name"
+                                                                                                 : ""; }
     int FindField(const clsString& name) const override {
         if (name == "Amount" || name == "@0") return 0;
         if (name == "Name") return 1;
