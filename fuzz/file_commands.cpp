@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "app_fixture.h"
 #include "chess/app/application.h"
 #include "chess/engines/engine_interface.h"
 #include "torvbase/clsxml.h"
@@ -25,9 +25,7 @@ struct Setup {
     std::string last;
 
     Setup() {
-        const fs::path dir = fs::temp_directory_path() / ("velmora-fuzz-files-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir / "books");
-        fs::current_path(dir);
+        fuzzapp::EnterFixtureFolder("velmora-fuzz-files");
         std::ofstream("part.xml") << "<part a=\"1\"><b>x</b></part>";
         std::freopen("/dev/null", "w", stdout);  // engine messages are not the point here
         app = new trvChess::clsChessApplication(trvChess::clsArguments());

@@ -1,50 +1,34 @@
 // Arbitrary lines for the UCI and XBoard handlers and the console dispatcher
-// of a live application, in a temporary folder.  Commands that write files
-// are barred; after each input the application must still answer "isready".
+// of a live application, in a temporary folder with small files for the
+// commands that read them (soul files, an EPD suite, books).  Commands that
+// write files are barred; after each input the application must still answer
+// "isready".
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "chess/app/application.h"
-#include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
+#include "app_fixture.h"
 
 namespace {
 
 trvChess::clsChessApplication* App(std::string*& lastLine) {
     static std::string last;
     static trvChess::clsChessApplication* app = [] {
-        std::error_code ec;
-        auto dir = std::filesystem::temp_directory_path(ec) / "velmora-fuzz-protocol";
-        std::filesystem::create_directories(dir, ec);
-        std::filesystem::current_path(dir, ec);
+        fuzzapp::EnterFixtureFolder("velmora-fuzz-protocol");
         std::freopen("/dev/null", "w", stdout);  // engine messages are not the point here
         auto* a = new trvChess::clsChessApplication(trvChess::clsArguments());
         a->SetStartReader(false);
         a->SetInputSource([] { return std::string(); });
-        a->SetBarredCommands({"\\savebook", "\\mergebooks", "\\cvbooks", "\\buildbooks", "\\play", "\\learn",
-                              "\\learnt", "\\tourney", "\\console"});
+        fuzzapp::BuildFixtureBook(*a);
+        a->SetBarredCommands(fuzzapp::BarredCommands());
         a->SetLineHook([](const std::string& l) { last = l; });
         return a;
     }();
     lastLine = &last;
     return app;
-}
-
-// Lines whose work would outlast a fuzz run: deep counts, huge tables and
-// files that never end (devices), outside the temporary folder.
-bool TooSlow(const std::string& line) {
-    if (line.find("/dev") != std::string::npos || line.find("/proc") != std::string::npos ||
-        line.find("/sys") != std::string::npos)
-        return true;
-    auto [word, rest] = trvChess::apptext::SplitFirstWord(line);
-    if (trvChess::apptext::EqualsNoCase(word, "perft") || trvChess::apptext::EqualsNoCase(word, "divide"))
-        return trvChess::apptext::LeadingInt(rest) > 3;
-    if (trvChess::apptext::EqualsNoCase(word, "memory"))
-        return trvChess::apptext::LeadingInt(rest) > 8 || trvChess::apptext::LeadingInt(rest) < 0;
-    return false;
 }
 
 }  // namespace
@@ -59,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t end = input.find('\n', start);
         std::string line = input.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? input.size() + 1 : end + 1;
-        if (line.empty() || TooSlow(line))
+        if (line.empty() || fuzzapp::TooSlow(line))
             continue;
         ++lines;
         app->HandleLine(line);

@@ -1,0 +1,113 @@
+// Arbitrary bytes as the program's standard input.  First a reader on a pipe
+// must queue exactly the lines the bytes hold (CR and NUL rules, no empty
+// line) and "quit" at the end; then the bytes go through descriptor 0, the
+// program's own reader thread and the main loop of a live application, which
+// must end at "quit" and still answer "isready" afterwards.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "app_fixture.h"
+#include "chess/app/application.h"
+#include "chess/engines/engine_interface.h"
+#include "torvbase/clsstdinthread.h"
+#include "torvbase/platform/console.h"
+
+namespace {
+
+namespace pf = torvbase::platform;
+
+struct Setup {
+    trvChess::clsChessApplication* app = nullptr;
+    std::string last;
+
+    Setup() {
+        fuzzapp::EnterFixtureFolder("velmora-fuzz-stdin");
+        std::freopen("/dev/null", "w", stdout);  // engine messages are not the point here
+        pf::IgnoreBrokenPipe();
+        app = new trvChess::clsChessApplication(trvChess::clsArguments());
+        app->SetStartReader(false);
+        fuzzapp::BuildFixtureBook(*app);
+        app->SetStartReader(true);
+        app->SetBarredCommands(fuzzapp::BarredCommands());
+        app->SetLineHook([this](const std::string& l) { last = l; });
+    }
+};
+
+// The lines a reader hands over for these bytes, as its rules say.
+std::vector<std::string> ExpectedLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        line = line.substr(0, line.find('\0'));
+        if (!line.empty()) lines.push_back(line);
+        start = end + 1;
+    }
+    lines.push_back("quit");
+    return lines;
+}
+
+// Writes the bytes into the pipe's writing end on a thread of its own and
+// closes that end when done.
+std::thread Feed(int& fd, std::string bytes) {
+    return std::thread([&fd, bytes = std::move(bytes)] {
+        pf::WriteAll(fd, bytes.data(), bytes.size());
+        pf::CloseFd(fd);
+    });
+}
+
+void CheckReaderAlone(const std::string& input, const std::vector<std::string>& expected) {
+    int ends[2];
+    if (!pf::CreatePipe(ends)) std::abort();
+    torvbase::clsStdInThread reader("fuzz stdin", ends[0]);
+    if (!reader.Start()) std::abort();
+    std::thread writer = Feed(ends[1], input);
+    writer.join();
+    reader.Join();  // it ends by itself at the end of the input
+    std::vector<std::string> got;
+    for (torvbase::clsString s = reader.Queue.Pop(); !s.IsEmpty(); s = reader.Queue.Pop()) got.emplace_back(s.GetText());
+    if (got != expected) std::abort();
+    pf::CloseFd(ends[0]);
+}
+
+void RunProgramOn(Setup& s, const std::string& input) {
+    while (!torvbase::StdInThread.Queue.Pop().IsEmpty()) {
+    }
+    int ends[2];
+    if (!pf::CreatePipe(ends)) std::abort();
+    if (dup2(ends[0], pf::StdInFd) < 0) std::abort();
+    pf::CloseFd(ends[0]);
+    // A "quit" of its own ends the loop when the reader has already seen the
+    // end of an earlier input.
+    std::thread writer = Feed(ends[1], input + "\nquit\n");
+    s.app->Run();
+    writer.join();
+    if (s.app->IsEngineThinking()) std::abort();
+    if (s.app->Protocol() != trvChess::clsEngineInterface::ProtocolUci) s.app->HandleLine("uci");
+    s.last.clear();
+    s.app->HandleLine("isready");
+    if (s.last != "readyok") std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 14)) return 0;
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string> expected = ExpectedLines(input);
+    if (expected.size() > 33) return 0;
+    for (const std::string& line : expected)
+        if (fuzzapp::TooSlow(line)) return 0;
+    static Setup s;
+    CheckReaderAlone(input, expected);
+    RunProgramOn(s, input);
+    return 0;
+}
