@@ -1,5 +1,5 @@
 // The program's file readers on arbitrary bytes: the bytes become a soul file,
-// an EPD suite, a book (loaded, listed, merged, converted to vb2/vb3), an XML
+// an EPD suite, a book (loaded, listed, searched from, merged, converted to vb2/vb3), an XML
 // document read with its file directives on and a form file, all inside a
 // temporary folder; after each input the program must still answer "isready".
 // Inputs naming a path outside the folder are skipped, so the directives can
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile("suite.epd", data, size);
     WriteFile("fuzz.vbk", data, size);
     WriteFile("books/fuzz.vbk", data, size);
-    const char* lines[] = {"\\loadsoul soul.txt", "\\velmora",  "\\loadbook fuzz.vbk", "\\listbook",
+    const char* lines[] = {"\\loadsoul soul.txt", "\\velmora", "\\loadbook fuzz.vbk", "\\listbook", "go depth 1",
                            "\\mergebooks books merged.vbk", "\\cvbooks", "\\loadbook merged.vbk",
                            "\\epd 0:01 suite.epd"};
     for (const char* line : lines) {
