@@ -164,6 +164,20 @@ int clsArchivio::SearchTables(const clsString& field, const clsStrings& values, 
 
 int clsArchivio::AppendRowSet(clsRowSet* rows) { return m_rowSets.Add(rows); }
 
+int clsArchivio::RegisterResult(clsRowSet* rows) {
+    const int handle = AppendRowSet(rows);
+    if (handle < 0) {
+        delete rows;
+        return -1;
+    }
+    rows->SetHandle(handle);
+    if (m_currentUser->OpenHandles().Add(handle) < 0) {
+        CloseHandle(handle);
+        return -1;
+    }
+    return handle;
+}
+
 void clsArchivio::DropTrailingEmptySlots() {
     while (m_rowSets.Count > 0 && !m_rowSets.Items[m_rowSets.Count - 1]) --m_rowSets.Count;
 }
@@ -196,17 +210,7 @@ int clsArchivio::Execute(const clsString& statement, int mode) {
         delete rows;
         return -1;
     }
-    const int handle = AppendRowSet(rows);
-    if (handle < 0) {
-        delete rows;
-        return -1;
-    }
-    rows->SetHandle(handle);
-    if (m_currentUser->OpenHandles().Add(handle) < 0) {
-        CloseHandle(handle);
-        return -1;
-    }
-    return handle;
+    return RegisterResult(rows);
 }
 
 bool clsArchivio::ExecuteOnce(const clsString& statement) {
@@ -384,17 +388,7 @@ int clsArchivio::DuplicateHandle(int handle) {
     if (!rows || !rows->IsResult() || !m_currentUser) return -1;
     auto* copy = new clsSqlRowSet(this);
     copy->CopyResultFrom(*rows);
-    const int h = AppendRowSet(copy);
-    if (h < 0) {
-        delete copy;
-        return -1;
-    }
-    copy->SetHandle(h);
-    if (m_currentUser->OpenHandles().Add(h) < 0) {
-        CloseHandle(h);
-        return -1;
-    }
-    return h;
+    return RegisterResult(copy);
 }
 
 // Formulas ------------------------------------------------------------------------------------

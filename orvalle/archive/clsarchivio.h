@@ -161,6 +161,9 @@ public:
 private:
     friend class clsUser;
     int AppendRowSet(clsRowSet* rows);
+    // Takes a new result row set as one of the current user's handles: the
+    // handle, or -1 (the row set is then freed).
+    int RegisterResult(clsRowSet* rows);
     clsString BlobKeyText(int cryptCode) const;
     void DropTrailingEmptySlots();
     bool IsStoredTable(const clsRowSet* rows) const;
