@@ -64,6 +64,19 @@ inline void BuildFixtureBook(trvChess::clsChessApplication& app) {
     if (!fs::is_regular_file("book.vbk") || fs::file_size("book.vbk") == 0) std::abort();
 }
 
+// The pieces of text between its line feeds, empty ones included.
+inline std::vector<std::string> SplitAtLineFeeds(const std::string& text) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
 // Commands that write files or run for a long time outside the line loop.
 inline std::vector<std::string> BarredCommands() {
     return {"\\savebook", "\\mergebooks", "\\cvbooks", "\\buildbooks", "\\play", "\\learn",

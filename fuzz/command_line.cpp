@@ -47,18 +47,6 @@ struct Folder {
     }
 };
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool OutsideFolder(const std::string& argument) {
     return argument.find('/') != std::string::npos || argument.find('\\') != std::string::npos ||
            argument.find("..") != std::string::npos || argument.find('\0') != std::string::npos;
@@ -71,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Folder folder;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = input.find("\n--\n");
-    const std::vector<std::string> words = SplitLines(input.substr(0, split));
+    const std::vector<std::string> words = fuzzapp::SplitAtLineFeeds(input.substr(0, split));
     if (words.size() > 16) return 0;
 
     trvChess::clsArguments arguments;

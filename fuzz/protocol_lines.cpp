@@ -36,13 +36,10 @@ trvChess::clsChessApplication* App(std::string*& lastLine) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string* last = nullptr;
     trvChess::clsChessApplication* app = App(last);
-    std::string input(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
+    const std::string input(reinterpret_cast<const char*>(data), size);
     int lines = 0;
-    while (start <= input.size() && lines < 16) {
-        size_t end = input.find('\n', start);
-        std::string line = input.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? input.size() + 1 : end + 1;
+    for (const std::string& line : fuzzapp::SplitAtLineFeeds(input)) {
+        if (lines == 16) break;
         if (line.empty() || fuzzapp::TooSlow(line))
             continue;
         ++lines;

@@ -41,15 +41,10 @@ struct Setup {
 // The lines a reader hands over for these bytes, as its rules say.
 std::vector<std::string> ExpectedLines(const std::string& bytes) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+    for (std::string line : fuzzapp::SplitAtLineFeeds(bytes)) {
         while (!line.empty() && line.back() == '\r') line.pop_back();
         line = line.substr(0, line.find('\0'));
         if (!line.empty()) lines.push_back(line);
-        start = end + 1;
     }
     lines.push_back("quit");
     return lines;
