@@ -1,5 +1,7 @@
 #include "chess/app/application.h"
 
+#include <exception>
+
 #include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
@@ -193,14 +195,28 @@ void clsChessApplication::StartUp() {
 }
 
 bool clsChessApplication::Run() {
-    m_quit = false;
-    StartUp();
-    if (m_quit)
-        return true;
-    if (m_startReader)
-        console::StartReader();
-    RunMainLoop();
+    // A failure that escapes the loop ends the program with a word and a
+    // failing status, never as if "quit" had been read.
+    try {
+        m_quit = false;
+        StartUp();
+        if (m_quit)
+            return true;
+        if (m_startReader)
+            console::StartReader();
+        RunMainLoop();
+    } catch (const std::exception& e) {
+        ReportFailure(e.what());
+    } catch (...) {
+        ReportFailure("unknown error");
+    }
     return true;
+}
+
+void clsChessApplication::ReportFailure(const std::string& what) {
+    m_exitStatus = 1;
+    const char* prefix = Protocol() == clsEngineInterface::ProtocolXBoard ? "# " : "info string ";
+    WriteLine(prefix + ("error: " + what + ", the program ends"));
 }
 
 }  // namespace trvChess

@@ -144,7 +144,8 @@ public:
 
     // The start-up arguments: engine, protocol, tournament mode, a soul.
     void StartUp();
-    // The process exit status: not 0 when "-use=tourney" could not read its file.
+    // The process exit status: not 0 when "-use=tourney" could not read its
+    // file or a failure ended the program.
     int ExitStatus() const { return m_exitStatus; }
 
 private:
@@ -154,6 +155,8 @@ private:
     void ResetDepth();
     bool EngineWhiteToMove() const;
     void SetClocksFromGo(const std::string& rest);
+    // The error line of a failure that ended the run; the exit status 1.
+    void ReportFailure(const std::string& what);
     std::string NextInputLine();
     void WaitForEngineIdle();
 

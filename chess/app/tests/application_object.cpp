@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include "chess/app/application.h"
@@ -302,5 +303,35 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine) {
         }
         DeleteEngine(a);
         DeleteEngine(b);
+    }
+}
+
+// A failure escaping the main loop ends the run with an error line in the
+// protocol's form and a failing exit status; a "quit" ends it with status 0.
+TEST(ApplicationObject, FailureInTheLoopEndsWithAnErrorAndStatusOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;  // then the input source fails, unless "quit" came first
+        int status;
+        const char* lastLine;
+    } cases[] = {
+        {"UCI", {"uci"}, 1, "info string error: input lost, the program ends"},
+        {"XBoard", {"xboard", "new"}, 1, "# error: input lost, the program ends"},
+        {"quit first", {"uci", "quit"}, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        size_t next = 0;
+        h.app->SetInputSource([&]() -> std::string {
+            if (next < c.lines.size()) return c.lines[next++];
+            throw std::runtime_error("input lost");
+        });
+        h.app->Run();
+        EXPECT_EQ(h.app->ExitStatus(), c.status);
+        if (c.lastLine) {
+            ASSERT_FALSE(h.lines.empty());
+            EXPECT_EQ(h.lines.back(), c.lastLine);
+        }
     }
 }
