@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "orvalle/parser/function_call.h"
+#include "orvalle/parser/text_helpers.h"
 #include "orvalle/parser/text_search.h"
 #include "torvbase/clsstring_ascii.h"
 
@@ -86,7 +87,12 @@ int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool transl
             const clsParserValue& right = *stack.Pop();
             switch (id) {
                 case '&':
-                    left.Concatenate(right);
+                    // Bounded like the texts the functions build.
+                    if (!left.IsError() && !right.IsError() &&
+                        static_cast<long long>(left.Length()) + right.Length() > detail::MaxBuiltText)
+                        left.SetError(entry.Position);
+                    else
+                        left.Concatenate(right);
                     return 0;
                 case 'A':
                     left.SetUInt64(left.AsUInt64() & right.AsUInt64());

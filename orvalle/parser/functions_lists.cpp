@@ -110,6 +110,7 @@ int FSUMMUL(FunctionCall& call) {
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0) AppendGrow(joined, out);
         if (present[i]) AppendGrow(joined, buffer, FormatNumber(values[i], buffer));
+        if (joined.Length() > MaxBuiltText) return call.DoneError();
     }
     return call.DoneText(joined);
 }

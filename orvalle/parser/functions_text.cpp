@@ -59,6 +59,7 @@ int FQ(FunctionCall& call) {
     for (int i = 0; i < s.Length(); ++i) {
         AppendGrow(out, p + i, 1);
         if (p[i] == '\'') AppendGrow(out, "'", 1);
+        if (out.Length() > MaxBuiltText) return call.DoneError();
     }
     AppendGrow(out, "'", 1);
     return call.DoneText(out);
@@ -308,18 +309,35 @@ int FTOKENLR(FunctionCall& call) {
     return call.DoneText(out);
 }
 
+void AppendFill(clsString& out, char c, int count) {
+    char block[256];
+    std::memset(block, static_cast<unsigned char>(c), sizeof(block));
+    for (; count > 0; count -= static_cast<int>(sizeof(block)))
+        out.Append(block, count < static_cast<int>(sizeof(block)) ? count : static_cast<int>(sizeof(block)));
+}
+
 int FFILL(FunctionCall& call) {
     if (call.N != 3) return call.Fail(ErrParameters);
     const int width = call.P(2).AsInt();
     const long long target = width >= 1 ? width : -static_cast<long long>(width);
     if (target > MaxBuiltText) return call.DoneError();
     const char c = call.Char(3);
+    const clsString& s = call.Text(1, 1);
+    const int len = s.Length();
+    const int keep = static_cast<int>(len < target ? len : target);
+    // Built here rather than with clsString's padding, which leaves a text
+    // without buffer (an empty one, say) unpadded.
     clsString& out = call.Scratch(0);
-    out = call.Text(1, 1);
-    if (width >= 1)
-        out.PadLeft(c, width);
-    else
-        out.PadRight(c, static_cast<int>(target));
+    out.Clear(false, false);
+    out.Reserve(static_cast<int>(target));
+    const int fill = static_cast<int>(target) - keep;
+    if (width >= 1) {
+        AppendFill(out, c, fill);
+        out.Append(Chars(s) + len - keep, keep);
+    } else {
+        out.Append(Chars(s), keep);
+        AppendFill(out, c, fill);
+    }
     return call.DoneText(out);
 }
 

@@ -69,6 +69,25 @@ TEST_F(TextFunctions, CuttingTrimmingAndPadding) {
     });
 }
 
+// An empty text pads like any other, first thing in a parser and after
+// formulas that leave the function's work texts in use.
+TEST_F(TextFunctions, FillPadsAnEmptyTextWhateverRanBefore) {
+    Set("NULL", "");
+    const FormulaCase fills[] = {
+        {"FFILL('', 3, 'x')", 0, "xxx"},
+        {"FFILL(NULL, 2, '0')", 0, "00"},
+        {"FFILL(FMID('abc', 9), 2, 'y')", 0, "yy"},
+        {"FFILL('', -2, 'z')", 0, "zz"},
+        {"FFILL('', 0, 'z')", 0, ""},
+    };
+    for (const FormulaCase& c : fills) {
+        parser = std::make_unique<clsParser>(&owner);
+        Set("NULL", "");
+        Check({c});
+        Check({{"FS('abc')", 0, "abc"}, {"FFILL(FS('abcd'), 6, '.')", 0, "..abcd"}, c});
+    }
+}
+
 TEST_F(TextFunctions, CaseLengthAndSearch) {
     Check({
         {"FCASE('hello WORLD', 0)", 0, "HELLO WORLD"},

@@ -109,6 +109,31 @@ TEST_F(Operators, ConcatenationPassesErrorValuesOn) {
     EXPECT_EQ(KindOf("1 & 2"), clsParserValue::KindText);
 }
 
+// "&" builds texts up to the bound the text functions keep (1 MiB); a longer
+// one is the same error value they give.
+TEST_F(Operators, ConcatenationIsBoundedLikeBuiltTexts) {
+    Set("m", std::string(1 << 20, 'a').c_str());
+    Set("h", std::string(1 << 19, 'a').c_str());
+    Check({
+        {"FLEN(h & h)", 0, "1048576"},
+        {"FLEN(m & '')", 0, "1048576"},
+        {"FLEN('' & m)", 0, "1048576"},
+        {"m & 'b'", ErrFunction, "Error in Function: m & 'b'"},
+        {"7 & m", ErrFunction, "Error in Function: & m"},
+        {"FS(m, 'b')", ErrFunction, "Error in Function: FS(m, 'b')"},
+    });
+    // Doubling at the console: each line doubles t until the bound; then t
+    // holds the error value (whose length is 0) and stays so.
+    Set("t", "x");
+    for (int line = 1; line <= 24; ++line) {
+        SCOPED_TRACE(line);
+        const Outcome out = Run("FLEN(FSET('t', t & t))");
+        EXPECT_EQ(out.code, 0);
+        EXPECT_EQ(out.result, line <= 20 ? std::to_string(1 << line) : "0");
+    }
+    EXPECT_EQ(Run("t").code, ErrFunction);
+}
+
 TEST_F(Operators, KeywordAndFunctionFormsDiffer) {
     Check({
         {"NOT 0", 0, "1"},

@@ -249,7 +249,7 @@ TEST(ParserStack, PopOnEmptyGivesQuestionMarkAndPushRefusesPastTheEnd) {
 }
 
 TEST_F(ParserTest, StatesKeepNoLargeBuffersAfterAComputation) {
-    EXPECT_EQ(Run("FLEN(FFILL('x', 500000, 'y') & FSUBST(FFILL('a', 300000, 'a'), 'a', 'bb'))").result, "1100000");
+    EXPECT_EQ(Run("FLEN(FFILL('x', 500000, 'y') & FSUBST(FFILL('a', 250000, 'a'), 'a', 'bb'))").result, "1000000");
     const clsExpressionState* state = parser->GetState();
     for (int i = 0; i < clsStack::Size; ++i)
         ASSERT_LE(state->Stack.Values[i].GetText().Capacity(), clsExpressionState::KeptBufferSize) << i;
