@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "orvalle/parser/parser.h"
 #include "orvalle/parser/tests/test_owner.h"
@@ -96,3 +97,53 @@ static void BM_Formula(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Formula)->DenseRange(0, MixSize - 1);
+
+namespace {
+
+// "a0<sep>a1<sep>...": count distinct names, each followed by the given text.
+torvbase::clsString NameList(int count, const char* after, const char* sep) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += sep;
+        text += "a" + std::to_string((i * 7919L) % count);  // not in name order
+        text += after;
+    }
+    return torvbase::clsString(text.c_str());
+}
+
+}  // namespace
+
+// FPARSE of a formula naming many distinct variables.
+static void BM_FParseDistinctNames(benchmark::State& state) {
+    orvalle::testing::TestOwner owner;
+    orvalle::clsParser parser(&owner);
+    const int count = static_cast<int>(state.range(0));
+    parser.SetVariable("f", orvalle::clsParserValue(NameList(count, "", "+")));
+    const torvbase::clsString formula("FLEN(FPARSE('P', f))");
+    torvbase::clsString result;
+    for (auto _ : state) {
+        if (parser.Compute(formula, result, false) != 0) state.SkipWithError("FPARSE failed");
+        benchmark::DoNotOptimize(result.GetText());
+    }
+    state.counters["names/s"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FParseDistinctNames)->Arg(30000)->Arg(120000)->Unit(benchmark::kMillisecond);
+
+// FSETVARS storing many distinct names into freshly reset scopes.
+static void BM_FSetVarsDistinctNames(benchmark::State& state) {
+    orvalle::testing::TestOwner owner;
+    orvalle::clsParser parser(&owner);
+    const int count = static_cast<int>(state.range(0));
+    const torvbase::clsString pairs = NameList(count, "=1", ";");
+    const torvbase::clsString formula("FSETVARS(p, ';', 0)");
+    torvbase::clsString result;
+    for (auto _ : state) {
+        parser.SetVariable("p", orvalle::clsParserValue(pairs));
+        if (parser.Compute(formula, result, false) != 0) state.SkipWithError("FSETVARS failed");
+        benchmark::DoNotOptimize(result.GetText());
+    }
+    state.counters["names/s"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FSetVarsDistinctNames)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);

@@ -80,7 +80,7 @@ int FVARNAMES(FunctionCall& call) {
         const clsVariabili* scope = call.Parser.GetScope(i);
         if (scope == nullptr) continue;
         if (i > 0 && !out.IsEmpty()) AppendGrow(out, separator);
-        AppendGrow(out, scope->ListText(separator, filter, withValues, false));
+        AppendGrow(out, scope->ListText(separator, filter, withValues, false, MaxBuiltText));
         if (out.Length() > MaxBuiltText) return call.DoneError();
     }
     return call.DoneText(out);
@@ -149,8 +149,8 @@ int FPARSE(FunctionCall& call) {
     tree.CollectParameters(names);
     clsString out;
     for (int i = 0; i < names.GetCount(); ++i) {
-        if (i > 0) out += ",";
-        out += names.GetKeyText(i);
+        if (i > 0) AppendGrow(out, ",", 1);
+        AppendGrow(out, names.GetKeyText(i));
     }
     return call.DoneText(out);
 }

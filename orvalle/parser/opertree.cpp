@@ -1,8 +1,11 @@
 #include "orvalle/parser/opertree.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "orvalle/parser/text_helpers.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace torvbase {
@@ -37,6 +40,18 @@ int OperatorPriority(char c) {
 
 bool IsBlankByte(char c) { return static_cast<signed char>(c) < '!'; }
 
+void AppendGrowing(clsString& out, const clsString& text) { orvalle::detail::AppendGrow(out, text); }
+void AppendGrowing(clsString& out, const char* text) {
+    orvalle::detail::AppendGrow(out, text, static_cast<int>(std::strlen(text)));
+}
+
+// A name folded to lower case, the key that finds it whatever its letter case.
+std::string FoldedName(const char* p, int len) {
+    std::string key(p, static_cast<size_t>(len));
+    for (char& c : key) c = ascii::ToLower(c);
+    return key;
+}
+
 clsOper* TakeLast(clsPCollection<clsOper>& list) {
     if (list.Count == 0) return nullptr;
     clsOper* node = list.Items[list.Count - 1];
@@ -51,8 +66,8 @@ void AppendChildText(const clsOper& child, clsString& out) {
     for (int i = 0; i < text.Length(); ++i)
         if (p[i] == ',') p[i] = ' ';
     text.TrimChar(' ', true, false);
-    out += text;
-    out += ", ";
+    AppendGrowing(out, text);
+    AppendGrowing(out, ", ");
 }
 
 }  // namespace
@@ -60,8 +75,8 @@ void AppendChildText(const clsOper& child, clsString& out) {
 clsString clsOper::ToText() const {
     clsString out;
     if (Kind == KindOperand) {
-        out += Text;
-        out += ", ";
+        AppendGrowing(out, Text);
+        AppendGrowing(out, ", ");
     }
     if (Kind == KindFunction && Count > 0 && Items[0] != nullptr && Items[0]->Kind == KindOperand) {
         const clsString& first = Items[0]->Text;
@@ -78,9 +93,9 @@ clsString clsOper::ToText() const {
             if (prefix != nullptr) {
                 clsString name = first;
                 name.Unquote(q);
-                out += prefix;
-                out += name;
-                out += ", ";
+                AppendGrowing(out, prefix);
+                AppendGrowing(out, name);
+                AppendGrowing(out, ", ");
             }
         }
     }
@@ -196,17 +211,33 @@ void clsOperTree::Compile(const clsString& formula, bool buildTree) {
 
 void clsOperTree::BuildTree(clsOper* node, int depth) {
     if (node == nullptr || depth >= MaxDepth) return;
+    // The operands come off the list last first; they are added in their
+    // own order afterwards (inserting each in front would be quadratic).
+    std::vector<clsOper*> operands;
     for (int k = 0; k < node->OperandCount && Root.Count > 0; ++k) {
         clsOper* operand = TakeLast(Root);
         BuildTree(operand, depth + 1);
-        if (node->InsertAt(operand, 0) < 0) delete operand;
+        operands.push_back(operand);
+    }
+    if (node->Count == 0) {
+        for (auto it = operands.rbegin(); it != operands.rend(); ++it)
+            if (node->Add(*it) < 0) delete *it;
+    } else {
+        for (clsOper* operand : operands)
+            if (node->InsertAt(operand, 0) < 0) delete operand;
     }
 }
 
 void clsOperTree::CollectParameters(clsStrings& names) const {
     clsString text;
     for (int i = 0; i < Root.Count; ++i)
-        if (Root.Items[i] != nullptr) text += Root.Items[i]->ToText();
+        if (Root.Items[i] != nullptr) AppendGrowing(text, Root.Items[i]->ToText());
+    // Where each name already listed sits, by its folded form.
+    std::unordered_map<std::string, int> listed;
+    for (int i = 0; i < names.GetCount(); ++i) {
+        const clsString key = names.GetKeyText(i);
+        listed.emplace(FoldedName(key.GetText() ? key.GetText() : "", key.Length()), i);
+    }
     char* p = text.GetText();
     for (int i = 0; i < text.Length(); ++i)
         if (p[i] == ',') p[i] = ' ';
@@ -225,13 +256,14 @@ void clsOperTree::CollectParameters(clsStrings& names) const {
         if (!IsTokenChar(p[start])) continue;
         clsString name;
         name.Assign(pos - start, p + start, 0);
-        const int at = names.IndexOfString(name);
-        if (at >= 0) {
-            clsStrings::Node* node = names.GetNodeAt(at);
+        const auto found = listed.find(FoldedName(p + start, pos - start));
+        if (found != listed.end()) {
+            clsStrings::Node* node = names.GetNodeAt(found->second);
             node->SetKey(clsVariantString(name));
             if (node->Item) *node->Item = name;
         } else {
-            names.AddValue(name.GetText(), name, false);
+            const int at = names.AddValue(name.GetText(), name, false);
+            if (at >= 0) listed.emplace(FoldedName(p + start, pos - start), at);
         }
     }
 }

@@ -5,8 +5,15 @@
 // of that row then read as variables "<row set name>.<field>". Entries are
 // addressed by index: 0..n-1 the own variables in name order, n+k field k of
 // the bound row set.
+//
+// The variables stay where they were stored; the name order is kept as a
+// list of short sorted blocks of their slots, so finding a name, its index
+// and the variable at an index all take a binary search, and storing a new
+// name moves at most one block.
 #pragma once
 
+#include <climits>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -34,7 +41,9 @@ public:
     clsString GetName(int index) const;
     // The items "name" or "name=value" joined with the separator; unless all,
     // only names containing the filter (letter case ignored; empty keeps all).
-    clsString ListText(const clsString& separator, const clsString& filter, bool withValues, bool all) const;
+    // Building stops once the text is longer than limit.
+    clsString ListText(const clsString& separator, const clsString& filter, bool withValues, bool all,
+                       int limit = INT_MAX) const;
     // Binds a row set and row (-3: its current row); null unbinds (the prefix stays).
     void BindRowSet(clsParserRows* rows, int row);
 
@@ -43,13 +52,24 @@ public:
     clsParserRows* GetRowSet() const { return m_rows; }
     int GetRow() const { return m_row; }
     const clsString& GetPrefix() const { return m_prefix; }
-    void Clear() { m_variables.clear(); }
+    void Clear();
 
 private:
-    // Position of the first entry not less than the name, and whether it is equal.
-    std::pair<int, bool> Locate(const char* name, int len) const;
+    struct Place {
+        int Block;   // the block the name belongs in
+        int Offset;  // its place in that block
+        bool Found;
+    };
+    // Where the name is, or where it belongs when absent.
+    Place Locate(const char* name, int len) const;
+    int IndexOf(const Place& place) const { return place.Block < 0 ? 0 : m_blockStart[place.Block] + place.Offset; }
+    // The slot of the own variable at an index in name order.
+    int SlotAt(int index) const;
+    const clsString& NameAt(int block, int offset) const { return m_variables[m_blocks[block][offset]].first; }
 
-    std::vector<std::pair<clsString, clsParserValue>> m_variables;
+    std::deque<std::pair<clsString, clsParserValue>> m_variables;  // in the order they were stored
+    std::vector<std::vector<int>> m_blocks;                        // slots in name order, block by block
+    std::vector<int> m_blockStart;                                 // index of each block's first slot
     clsParserRows* m_rows = nullptr;
     int m_row = -1;
     clsString m_prefix;

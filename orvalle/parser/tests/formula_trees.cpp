@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "orvalle/parser/opertree.h"
 
@@ -98,4 +99,30 @@ TEST(FormulaTrees, DeepFormulasStayBounded) {
     for (int i = 0; i < 5000; ++i) deep += "a+";
     deep += "b";
     EXPECT_EQ(Names(deep.c_str()), "a,b");
+}
+
+// Many names, as arguments of one call and as a chain of operators: each
+// listed once, in the order of first use, in the letter case of its last use.
+TEST(FormulaTrees, ManyDistinctNamesListedOnceInOrder) {
+    constexpr int count = 120000;
+    std::string call = "FS(";
+    std::string chain;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("v" + std::to_string(i));
+        call += names.back() + ",";
+        chain += names.back() + "+";
+    }
+    call += "V1)";
+    chain += "V7";
+    const auto listed = [&](const char* recased) {
+        std::string out;
+        for (const std::string& name : names) out += (out.empty() ? "" : ",") + (name == recased ? "V" + name.substr(1) : name);
+        return out;
+    };
+    // Compared whole, reported short: the texts are about 800 KB.
+    const std::string fromCall = Names(call.c_str());
+    EXPECT_TRUE(fromCall == listed("v1")) << fromCall.substr(0, 40) << " ... " << fromCall.size() << " bytes";
+    const std::string fromChain = Names(chain.c_str());
+    EXPECT_TRUE(fromChain == listed("v7")) << fromChain.substr(0, 40) << " ... " << fromChain.size() << " bytes";
 }

@@ -1,4 +1,6 @@
 // Variable scopes, bound row sets and macros of the parser.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "orvalle/parser/tests/compute_fixture.h"
@@ -59,6 +61,44 @@ TEST(VariableScope, NamesIgnoreCaseAndKeepNameOrder) {
     EXPECT_EQ(scope.SetVariable(" padded ", clsParserValue(1.0)), 0);
     EXPECT_EQ(scope.Find(" padded "), 0);
     EXPECT_EQ(scope.Find("padded"), -1);
+}
+
+// Many names stored out of order (blocks of the name order split many
+// times): every index gives the names in name order, each name finds its
+// index, and storing a name again replaces its value.
+TEST(VariableScope, ManyNamesKeepTheirIndexesInNameOrder) {
+    constexpr int count = 20000;
+    clsVariabili scope;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("n" + std::to_string((i * 7919L) % count));
+    for (const std::string& name : names) scope.SetVariable(name.c_str(), clsParserValue(name.c_str()));
+    ASSERT_EQ(scope.GetOwnCount(), count);
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());  // lower case and digits: plain order is name order
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(Str(scope.GetName(i)), sorted[static_cast<size_t>(i)]) << i;
+        ASSERT_EQ(scope.Find(sorted[static_cast<size_t>(i)].c_str()), i);
+        ASSERT_EQ(Text(scope.GetValue(i)), sorted[static_cast<size_t>(i)]);
+    }
+    const auto at = std::lower_bound(sorted.begin(), sorted.end(), "n19999") - sorted.begin();
+    EXPECT_EQ(scope.SetVariable("N19999", clsParserValue(5.0)), at);
+    EXPECT_EQ(Text(scope.GetValue(scope.Find("n19999"))), "5");
+    EXPECT_EQ(scope.GetOwnCount(), count);
+    EXPECT_EQ(scope.Find("n20000"), -1);
+    scope.Clear();
+    EXPECT_EQ(scope.GetOwnCount(), 0);
+    EXPECT_EQ(scope.Find("n1"), -1);
+    EXPECT_EQ(scope.SetVariable("z", clsParserValue(1.0)), 0);
+}
+
+// FSETVARS over 200,000 distinct names: all stored, each readable.
+TEST_F(ParserTest, SetVarsStoresManyDistinctNames) {
+    std::string pairs;
+    for (int i = 0; i < 200000; ++i) pairs += (i > 0 ? ";k" : "k") + std::to_string((i * 7919L) % 200000) + "=" + std::to_string(i);
+    Set("p", pairs.c_str());
+    EXPECT_EQ(Run("FSETVARS(p, ';', 1)").result, "200000");
+    EXPECT_EQ(parser->GetCurrentScope()->GetOwnCount(), 200001);  // and p
+    EXPECT_EQ(Run("k0 & k7919 & k15838").result, "012");
 }
 
 TEST(VariableScope, ListText) {
