@@ -70,11 +70,7 @@ struct FunctionCall {
     int Fail(int code) { return Parser.SetError(code, Entry.Position); }
 
     // Counts one nested computation against the budget of the outermost one.
-    bool WithinBudget() {
-        if (++Parser.m_nestedComputations <= clsParser::MaxNestedComputations) return true;
-        Parser.m_nestingRefused = true;
-        return false;
-    }
+    bool WithinBudget() { return Parser.CountNestedComputation(); }
     // Nested computation in a pushed state (error 18 when the nesting limit or
     // the budget refuses it).
     int ComputeNested(const clsString& formula, clsString& result) {

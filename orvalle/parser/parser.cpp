@@ -221,11 +221,27 @@ void clsParser::PopState() {
 
 bool clsParser::EnterNested() {
     if (m_stateIndex + 1 >= MaxNesting) {
-        m_nestingRefused = true;
+        RefuseNested("formulas nested more than ", MaxNesting - 1, " deep");
         return false;
     }
     PushState();
     return true;
+}
+
+bool clsParser::CountNestedComputation() {
+    if (++m_nestedComputations <= MaxNestedComputations) return true;
+    RefuseNested("more than ", MaxNestedComputations, " nested computations in one formula");
+    return false;
+}
+
+void clsParser::RefuseNested(const char* before, int value, const char* after) {
+    if (!m_nestingRefused) {
+        m_limitReached = "limit reached: ";
+        m_limitReached += before;
+        m_limitReached += clsString(value);
+        m_limitReached += after;
+    }
+    m_nestingRefused = true;
 }
 
 int clsParser::SetError(int code, int position) {
@@ -256,6 +272,11 @@ int clsParser::GetErrorText(clsString& out) const {
             out += formula;
         else if (position > 0 && position < formula.Length())
             out.Append(formula.GetText() + position, formula.Length() - position);
+        if (code == ErrMacro && m_nestingRefused) {
+            out += " (";
+            out += m_limitReached;
+            out += ")";
+        }
     }
     return code;
 }

@@ -185,8 +185,9 @@ public:
     static constexpr int MaxNesting = 48;
     // Most computations the formula functions may start under one outermost
     // computation; more end with error 18 (a macro fanning out through FANY
-    // would otherwise run for ever).
-    static constexpr int MaxNestedComputations = 100000;
+    // would otherwise run for ever). Four times the items a list in a 4 MiB
+    // line can hold, so a flat list never reaches it.
+    static constexpr int MaxNestedComputations = 1 << 24;
 
     explicit clsParser(clsParserOwner* owner);
     clsParser(const clsParser&) = delete;
@@ -211,7 +212,8 @@ public:
     // Stores code and position in the current state; returns the code.
     int SetError(int code, int position);
     // out := the message of the current state's error, and for a failure ": "
-    // and the formula from the error position on; returns the code.
+    // and the formula from the error position on; for error 18 after a limit
+    // refused a nested computation, the limit in parentheses. Returns the code.
     int GetErrorText(clsString& out) const;
     // The message of an error code ("Unknown error" outside the table).
     static const char* GetErrorMessage(int code);
@@ -291,6 +293,12 @@ private:
     int EvaluateFunction(clsStack& stack, const OperatorEntry& entry, bool translate);
     // Pushes a state for a nested computation unless the nesting limit is reached.
     bool EnterNested();
+    // Counts one nested computation started by a formula function; false
+    // once the budget of the outermost computation is used up.
+    bool CountNestedComputation();
+    // Records that a limit refused a nested computation: its text is before,
+    // the value and after.
+    void RefuseNested(const char* before, int value, const char* after);
     void LeaveNested() { PopState(); }
     void RebuildScopes(int keepAbove);
 
@@ -310,6 +318,7 @@ private:
     int m_computeDepth = 0;         // Compute calls running
     bool m_nestingRefused = false;  // a nested push hit MaxNesting in this computation
     int m_nestedComputations = 0;   // started by formula functions in this computation
+    clsString m_limitReached;       // the limit that refused, for the error text
     clsString m_nameScratch;        // the rewritten "$" variable name
 };
 

@@ -138,22 +138,41 @@ TEST_F(VariableFunctions, Macros) {
     EXPECT_EQ(parser->GetMacroCount(), 0);
 }
 
+// A computation refused by a limit says which limit it was.
 TEST_F(VariableFunctions, NestingIsBounded) {
     Check({
         {"FMACROADD('loop', 'FMACRO(''loop'')')", 0, "loop"},
-        {"FMACRO('loop')", ErrMacro, "Error in macro: FMACRO('loop')"},
+        {"FMACRO('loop')", ErrMacro, "Error in macro: FMACRO('loop') (limit reached: formulas nested more than 47 deep)"},
         {"FMACROADD('exe', 'FEXECUTE(\xC2\xB0"
          "FMACRO(\xC2\xB0\xC2\xB0"
          "exe\xC2\xB0\xC2\xB0)\xC2\xB0)')",
          0, "exe"},
-        {"FMACRO('exe')", ErrMacro, "Error in macro: FMACRO('exe')"},
+        {"FMACRO('exe')", ErrMacro, "Error in macro: FMACRO('exe') (limit reached: formulas nested more than 47 deep)"},
         {"FMACROADD('any', 'FANY(''1'', '','', ''FMACRO(|any|)'', '','')')", 0, "any"},
-        {"FMACRO('any')", ErrMacro, "Error in macro: FMACRO('any')"},
+        {"FMACRO('any')", ErrMacro, "Error in macro: FMACRO('any') (limit reached: formulas nested more than 47 deep)"},
         {"FMACROADD('fan', 'FANY(''1,1,1'', '','', ''FMACRO(|fan|)'', '','')')", 0, "fan"},
-        {"FMACRO('fan')", ErrMacro, "Error in macro: FMACRO('fan')"},
+        {"FMACRO('fan')", ErrMacro, "Error in macro: FMACRO('fan') (limit reached: formulas nested more than 47 deep)"},
         {"1+1", 0, "2"},
     });
     EXPECT_EQ(parser->GetStateIndex(), 0);
+    // Shallow but wide: 4096 lists of 4096 empty items pass the budget.
+    Check({{"FANY(FFILL('', 4096, ','), ',', 'FANY(FFILL(||, 4096, |,|), |,|, |#ANY#|, ||)', '')", ErrMacro,
+            "Error in macro: FANY(FFILL('', 4096, ','), ',', 'FANY(FFILL(||, 4096, |,|), |,|, |#ANY#|, ||)', '') "
+            "(limit reached: more than 16777216 nested computations in one formula)"},
+           {"FANY(FFILL('', 4000, ','), ',', 'FANY(FFILL(||, 4000, |,|), |,|, |#ANY#|, ||)', '')", 0, ""}});
+}
+
+// Nothing nested: a flat list is computed item by item however long it is.
+TEST_F(VariableFunctions, FlatListsOfAMillionItemsAreComputed) {
+    Check({
+        {"FLEN(FANY(FFILL('', 1000000, ','), ',', '#ANY#1', ''))", 0, "1000000"},
+        {"FLEN(FEXECUTE(FSUBST(FFILL('', 500000, 'x'), 'x', '1' & FCHAR(10))))", 0, "999999"},
+    });
+    // A million empty lines and one more: the results joined by line feeds.
+    Set("lines", std::string(1000000, '\n').append("6+1").c_str());
+    const Outcome out = Run("FEXECUTE(lines)");
+    EXPECT_EQ(out.code, 0);
+    EXPECT_TRUE(out.result == std::string(1000000, '\n').append("7")) << out.result.size();
 }
 
 TEST_F(VariableFunctions, ExecuteComputesLineByLine) {
