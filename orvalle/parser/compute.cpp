@@ -145,7 +145,7 @@ int clsParser::Compute(const clsString& formula, clsString& result, bool transla
             if (parser.m_computeDepth++ == 0) {
                 parser.m_nestingRefused = false;
                 parser.m_nestedComputations = 0;
-                parser.m_limitReached.Clear(false, false);
+                parser.m_errorDetail.Clear(false, false);
             }
         }
         ~DepthCount() { --parser.m_computeDepth; }

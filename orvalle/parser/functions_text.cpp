@@ -177,8 +177,16 @@ int FTEXT(FunctionCall& call) {
     if (call.N != 1) return call.Fail(ErrParameters);
     const clsString path = call.Parser.GetOwner()->FilePath(call.Text(1, 0));
     std::vector<std::uint8_t> bytes;
-    if (path.IsEmpty() || !torvbase::platform::ReadRegularFile(path.GetText(), bytes))
-        return call.Fail(ErrFileNotFound);
+    using torvbase::platform::FileRead;
+    const FileRead read =
+        path.IsEmpty() ? FileRead::NotOpened : torvbase::platform::ReadFileNow(path.GetText(), bytes, MaxBuiltText);
+    if (read == FileRead::NotOpened || read == FileRead::Unreadable) return call.Fail(ErrFileNotFound);
+    if (read == FileRead::TooLarge) {
+        // A device or pipe without end, or a file too large to hold: refused.
+        call.Parser.SetErrorDetail(ErrParameter1, "refused: a device or pipe giving more than " +
+                                                      clsString(MaxBuiltText) + " bytes, or a file too large to hold");
+        return call.Fail(ErrParameter1);
+    }
     const void* nul = std::memchr(bytes.data(), 0, bytes.size());
     const size_t len = nul ? static_cast<size_t>(static_cast<const std::uint8_t*>(nul) - bytes.data()) : bytes.size();
     if (len > static_cast<size_t>(INT32_MAX - 3)) return call.Fail(ErrGeneric);

@@ -236,12 +236,18 @@ bool clsParser::CountNestedComputation() {
 
 void clsParser::RefuseNested(const char* before, int value, const char* after) {
     if (!m_nestingRefused) {
-        m_limitReached = "limit reached: ";
-        m_limitReached += before;
-        m_limitReached += clsString(value);
-        m_limitReached += after;
+        clsString detail("limit reached: ");
+        detail += before;
+        detail += clsString(value);
+        detail += after;
+        SetErrorDetail(ErrMacro, detail);
     }
     m_nestingRefused = true;
+}
+
+void clsParser::SetErrorDetail(int code, const clsString& detail) {
+    m_detailCode = code;
+    m_errorDetail = detail;
 }
 
 int clsParser::SetError(int code, int position) {
@@ -272,9 +278,9 @@ int clsParser::GetErrorText(clsString& out) const {
             out += formula;
         else if (position > 0 && position < formula.Length())
             out.Append(formula.GetText() + position, formula.Length() - position);
-        if (code == ErrMacro && m_nestingRefused) {
+        if (code == m_detailCode && !m_errorDetail.IsEmpty()) {
             out += " (";
-            out += m_limitReached;
+            out += m_errorDetail;
             out += ")";
         }
     }

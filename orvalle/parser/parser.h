@@ -212,8 +212,9 @@ public:
     // Stores code and position in the current state; returns the code.
     int SetError(int code, int position);
     // out := the message of the current state's error, and for a failure ": "
-    // and the formula from the error position on; for error 18 after a limit
-    // refused a nested computation, the limit in parentheses. Returns the code.
+    // and the formula from the error position on, then the detail kept for
+    // that code in parentheses (such as the limit that refused a nested
+    // computation). Returns the code.
     int GetErrorText(clsString& out) const;
     // The message of an error code ("Unknown error" outside the table).
     static const char* GetErrorMessage(int code);
@@ -299,6 +300,13 @@ private:
     // Records that a limit refused a nested computation: its text is before,
     // the value and after.
     void RefuseNested(const char* before, int value, const char* after);
+
+public:
+    // Keeps a text that says more about an error code of this computation;
+    // the error text shows it while the computation's code is that code.
+    void SetErrorDetail(int code, const clsString& detail);
+
+private:
     void LeaveNested() { PopState(); }
     void RebuildScopes(int keepAbove);
 
@@ -318,7 +326,8 @@ private:
     int m_computeDepth = 0;         // Compute calls running
     bool m_nestingRefused = false;  // a nested push hit MaxNesting in this computation
     int m_nestedComputations = 0;   // started by formula functions in this computation
-    clsString m_limitReached;       // the limit that refused, for the error text
+    int m_detailCode = 0;           // the error code m_errorDetail belongs to
+    clsString m_errorDetail;        // said after the error text of that code
     clsString m_nameScratch;        // the rewritten "$" variable name
 };
 

@@ -90,10 +90,10 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return f;
 }
 
-FileRead ReadRegularFileUpTo(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxBytes) {
-    struct stat st {};
-    const int fd = OpenRegular(path, st);
-    if (fd < 0) return FileRead::Unreadable;
+namespace {
+
+// Reads the st_size bytes of the regular file open on fd and closes it.
+FileRead ReadRegular(int fd, const struct stat& st, std::vector<std::uint8_t>& out, std::uint64_t maxBytes) {
     FileRead result = FileRead::Ok;
     const auto size = static_cast<std::uint64_t>(st.st_size);
     const std::size_t start = out.size();
@@ -118,6 +118,52 @@ FileRead ReadRegularFileUpTo(const std::string& path, std::vector<std::uint8_t>&
         }
         out.resize(start + got);
     }
+    close(fd);
+    return result;
+}
+
+}  // namespace
+
+FileRead ReadRegularFileUpTo(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxBytes) {
+    struct stat st {};
+    const int fd = OpenRegular(path, st);
+    if (fd < 0) return FileRead::Unreadable;
+    return ReadRegular(fd, st, out, maxBytes);
+}
+
+FileRead ReadFileNow(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxOtherBytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileRead::NotOpened;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return FileRead::Unreadable;
+    }
+    if (S_ISREG(st.st_mode) && st.st_size >= 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        return ReadRegular(fd, st, out, UINT64_MAX);
+    }
+    // Still without blocking: a pipe or a terminal gives what it holds now.
+    FileRead result = FileRead::Ok;
+    const std::size_t start = out.size();
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n < 0) {
+            result = FileRead::Unreadable;
+            break;
+        }
+        if (n == 0) break;
+        if (out.size() - start + static_cast<std::size_t>(n) > maxOtherBytes) {
+            result = FileRead::TooLarge;
+            break;
+        }
+        out.insert(out.end(), buffer, buffer + n);
+    }
+    if (result != FileRead::Ok) out.resize(start);
     close(fd);
     return result;
 }

@@ -45,7 +45,8 @@ std::FILE* OpenRegularFile(const std::string& path);
 
 enum class FileRead { Ok,
                       Unreadable,
-                      TooLarge };
+                      TooLarge,
+                      NotOpened };
 
 // Appends the bytes of a regular file, at most as many as its size when
 // opened. Unreadable for anything else (a folder, a device, a pipe) or a read
@@ -54,6 +55,13 @@ FileRead ReadRegularFileUpTo(const std::string& path, std::vector<std::uint8_t>&
 
 // ReadRegularFileUpTo without a bound of its own; false unless Ok.
 bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out);
+
+// Appends the bytes a file gives now: a regular file as ReadRegularFile
+// reads it, anything else that opens (a device, a pipe) up to its end or to
+// what it holds at once, never waiting. NotOpened when it cannot be opened,
+// Unreadable when reading fails (a folder), TooLarge when a file that is not
+// regular gives more than maxOtherBytes.
+FileRead ReadFileNow(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxOtherBytes);
 
 // Writes data to a new file beside path and renames it over path once the
 // whole write succeeded, so the old file stays whole until then. False, with

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "orvalle/parser/tests/compute_fixture.h"
 
 using namespace orvalle;
@@ -185,5 +187,26 @@ TEST_F(TextFunctions, FileTextReadsARegularFileUpToItsFirstNul) {
     const std::string path = (folder / "note.txt").string();
     EXPECT_EQ(Run("FTEXT('" + path + "')").result, "first line");
     EXPECT_EQ(Run("FTEXT('" + folder.string() + "')").code, ErrFileNotFound);
+    std::filesystem::remove_all(folder);
+}
+
+// Files that open are read, whatever they are; only reading what has no end
+// is refused, in words of its own.
+TEST_F(TextFunctions, FileTextOfFilesThatAreNotRegular) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "parser_ftext_special";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "empty.txt").close();
+    const std::string fifo = (folder / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Check({
+        {"FTEXT('/dev/null')", 0, ""},
+        {("FTEXT('" + (folder / "empty.txt").string() + "')").c_str(), 0, ""},
+        {("FTEXT('" + fifo + "')").c_str(), 0, ""},  // no writer: nothing to read, no wait
+        {"FTEXT('/dev/zero')", ErrParameter1,
+         "Bad parameter 1 for Function: FTEXT('/dev/zero') (refused: a device or pipe giving more than 1048576 bytes, "
+         "or a file too large to hold)"},
+        {"FTRIM('a', '')", ErrParameter2, "Bad parameter 2 for Function: FTRIM('a', '')"},
+    });
     std::filesystem::remove_all(folder);
 }
