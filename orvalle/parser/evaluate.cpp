@@ -221,116 +221,13 @@ int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool transl
 
 int clsParser::EvaluateFunction(clsStack& stack, const OperatorEntry& entry, bool translate) {
     detail::FunctionCall call(*this, *m_state, stack, entry, translate);
-    switch (entry.Id) {
-        case FnFT:
-        case FnFTY:
-        case FnFMIN:
-        case FnFMAX:
-        case FnFINTER:
-        case FnFGET:
-        case FnFGETX:
-        case FnFGETF:
-        case FnFGETV:
-        case FnFLIST:
-        case FnFSEARCH:
-        case FnSearchAlias:
-        case FnFTSEARCH:
-        case FnFRCOUNT:
-        case FnSUM:
-            return detail::TableFunction(call);
-        case FnFSCRIPT:
-            return detail::ScriptFunction(call);
-        case FnFP:
-        case FnFN:
-        case FnFQ:
-        case FnFS:
-        case FnFSS:
-        case FnFSORT:
-        case FnFSUBST:
-        case FnFMID:
-        case FnFMUL:
-        case FnFSUM:
-        case FnFNOREP:
-        case FnFANY:
-        case FnFONLYONE:
-        case FnFMIX:
-        case FnFTRIM:
-        case FnFTRIML:
-        case FnFTRIMR:
-        case FnFLEN:
-        case FnFCASE:
-        case FnFTEXT:
-        case FnFCHAR:
-        case FnFMD5:
-        case FnFHEX:
-        case FnFBIN:
-        case FnF64:
-        case FnFREVERSE:
-        case FnFINSTR:
-        case FnFNE:
-        case FnFSELECT:
-        case FnFEQ:
-        case FnFTOKEN:
-        case FnFTOKENL:
-        case FnFTOKENR:
-        case FnFTOKENLW:
-        case FnFTOKENRW:
-        case FnFFILL:
-            return detail::TextFunction(call);
-        case FnIF:
-        case FnAND:
-        case FnOR:
-        case FnNOT:
-        case FnNEG:
-        case FnMIN:
-        case FnMAX:
-        case FnAVG:
-        case FnFABS:
-        case FnFSIN:
-        case FnFCOS:
-        case FnFTAN:
-        case FnFASIN:
-        case FnFACOS:
-        case FnFATAN:
-        case FnFRAD:
-        case FnFDEG:
-        case FnFSQR:
-        case FnFINT:
-        case FnFMOD:
-        case FnFROUND:
-        case FnFDIST:
-        case FnROUND:
-        case FnROUNDUP:
-        case FnROUNDDOWN:
-        case FnFCURR:
-        case FnFDPIC:
-            return detail::MathFunction(call);
-        case FnFE:
-        case FnFNOTA:
-        case FnFV:
-        case FnFVAR:
-        case FnFVARN:
-        case FnFVARNAMES:
-        case FnFVAROK:
-        case FnFVARKO:
-        case FnFSET:
-        case FnFSETVARS:
-        case FnFSWAP:
-        case FnFSETOPT:
-        case FnFGETOPT:
-        case FnFPARSE:
-        case FnFVALIDATE:
-        case FnFMACRO:
-        case FnFMACROGET:
-        case FnFMACROADD:
-        case FnFMACRODEL:
-        case FnFMACROCLEAR:
-        case FnFEXECUTE:
-            return detail::VariableFunction(call);
-        default:
-            // The row functions and unknown ids compute nothing: p1 stays.
-            return call.Done();
-    }
+    const int at = entry.Id - FnFT;
+    const detail::FunctionEntry* function =
+        at >= 0 && at < static_cast<int>(m_functionRows.size()) ? m_functionRows[static_cast<size_t>(at)] : nullptr;
+    // Ids without a function of their own compute nothing: p1 stays.
+    if (function == nullptr) return call.Done();
+    if (call.N < function->MinCount || call.N > function->MaxCount) return call.Fail(ErrParameters);
+    return function->Compute(call);
 }
 
 }  // namespace orvalle

@@ -3,6 +3,8 @@
 // Internal to the parser library.
 #pragma once
 
+#include <span>
+
 #include "orvalle/parser/parser.h"
 
 namespace orvalle::detail {
@@ -139,12 +141,45 @@ struct ListReader {
     }
 };
 
-// The function families; each returns 0 or an error code.
-int TextFunction(FunctionCall& call);      // text functions
-int ListFunction(FunctionCall& call);      // separated-list functions
-int MathFunction(FunctionCall& call);      // math and logic functions
-int VariableFunction(FunctionCall& call);  // variable, option, macro and execution functions
-int TableFunction(FunctionCall& call);     // table and archive functions
-int ScriptFunction(FunctionCall& call);    // FSCRIPT
+// The families of the formula functions.
+enum class FunctionGroup { Table,
+                           Text,
+                           Math,
+                           Variable };
+
+// Parameter counts without an upper bound.
+inline constexpr int AnyCount = clsStack::Size;
+
+// One row of a function table: the name formulas call it by (null for an id
+// only the evaluator knows), its id and family, the parameter counts it
+// takes (any other count is error 8, checked before it runs; a function
+// whose wrong counts give another error takes 0 to AnyCount and checks
+// them itself) and the function, which returns 0 or an error code.
+struct FunctionEntry {
+    const char* Name;
+    clsParser::Function Id;
+    FunctionGroup Group;
+    int MinCount;
+    int MaxCount;
+    int (*Compute)(FunctionCall& call);
+};
+
+// The function tables, one per family file, each in id order.
+extern const std::span<const FunctionEntry> TableFunctions;
+extern const std::span<const FunctionEntry> TextFunctions;
+extern const std::span<const FunctionEntry> ListFunctions;
+extern const std::span<const FunctionEntry> MathFunctions;
+extern const std::span<const FunctionEntry> VariableFunctions;
+extern const std::span<const FunctionEntry> MacroFunctions;
+extern const std::span<const FunctionEntry> ScriptFunctions;
+
+// Every table, in the order the constructor registers them.
+inline constexpr const std::span<const FunctionEntry>* FunctionTables[] = {
+    &TableFunctions, &TextFunctions,  &ListFunctions,  &MathFunctions,
+    &VariableFunctions, &MacroFunctions, &ScriptFunctions,
+};
+
+// A function that computes nothing: p1 stays as the result.
+inline int KeepFirst(FunctionCall& call) { return call.Done(); }
 
 }  // namespace orvalle::detail

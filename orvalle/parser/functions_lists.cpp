@@ -19,7 +19,6 @@ struct Piece {
 };
 
 int FSORT(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     clsString& list = call.Scratch(2);
     list = call.Text(1, 0);
     const char sep = call.Char(2);
@@ -47,7 +46,6 @@ int FSORT(FunctionCall& call) {
 
 // FSUM adds, FMUL multiplies.
 int FSUMMUL(FunctionCall& call) {
-    if (call.N < 1) return call.Fail(ErrParameters);
     if (call.N == 1) return call.DoneText("", 0);
     const bool product = call.Id() == clsParser::FnFMUL;
     const char sep = call.Char(1);
@@ -116,7 +114,6 @@ int FSUMMUL(FunctionCall& call) {
 }
 
 int FNOREP(FunctionCall& call) {
-    if (call.N != 2 && call.N != 3) return call.Fail(ErrParameters);
     const clsString& sepText = call.Text(2, 1);
     if (sepText.Length() != 1) return call.Fail(ErrParameter2);
     const char sep = sepText.GetText()[0];
@@ -184,7 +181,6 @@ int FNOREP(FunctionCall& call) {
 }
 
 int FANY(FunctionCall& call) {
-    if (call.N != 4) return call.Fail(ErrParameters);
     const clsString& sepText = call.Text(2, 1);
     if (sepText.Length() != 1 || sepText.GetText()[0] == '\0') return call.Fail(ErrParameters);
     const char sep = sepText.GetText()[0];
@@ -221,7 +217,6 @@ int FANY(FunctionCall& call) {
 }
 
 int FMIX(FunctionCall& call) {
-    if (call.N != 6) return call.Fail(ErrParameters);
     const clsString& sa = call.Text(2, 1);
     if (sa.Length() != 1 || sa.GetText()[0] == '\0') return call.Fail(ErrParameters);
     const char sepA = sa.GetText()[0];
@@ -255,7 +250,6 @@ int FMIX(FunctionCall& call) {
 
 // FTOKEN, FTOKENLW and FTOKENRW.
 int FTOKEN(FunctionCall& call) {
-    if (call.N < 3) return call.Fail(ErrParameters);
     const int index = call.P(3).AsInt();
     const int defaultIndex = call.N == 4 ? call.P(4).AsInt() : index;
     if (defaultIndex > index) return call.Fail(ErrTokenIndex);
@@ -297,28 +291,23 @@ int FTOKEN(FunctionCall& call) {
     return call.DoneText(out);
 }
 
+using F = clsParser::Function;
+constexpr FunctionGroup Text = FunctionGroup::Text;
+
+constexpr FunctionEntry Rows[] = {
+    {"FSORT", F::FnFSORT, Text, 2, 2, FSORT},
+    {"FMUL", F::FnFMUL, Text, 1, AnyCount, FSUMMUL},
+    {"FSUM", F::FnFSUM, Text, 1, AnyCount, FSUMMUL},
+    {"FNOREP", F::FnFNOREP, Text, 2, 3, FNOREP},
+    {"FANY", F::FnFANY, Text, 4, 4, FANY},
+    {"FMIX", F::FnFMIX, Text, 6, 6, FMIX},
+    {"FTOKEN", F::FnFTOKEN, Text, 3, AnyCount, FTOKEN},
+    {"FTOKENLW", F::FnFTOKENLW, Text, 3, AnyCount, FTOKEN},
+    {"FTOKENRW", F::FnFTOKENRW, Text, 3, AnyCount, FTOKEN},
+};
+
 }  // namespace
 
-int ListFunction(FunctionCall& call) {
-    switch (call.Id()) {
-        case clsParser::FnFSORT:
-            return FSORT(call);
-        case clsParser::FnFMUL:
-        case clsParser::FnFSUM:
-            return FSUMMUL(call);
-        case clsParser::FnFNOREP:
-            return FNOREP(call);
-        case clsParser::FnFANY:
-            return FANY(call);
-        case clsParser::FnFMIX:
-            return FMIX(call);
-        case clsParser::FnFTOKEN:
-        case clsParser::FnFTOKENLW:
-        case clsParser::FnFTOKENRW:
-            return FTOKEN(call);
-        default:
-            return call.Done();
-    }
-}
+const std::span<const FunctionEntry> ListFunctions{Rows};
 
 }  // namespace orvalle::detail

@@ -115,32 +115,39 @@ int FEXECUTE(FunctionCall& call) {
     return call.DoneText(joined);
 }
 
+int FMACROADD(FunctionCall& call) {
+    if (call.N != 2) return call.Fail(ErrMacro);
+    if (!call.Text(1, 1).IsEmpty()) call.Parser.AddMacro(call.Text(1, 1), DecodeMacro(call.Text(2, 2)));
+    return call.Done();
+}
+
+int FMACRODEL(FunctionCall& call) {
+    if (call.N != 1) return call.Fail(ErrMacro);
+    if (!call.Text(1, 1).IsEmpty()) call.Parser.DeleteMacro(call.Text(1, 1));
+    return call.Done();
+}
+
+int FMACROCLEAR(FunctionCall& call) {
+    if (call.N != 0) return call.Fail(ErrMacro);
+    call.Parser.ClearMacros();
+    return call.Done();
+}
+
+using F = clsParser::Function;
+constexpr FunctionGroup Variable = FunctionGroup::Variable;
+
+constexpr FunctionEntry Rows[] = {
+    {"FVALIDATE", F::FnFVALIDATE, Variable, 0, AnyCount, FVALIDATE},
+    {"FMACRO", F::FnFMACRO, Variable, 0, AnyCount, Macro},
+    {"FMACROGET", F::FnFMACROGET, Variable, 0, AnyCount, Macro},
+    {"FMACROADD", F::FnFMACROADD, Variable, 0, AnyCount, FMACROADD},
+    {"FMACRODEL", F::FnFMACRODEL, Variable, 0, AnyCount, FMACRODEL},
+    {"FMACROCLEAR", F::FnFMACROCLEAR, Variable, 0, AnyCount, FMACROCLEAR},
+    {"FEXECUTE", F::FnFEXECUTE, Variable, 0, AnyCount, FEXECUTE},
+};
+
 }  // namespace
 
-int MacroFunction(FunctionCall& call) {
-    switch (call.Id()) {
-        case clsParser::FnFMACRO:
-        case clsParser::FnFMACROGET:
-            return Macro(call);
-        case clsParser::FnFMACROADD:
-            if (call.N != 2) return call.Fail(ErrMacro);
-            if (!call.Text(1, 1).IsEmpty()) call.Parser.AddMacro(call.Text(1, 1), DecodeMacro(call.Text(2, 2)));
-            return call.Done();
-        case clsParser::FnFMACRODEL:
-            if (call.N != 1) return call.Fail(ErrMacro);
-            if (!call.Text(1, 1).IsEmpty()) call.Parser.DeleteMacro(call.Text(1, 1));
-            return call.Done();
-        case clsParser::FnFMACROCLEAR:
-            if (call.N != 0) return call.Fail(ErrMacro);
-            call.Parser.ClearMacros();
-            return call.Done();
-        case clsParser::FnFEXECUTE:
-            return FEXECUTE(call);
-        case clsParser::FnFVALIDATE:
-            return FVALIDATE(call);
-        default:
-            return call.Done();
-    }
-}
+const std::span<const FunctionEntry> MacroFunctions{Rows};
 
 }  // namespace orvalle::detail

@@ -19,14 +19,12 @@ int DoneNumberText(FunctionCall& call, double value) {
 }
 
 int IF(FunctionCall& call) {
-    if (call.N != 3) return call.Fail(ErrParameters);
     const clsParserValue zero(0.0);
     const int chosen = call.P(1) != zero ? 2 : 3;
     return call.Done(call.P(chosen));
 }
 
 int Logic(FunctionCall& call) {
-    if (call.N < 1) return call.Fail(ErrParameters);
     bool result = false;
     switch (call.Id()) {
         case clsParser::FnAND:
@@ -60,7 +58,6 @@ int Extremes(FunctionCall& call) {
 }
 
 int Elementary(FunctionCall& call) {
-    if (call.N != 1) return call.Fail(ErrParameters);
     const double x = call.P(1).AsDouble();
     switch (call.Id()) {
         case clsParser::FnFABS: return call.DoneDouble(std::fabs(x));
@@ -82,7 +79,6 @@ int Elementary(FunctionCall& call) {
 int RoundHalfAway(double x) { return DoubleToInt32(x + std::fmod(x, 1.0)); }
 
 int FINT(FunctionCall& call) {
-    if (call.N < 1) return call.Fail(ErrParameters);
     const double x = call.P(1).AsDouble();
     const int mode = call.N == 2 ? call.P(2).AsInt() : 0;
     int r = 0;
@@ -96,14 +92,12 @@ int FINT(FunctionCall& call) {
 }
 
 int FMOD(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const double b = call.P(2).AsDouble();
     if (b == 0.0) return call.Fail(ErrDivisionByZero);
     return call.DoneDouble(std::fmod(call.P(1).AsDouble(), b));
 }
 
 int FROUND(FunctionCall& call) {
-    if (call.N != 1 && call.N != 2) return call.Fail(ErrParameters);
     const double x = call.P(1).AsDouble();
     if (call.N == 1) return call.DoneDouble(RoundHalfAway(x));
     const double m = call.P(2).AsDouble();
@@ -112,7 +106,6 @@ int FROUND(FunctionCall& call) {
 }
 
 int FDIST(FunctionCall& call) {
-    if (call.N != 6) return call.Fail(ErrParameters);
     const double dx = call.P(1).AsDouble() - call.P(4).AsDouble();
     const double dy = call.P(2).AsDouble() - call.P(5).AsDouble();
     const double dz = call.P(3).AsDouble() - call.P(6).AsDouble();
@@ -120,7 +113,6 @@ int FDIST(FunctionCall& call) {
 }
 
 int ROUND(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     double x = call.P(1).AsDouble();
     const int d = call.P(2).AsInt();
     if (d < 0 || d > 10) return call.Fail(ErrParameter2);
@@ -146,7 +138,6 @@ int ROUND(FunctionCall& call) {
 }
 
 int FCURR(FunctionCall& call) {
-    if (call.N < 1) return call.Fail(ErrParameters);
     torvbase::clsCurrency amount;
     amount.FromDouble(call.P(1).AsDouble());
     const bool grouping = call.N == 1 || call.P(2).AsInt() == 0;
@@ -157,44 +148,48 @@ int FCURR(FunctionCall& call) {
     return call.DoneText(out);
 }
 
+int NEG(FunctionCall& call) { return call.DoneDouble(-call.P(call.N).AsDouble()); }
+
+int FDPIC(FunctionCall& call) {
+    call.Parser.SetDecimalComma(call.P(1).AsInt() != 0);
+    return call.Done();
+}
+
+using F = clsParser::Function;
+constexpr FunctionGroup Math = FunctionGroup::Math;
+
+constexpr FunctionEntry Rows[] = {
+    {"IF", F::FnIF, Math, 3, 3, IF},
+    {"AND", F::FnAND, Math, 1, AnyCount, Logic},
+    {"OR", F::FnOR, Math, 1, AnyCount, Logic},
+    {"NOT", F::FnNOT, Math, 1, AnyCount, Logic},
+    {"NEG", F::FnNEG, Math, 1, AnyCount, NEG},
+    {"MIN", F::FnMIN, Math, 0, AnyCount, Extremes},
+    {"MAX", F::FnMAX, Math, 0, AnyCount, Extremes},
+    {"AVG", F::FnAVG, Math, 0, AnyCount, Extremes},
+    {"FABS", F::FnFABS, Math, 1, 1, Elementary},
+    {"FSIN", F::FnFSIN, Math, 1, 1, Elementary},
+    {"FCOS", F::FnFCOS, Math, 1, 1, Elementary},
+    {"FTAN", F::FnFTAN, Math, 1, 1, Elementary},
+    {"FASIN", F::FnFASIN, Math, 1, 1, Elementary},
+    {"FACOS", F::FnFACOS, Math, 1, 1, Elementary},
+    {"FATAN", F::FnFATAN, Math, 1, 1, Elementary},
+    {"FRAD", F::FnFRAD, Math, 1, 1, Elementary},
+    {"FDEG", F::FnFDEG, Math, 1, 1, Elementary},
+    {"FSQR", F::FnFSQR, Math, 1, 1, Elementary},
+    {"FINT", F::FnFINT, Math, 1, AnyCount, FINT},
+    {"FMOD", F::FnFMOD, Math, 2, 2, FMOD},
+    {"FROUND", F::FnFROUND, Math, 1, 2, FROUND},
+    {"FDIST", F::FnFDIST, Math, 6, 6, FDIST},
+    {"FDPIC", F::FnFDPIC, Math, 1, 1, FDPIC},
+    {"FCURR", F::FnFCURR, Math, 1, AnyCount, FCURR},
+    {"ROUND", F::FnROUND, Math, 2, 2, ROUND},
+    {"ROUNDUP", F::FnROUNDUP, Math, 2, 2, ROUND},
+    {"ROUNDDOWN", F::FnROUNDDOWN, Math, 2, 2, ROUND},
+};
+
 }  // namespace
 
-int MathFunction(FunctionCall& call) {
-    switch (call.Id()) {
-        case clsParser::FnIF:
-            return IF(call);
-        case clsParser::FnAND:
-        case clsParser::FnOR:
-        case clsParser::FnNOT:
-            return Logic(call);
-        case clsParser::FnNEG:
-            if (call.N < 1) return call.Fail(ErrParameters);
-            return call.DoneDouble(-call.P(call.N).AsDouble());
-        case clsParser::FnMIN:
-        case clsParser::FnMAX:
-        case clsParser::FnAVG:
-            return Extremes(call);
-        case clsParser::FnFINT:
-            return FINT(call);
-        case clsParser::FnFMOD:
-            return FMOD(call);
-        case clsParser::FnFROUND:
-            return FROUND(call);
-        case clsParser::FnFDIST:
-            return FDIST(call);
-        case clsParser::FnROUND:
-        case clsParser::FnROUNDUP:
-        case clsParser::FnROUNDDOWN:
-            return ROUND(call);
-        case clsParser::FnFCURR:
-            return FCURR(call);
-        case clsParser::FnFDPIC:
-            if (call.N != 1) return call.Fail(ErrParameters);
-            call.Parser.SetDecimalComma(call.P(1).AsInt() != 0);
-            return call.Done();
-        default:
-            return Elementary(call);
-    }
-}
+const std::span<const FunctionEntry> MathFunctions{Rows};
 
 }  // namespace orvalle::detail

@@ -306,7 +306,6 @@ int Lookup(FunctionCall& call, clsParserOwner& owner) {
 }
 
 int Interpolate(FunctionCall& call, clsParserOwner& owner) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const clsString table = call.P(1).AsText();
     const clsString& ft = call.Parser.GetFTField();
     if (!IsName(table) || !IsName(ft)) return call.Fail(ErrFInter);
@@ -349,7 +348,6 @@ int Interpolate(FunctionCall& call, clsParserOwner& owner) {
 clsString JoinNames(const clsStrings& names) { return names.Join(","); }
 
 int Search(FunctionCall& call, clsParserOwner& owner, bool tableSearch) {
-    if (call.N < 1) return call.Fail(ErrParameters);
     clsStrings names;
     clsCInts hits;
     if (tableSearch) {
@@ -391,7 +389,6 @@ int Search(FunctionCall& call, clsParserOwner& owner, bool tableSearch) {
 }
 
 int RowCount(FunctionCall& call, clsParserOwner& owner) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const clsString table = call.P(1).AsText();
     if (!IsName(table)) return call.Fail(ErrParameters);
     clsString statement = "select * from " + table;
@@ -449,20 +446,47 @@ int Sum(FunctionCall& call, clsParserOwner& owner) {
     return call.DoneDouble(sum);
 }
 
+// The table functions reach the owner's tables; without one they refuse.
+template <int (*Function)(FunctionCall&, clsParserOwner&)>
+int WithOwner(FunctionCall& call) {
+    clsParserOwner* owner = call.Parser.GetOwner();
+    return owner ? Function(call, *owner) : call.Fail(ErrArchiveClosed);
+}
+
+int FSEARCH(FunctionCall& call, clsParserOwner& owner) { return Search(call, owner, false); }
+int FTSEARCH(FunctionCall& call, clsParserOwner& owner) { return Search(call, owner, true); }
+
+using F = clsParser::Function;
+constexpr FunctionGroup Table = FunctionGroup::Table;
+
+constexpr FunctionEntry Rows[] = {
+    {"FT", F::FnFT, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FTY", F::FnFTY, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FMIN", F::FnFMIN, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FMAX", F::FnFMAX, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FINTER", F::FnFINTER, Table, 2, 2, WithOwner<Interpolate>},
+    {"FGET", F::FnFGET, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FGETX", F::FnFGETX, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FGETF", F::FnFGETF, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FGETV", F::FnFGETV, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FLIST", F::FnFLIST, Table, 0, AnyCount, WithOwner<Lookup>},
+    {"FSEARCH", F::FnFSEARCH, Table, 1, AnyCount, WithOwner<FSEARCH>},
+    {"FTSEARCH", F::FnFTSEARCH, Table, 1, AnyCount, WithOwner<FTSEARCH>},
+    {nullptr, F::FnSearchAlias, Table, 1, AnyCount, WithOwner<FSEARCH>},  // no name: only computed
+    {"FRADD", F::FnFRADD, Table, 0, AnyCount, KeepFirst},
+    {"FRADDM", F::FnFRADDM, Table, 0, AnyCount, KeepFirst},
+    {"FRADDM2", F::FnFRADDM2, Table, 0, AnyCount, KeepFirst},
+    {"FRMAX", F::FnFRMAX, Table, 0, AnyCount, KeepFirst},
+    {"FRMIN", F::FnFRMIN, Table, 0, AnyCount, KeepFirst},
+    {"FRMED", F::FnFRMED, Table, 0, AnyCount, KeepFirst},
+    {"FRCOUNT", F::FnFRCOUNT, Table, 2, 2, WithOwner<RowCount>},
+    {"FRNOZERO", F::FnFRNOZERO, Table, 0, AnyCount, KeepFirst},
+    {"FRZERO", F::FnFRZERO, Table, 0, AnyCount, KeepFirst},
+    {"SUM", F::FnSUM, Table, 0, AnyCount, WithOwner<Sum>},
+};
+
 }  // namespace
 
-int TableFunction(FunctionCall& call) {
-    clsParserOwner* owner = call.Parser.GetOwner();
-    if (!owner) return call.Fail(ErrArchiveClosed);
-    switch (call.Id()) {
-        case clsParser::FnFINTER: return Interpolate(call, *owner);
-        case clsParser::FnFSEARCH:
-        case clsParser::FnSearchAlias: return Search(call, *owner, false);
-        case clsParser::FnFTSEARCH: return Search(call, *owner, true);
-        case clsParser::FnFRCOUNT: return RowCount(call, *owner);
-        case clsParser::FnSUM: return Sum(call, *owner);
-        default: return Lookup(call, *owner);
-    }
-}
+const std::span<const FunctionEntry> TableFunctions{Rows};
 
 }  // namespace orvalle::detail

@@ -66,7 +66,6 @@ int FQ(FunctionCall& call) {
 }
 
 int FS(FunctionCall& call, bool withSeparator) {
-    if (call.N < (withSeparator ? 2 : 1)) return call.Fail(ErrParameters);
     clsString& out = call.Scratch(0);
     int errorAt = 0;
     if (withSeparator) {
@@ -81,14 +80,12 @@ int FS(FunctionCall& call, bool withSeparator) {
 }
 
 int FSUBST(FunctionCall& call) {
-    if (call.N != 3) return call.Fail(ErrParameters);
     clsString& out = call.Scratch(3);
     if (!ReplaceAll(call.Text(1, 0), call.Text(2, 1), call.Text(3, 2), out, call.State.SearchTable)) return call.DoneError();
     return call.DoneText(out);
 }
 
 int FMID(FunctionCall& call) {
-    if (call.N != 2 && call.N != 3) return call.Fail(ErrParameters);
     const clsString& s = call.Text(1, 0);
     const long long start = static_cast<long long>(call.P(2).AsInt()) - 1;
     const long long count = call.N == 3 ? call.P(3).AsInt() : -1;
@@ -102,7 +99,6 @@ int FMID(FunctionCall& call) {
 }
 
 int FONLYONE(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     clsString& text = call.Scratch(0);
     text = call.Text(1, 1);
     const clsString& r = call.Text(2, 2);
@@ -122,7 +118,6 @@ int FONLYONE(FunctionCall& call) {
 }
 
 int FTRIM(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const clsString& c = call.Text(2, 1);
     if (c.Length() != 1 || c.GetText()[0] == '\0') return call.Fail(ErrParameter2);
     clsString& out = call.Scratch(0);
@@ -143,7 +138,6 @@ int FTRIM(FunctionCall& call) {
 }
 
 int FCASE(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     clsString& out = call.Scratch(0);
     out = call.Text(1, 1);
     char* p = out.GetText();
@@ -174,7 +168,6 @@ int FCASE(FunctionCall& call) {
 }
 
 int FTEXT(FunctionCall& call) {
-    if (call.N != 1) return call.Fail(ErrParameters);
     const clsString path = call.Parser.GetOwner()->FilePath(call.Text(1, 0));
     std::vector<std::uint8_t> bytes;
     using torvbase::platform::FileRead;
@@ -194,19 +187,16 @@ int FTEXT(FunctionCall& call) {
 }
 
 int FCHAR(FunctionCall& call) {
-    if (call.N != 1) return call.Fail(ErrParameters);
     const char c = static_cast<char>(call.P(1).AsInt() & 0xFF);
     if (c == '\0') return call.DoneText("", 0);
     return call.DoneText(&c, 1);
 }
 
 int FMD5(FunctionCall& call) {
-    if (call.N != 1) return call.Fail(ErrParameters);
     return call.DoneText(call.Text(1, 0).MD5());
 }
 
 int FNumberBase(FunctionCall& call) {
-    if (call.N != 1) return call.Fail(ErrParameters);
     const uint64_t v = call.P(1).AsUInt64();
     char text[80];
     int len = 0;
@@ -228,7 +218,6 @@ int FNumberBase(FunctionCall& call) {
 
 // Whole blocks swap from both ends inward; a middle shorter than two blocks stays.
 int FREVERSE(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     clsString& out = call.Scratch(0);
     out = call.Text(1, 1);
     const int unit = call.P(2).AsInt();
@@ -246,7 +235,6 @@ int FREVERSE(FunctionCall& call) {
 }
 
 int FINSTR(FunctionCall& call) {
-    if (call.N != 2 && call.N != 3) return call.Fail(ErrParameters);
     const clsString& find = call.Text(1, 0);
     const clsString& s = call.Text(2, 1);
     const int from = call.N == 3 ? call.P(3).AsInt() : 0;
@@ -259,7 +247,6 @@ int FINSTR(FunctionCall& call) {
 }
 
 int FNE(FunctionCall& call) {
-    if (call.N < 1) return call.Fail(ErrParameters);
     for (int k = 1; k <= call.N; ++k) {
         const clsString& t = call.Text(k, 1);
         if (!t.IsEmpty()) {
@@ -272,7 +259,6 @@ int FNE(FunctionCall& call) {
 }
 
 int FSELECT(FunctionCall& call) {
-    if (call.N < 4) return call.Fail(ErrParameters);
     clsString& key = call.Scratch(2);
     key = call.Text(1, 1);
     for (int k = 2; k + 1 <= call.N; k += 2) {
@@ -286,7 +272,6 @@ int FSELECT(FunctionCall& call) {
 }
 
 int FEQ(FunctionCall& call) {
-    if (call.N < 2) return call.Fail(ErrParameters);
     clsString& key = call.Scratch(2);
     key = call.Text(1, 1);
     for (int k = 2; k <= call.N; ++k)
@@ -295,7 +280,6 @@ int FEQ(FunctionCall& call) {
 }
 
 int FTOKENLR(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const clsString& s = call.Text(1, 0);
     const char c = call.Char(2);
     const char* p = s.GetText();
@@ -325,7 +309,6 @@ void AppendFill(clsString& out, char c, int count) {
 }
 
 int FFILL(FunctionCall& call) {
-    if (call.N != 3) return call.Fail(ErrParameters);
     const int width = call.P(2).AsInt();
     const long long target = width >= 1 ? width : -static_cast<long long>(width);
     if (target > MaxBuiltText) return call.DoneError();
@@ -349,63 +332,46 @@ int FFILL(FunctionCall& call) {
     return call.DoneText(out);
 }
 
+int FN(FunctionCall& call) { return call.N > 0 ? call.DoneDouble(call.P(1).AsDouble()) : call.Done(); }
+int FSPlain(FunctionCall& call) { return FS(call, false); }
+int FSSeparated(FunctionCall& call) { return FS(call, true); }
+int FLEN(FunctionCall& call) { return call.DoneUInt64(static_cast<uint64_t>(call.P(1).Length())); }
+
+using F = clsParser::Function;
+constexpr FunctionGroup Text = FunctionGroup::Text;
+
+constexpr FunctionEntry Rows[] = {
+    {"FP", F::FnFP, Text, 0, AnyCount, FP},
+    {"FN", F::FnFN, Text, 0, AnyCount, FN},
+    {"FQ", F::FnFQ, Text, 0, AnyCount, FQ},
+    {"FS", F::FnFS, Text, 1, AnyCount, FSPlain},
+    {"FSS", F::FnFSS, Text, 2, AnyCount, FSSeparated},
+    {"FSUBST", F::FnFSUBST, Text, 3, 3, FSUBST},
+    {"FMID", F::FnFMID, Text, 2, 3, FMID},
+    {"FONLYONE", F::FnFONLYONE, Text, 2, 2, FONLYONE},
+    {"FTRIM", F::FnFTRIM, Text, 2, 2, FTRIM},
+    {"FTRIML", F::FnFTRIML, Text, 2, 2, FTRIM},
+    {"FTRIMR", F::FnFTRIMR, Text, 2, 2, FTRIM},
+    {"FLEN", F::FnFLEN, Text, 1, 1, FLEN},
+    {"FCASE", F::FnFCASE, Text, 2, 2, FCASE},
+    {"FTEXT", F::FnFTEXT, Text, 1, 1, FTEXT},
+    {"FCHAR", F::FnFCHAR, Text, 1, 1, FCHAR},
+    {"FMD5", F::FnFMD5, Text, 1, 1, FMD5},
+    {"FHEX", F::FnFHEX, Text, 1, 1, FNumberBase},
+    {"FBIN", F::FnFBIN, Text, 1, 1, FNumberBase},
+    {"F64", F::FnF64, Text, 1, 1, FNumberBase},
+    {"FREVERSE", F::FnFREVERSE, Text, 2, 2, FREVERSE},
+    {"FINSTR", F::FnFINSTR, Text, 2, 3, FINSTR},
+    {"FNE", F::FnFNE, Text, 1, AnyCount, FNE},
+    {"FSELECT", F::FnFSELECT, Text, 4, AnyCount, FSELECT},
+    {"FEQ", F::FnFEQ, Text, 2, AnyCount, FEQ},
+    {"FTOKENL", F::FnFTOKENL, Text, 2, 2, FTOKENLR},
+    {"FTOKENR", F::FnFTOKENR, Text, 2, 2, FTOKENLR},
+    {"FFILL", F::FnFFILL, Text, 3, 3, FFILL},
+};
+
 }  // namespace
 
-int TextFunction(FunctionCall& call) {
-    switch (call.Id()) {
-        case clsParser::FnFP:
-            return FP(call);
-        case clsParser::FnFN:
-            return call.N > 0 ? call.DoneDouble(call.P(1).AsDouble()) : call.Done();
-        case clsParser::FnFQ:
-            return FQ(call);
-        case clsParser::FnFS:
-            return FS(call, false);
-        case clsParser::FnFSS:
-            return FS(call, true);
-        case clsParser::FnFSUBST:
-            return FSUBST(call);
-        case clsParser::FnFMID:
-            return FMID(call);
-        case clsParser::FnFONLYONE:
-            return FONLYONE(call);
-        case clsParser::FnFTRIM:
-        case clsParser::FnFTRIML:
-        case clsParser::FnFTRIMR:
-            return FTRIM(call);
-        case clsParser::FnFLEN:
-            if (call.N != 1) return call.Fail(ErrParameters);
-            return call.DoneUInt64(static_cast<uint64_t>(call.P(1).Length()));
-        case clsParser::FnFCASE:
-            return FCASE(call);
-        case clsParser::FnFTEXT:
-            return FTEXT(call);
-        case clsParser::FnFCHAR:
-            return FCHAR(call);
-        case clsParser::FnFMD5:
-            return FMD5(call);
-        case clsParser::FnFHEX:
-        case clsParser::FnFBIN:
-        case clsParser::FnF64:
-            return FNumberBase(call);
-        case clsParser::FnFREVERSE:
-            return FREVERSE(call);
-        case clsParser::FnFINSTR:
-            return FINSTR(call);
-        case clsParser::FnFNE:
-            return FNE(call);
-        case clsParser::FnFSELECT:
-            return FSELECT(call);
-        case clsParser::FnFEQ:
-            return FEQ(call);
-        case clsParser::FnFTOKENL:
-        case clsParser::FnFTOKENR:
-            return FTOKENLR(call);
-        case clsParser::FnFFILL:
-            return FFILL(call);
-        default:
-            return ListFunction(call);
-    }
-}
+const std::span<const FunctionEntry> TextFunctions{Rows};
 
 }  // namespace orvalle::detail

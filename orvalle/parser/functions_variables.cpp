@@ -4,8 +4,6 @@
 
 namespace orvalle::detail {
 
-int MacroFunction(FunctionCall& call);
-
 namespace {
 
 // The variable value of the name in text, or null.
@@ -24,7 +22,6 @@ int FE(FunctionCall& call) {
 }
 
 int FNOTA(FunctionCall& call) {
-    if (call.N < 1) return call.Fail(ErrParameters);
     clsString name;
     int index = -1;
     for (int k = 1; k <= call.N; ++k) {
@@ -43,7 +40,6 @@ int FNOTA(FunctionCall& call) {
 
 // FV, FVAR, FVARN, FVAROK and FVARKO.
 int FV(FunctionCall& call) {
-    if (call.N != 1) return call.Fail(ErrParameters);
     int index = -1;
     clsVariabili* scope = call.Parser.FindVariable(call.Text(1, 1), index);
     switch (call.Id()) {
@@ -70,7 +66,6 @@ int FV(FunctionCall& call) {
 }
 
 int FVARNAMES(FunctionCall& call) {
-    if (call.N != 1 && call.N != 2) return call.Fail(ErrParameters);
     const clsString filter = call.Text(1, 1);
     const clsString given = call.N == 2 ? call.Text(2, 2) : clsString();
     const bool withValues = !given.IsEmpty();
@@ -96,7 +91,6 @@ int FSET(FunctionCall& call) {
 }
 
 int FSETVARS(FunctionCall& call) {
-    if (call.N != 3) return call.Fail(ErrParameters);
     if (call.P(3).AsDouble() == 0.0) call.Parser.ResetVariables();
     const char sep = call.Char(2);
     const clsString pairs = call.Text(1, 1);
@@ -119,7 +113,6 @@ int FSETVARS(FunctionCall& call) {
 }
 
 int FSWAP(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const clsString name = call.Text(1, 1);
     clsParserValue old;
     if (!LookUp(call, name, old)) old.SetDouble(0.0);
@@ -128,19 +121,16 @@ int FSWAP(FunctionCall& call) {
 }
 
 int FSETOPT(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const clsString value = call.Text(2, 2);
     call.Parser.SetOption(call.Text(1, 1), value);
     return call.DoneText(value);
 }
 
 int FGETOPT(FunctionCall& call) {
-    if (call.N != 1) return call.Fail(ErrParameters);
     return call.DoneText(call.Parser.GetOption(call.Text(1, 1)));
 }
 
 int FPARSE(FunctionCall& call) {
-    if (call.N != 2) return call.Fail(ErrParameters);
     const clsString& mode = call.Text(1, 1);
     if (!(mode == "P" || mode == "PARAMETERS")) return call.Fail(ErrParameters);
     torvbase::clsOperTree tree;
@@ -155,37 +145,28 @@ int FPARSE(FunctionCall& call) {
     return call.DoneText(out);
 }
 
+using F = clsParser::Function;
+constexpr FunctionGroup Variable = FunctionGroup::Variable;
+
+constexpr FunctionEntry Rows[] = {
+    {"FE", F::FnFE, Variable, 0, AnyCount, FE},
+    {"FNOTA", F::FnFNOTA, Variable, 1, AnyCount, FNOTA},
+    {"FV", F::FnFV, Variable, 1, 1, FV},
+    {"FVAR", F::FnFVAR, Variable, 1, 1, FV},
+    {"FVARN", F::FnFVARN, Variable, 1, 1, FV},
+    {"FVARNAMES", F::FnFVARNAMES, Variable, 1, 2, FVARNAMES},
+    {"FVAROK", F::FnFVAROK, Variable, 1, 1, FV},
+    {"FVARKO", F::FnFVARKO, Variable, 1, 1, FV},
+    {"FSET", F::FnFSET, Variable, 0, AnyCount, FSET},
+    {"FSETVARS", F::FnFSETVARS, Variable, 3, 3, FSETVARS},
+    {"FSWAP", F::FnFSWAP, Variable, 2, 2, FSWAP},
+    {"FSETOPT", F::FnFSETOPT, Variable, 2, 2, FSETOPT},
+    {"FGETOPT", F::FnFGETOPT, Variable, 1, 1, FGETOPT},
+    {"FPARSE", F::FnFPARSE, Variable, 2, 2, FPARSE},
+};
+
 }  // namespace
 
-int VariableFunction(FunctionCall& call) {
-    switch (call.Id()) {
-        case clsParser::FnFE:
-            return FE(call);
-        case clsParser::FnFNOTA:
-            return FNOTA(call);
-        case clsParser::FnFV:
-        case clsParser::FnFVAR:
-        case clsParser::FnFVARN:
-        case clsParser::FnFVAROK:
-        case clsParser::FnFVARKO:
-            return FV(call);
-        case clsParser::FnFVARNAMES:
-            return FVARNAMES(call);
-        case clsParser::FnFSET:
-            return FSET(call);
-        case clsParser::FnFSETVARS:
-            return FSETVARS(call);
-        case clsParser::FnFSWAP:
-            return FSWAP(call);
-        case clsParser::FnFSETOPT:
-            return FSETOPT(call);
-        case clsParser::FnFGETOPT:
-            return FGETOPT(call);
-        case clsParser::FnFPARSE:
-            return FPARSE(call);
-        default:
-            return MacroFunction(call);
-    }
-}
+const std::span<const FunctionEntry> VariableFunctions{Rows};
 
 }  // namespace orvalle::detail

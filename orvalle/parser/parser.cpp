@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "orvalle/parser/function_call.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
@@ -56,113 +57,12 @@ clsParser::clsParser(clsParserOwner* owner) : m_owner(owner) {
     if (m_owner) m_owner->LoadVariables(*this);
     PushScope();
 
-    AddFunction("FT", FnFT);
-    AddFunction("FTY", FnFTY);
-    AddFunction("FMIN", FnFMIN);
-    AddFunction("FMAX", FnFMAX);
-    AddFunction("FINTER", FnFINTER);
-    AddFunction("FP", FnFP);
-    AddFunction("FN", FnFN);
-    AddFunction("FE", FnFE);
-    AddFunction("FQ", FnFQ);
-    AddFunction("FS", FnFS);
-    AddFunction("FSS", FnFSS);
-    AddFunction("FGET", FnFGET);
-    AddFunction("FGETX", FnFGETX);
-    AddFunction("FGETF", FnFGETF);
-    AddFunction("FGETV", FnFGETV);
-    AddFunction("FLIST", FnFLIST);
-    AddFunction("FSORT", FnFSORT);
-    AddFunction("FSEARCH", FnFSEARCH);
-    AddFunction("FTSEARCH", FnFTSEARCH);
-    AddFunction("FSUBST", FnFSUBST);
-    AddFunction("FMID", FnFMID);
-    AddFunction("FMUL", FnFMUL);
-    AddFunction("FSUM", FnFSUM);
-    AddFunction("FNOREP", FnFNOREP);
-    AddFunction("FANY", FnFANY);
-    AddFunction("FONLYONE", FnFONLYONE);
-    AddFunction("FMIX", FnFMIX);
-    AddFunction("FTRIM", FnFTRIM);
-    AddFunction("FTRIML", FnFTRIML);
-    AddFunction("FTRIMR", FnFTRIMR);
-    AddFunction("IF", FnIF);
-    AddFunction("AND", FnAND);
-    AddFunction("OR", FnOR);
-    AddFunction("NOT", FnNOT);
-    AddFunction("NEG", FnNEG);
-    AddFunction("MIN", FnMIN);
-    AddFunction("MAX", FnMAX);
-    AddFunction("AVG", FnAVG);
-    AddFunction("FLEN", FnFLEN);
-    AddFunction("FCASE", FnFCASE);
-    AddFunction("FTEXT", FnFTEXT);
-    AddFunction("FCHAR", FnFCHAR);
-    AddFunction("FMD5", FnFMD5);
-    AddFunction("FHEX", FnFHEX);
-    AddFunction("FBIN", FnFBIN);
-    AddFunction("F64", FnF64);
-    AddFunction("FREVERSE", FnFREVERSE);
-    AddFunction("FNOTA", FnFNOTA);
-    AddFunction("FV", FnFV);
-    AddFunction("FVAR", FnFVAR);
-    AddFunction("FVARN", FnFVARN);
-    AddFunction("FVARNAMES", FnFVARNAMES);
-    AddFunction("FVAROK", FnFVAROK);
-    AddFunction("FVARKO", FnFVARKO);
-    AddFunction("FSET", FnFSET);
-    AddFunction("FSETVARS", FnFSETVARS);
-    AddFunction("FSWAP", FnFSWAP);
-    AddFunction("FSETOPT", FnFSETOPT);
-    AddFunction("FGETOPT", FnFGETOPT);
-    AddFunction("FPARSE", FnFPARSE);
-    AddFunction("FINSTR", FnFINSTR);
-    AddFunction("FNE", FnFNE);
-    AddFunction("FSELECT", FnFSELECT);
-    AddFunction("FVALIDATE", FnFVALIDATE);
-    AddFunction("FEQ", FnFEQ);
-    AddFunction("FTOKEN", FnFTOKEN);
-    AddFunction("FTOKENL", FnFTOKENL);
-    AddFunction("FTOKENR", FnFTOKENR);
-    AddFunction("FTOKENLW", FnFTOKENLW);
-    AddFunction("FTOKENRW", FnFTOKENRW);
-    AddFunction("FABS", FnFABS);
-    AddFunction("FSIN", FnFSIN);
-    AddFunction("FCOS", FnFCOS);
-    AddFunction("FTAN", FnFTAN);
-    AddFunction("FASIN", FnFASIN);
-    AddFunction("FACOS", FnFACOS);
-    AddFunction("FATAN", FnFATAN);
-    AddFunction("FRAD", FnFRAD);
-    AddFunction("FDEG", FnFDEG);
-    AddFunction("FSQR", FnFSQR);
-    AddFunction("FINT", FnFINT);
-    AddFunction("FMOD", FnFMOD);
-    AddFunction("FROUND", FnFROUND);
-    AddFunction("FDIST", FnFDIST);
-    AddFunction("FFILL", FnFFILL);
-    AddFunction("FMACRO", FnFMACRO);
-    AddFunction("FMACROGET", FnFMACROGET);
-    AddFunction("FMACROADD", FnFMACROADD);
-    AddFunction("FMACRODEL", FnFMACRODEL);
-    AddFunction("FMACROCLEAR", FnFMACROCLEAR);
-    AddFunction("FEXECUTE", FnFEXECUTE);
-    AddFunction("FSCRIPT", FnFSCRIPT);
-    AddFunction("FDPIC", FnFDPIC);
-    AddFunction("FCURR", FnFCURR);
-    AddFunction("FRADD", FnFRADD);
-    AddFunction("FRADDM", FnFRADDM);
-    AddFunction("FRADDM2", FnFRADDM2);
-    AddFunction("FRMAX", FnFRMAX);
-    AddFunction("FRMIN", FnFRMIN);
-    AddFunction("FRMED", FnFRMED);
-    AddFunction("FRCOUNT", FnFRCOUNT);
-    AddFunction("FRNOZERO", FnFRNOZERO);
-    AddFunction("FRZERO", FnFRZERO);
-    AddFunction("SUM", FnSUM);
-    AddFunction("ROUND", FnROUND);
-    AddFunction("ROUNDUP", FnROUNDUP);
-    AddFunction("ROUNDDOWN", FnROUNDDOWN);
+    for (const std::span<const detail::FunctionEntry>* table : detail::FunctionTables) {
+        for (const detail::FunctionEntry& row : *table) {
+            m_functionRows[static_cast<size_t>(row.Id - FnFT)] = &row;
+            if (row.Name != nullptr) AddFunction(row.Name, row.Id);
+        }
+    }
     std::stable_sort(m_functions.begin(), m_functions.end(), [](const FunctionName& a, const FunctionName& b) {
         return CompareName(a.Name, b.Name.GetText(), b.Name.Length()) < 0;
     });

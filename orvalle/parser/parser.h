@@ -13,6 +13,7 @@
 // with error 7, "Archive is closed".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace orvalle {
 
 namespace detail {
 struct FunctionCall;
+struct FunctionEntry;
 }
 
 // Error codes of the parser (the index into its message table).
@@ -322,6 +324,8 @@ private:
     clsString m_ftField;
     clsStrings m_options;
     std::vector<FunctionName> m_functions;  // sorted by name after construction
+    // The function table rows by id, from FnFT on; null for ids without one.
+    std::array<const detail::FunctionEntry*, FnROUNDDOWN - FnFT + 1> m_functionRows{};
 
     int m_computeDepth = 0;         // Compute calls running
     bool m_nestingRefused = false;  // a nested push hit MaxNesting in this computation

@@ -229,13 +229,23 @@ int clsParser::RunScript(const clsStrings& script, clsStrings& output) {
 
 namespace detail {
 
-int ScriptFunction(FunctionCall& call) {
+namespace {
+
+int FSCRIPT(FunctionCall& call) {
     if (call.N != 1) return call.DoneDouble(0);
     const clsStrings lines(call.P(1).AsText(), '\r');
     clsStrings output;
     const int code = call.Parser.RunScript(lines, output);
     return call.DoneDouble(code);
 }
+
+constexpr FunctionEntry Rows[] = {
+    {"FSCRIPT", clsParser::FnFSCRIPT, FunctionGroup::Variable, 0, AnyCount, FSCRIPT},
+};
+
+}  // namespace
+
+const std::span<const FunctionEntry> ScriptFunctions{Rows};
 
 }  // namespace detail
 
