@@ -40,6 +40,16 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Case-blind order: lower-case codes (as unsigned bytes) over the common
+// length, then the shorter first; <0, 0 or >0.
+inline int CompareNoCase(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    const int r = n > 0 ? ascii::CaseCompareN(a.data(), b.data(), static_cast<int>(n)) : 0;
+    if (r != 0)
+        return r;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 inline bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }

@@ -262,7 +262,7 @@ int FSELECT(FunctionCall& call) {
     clsString& key = call.Scratch(2);
     key = call.Text(1, 1);
     for (int k = 2; k + 1 <= call.N; k += 2) {
-        if (EqualsCaseBlind(key, call.Text(k, 1))) {
+        if (torvbase::text::EqualsNoCase(torvbase::text::View(key), torvbase::text::View(call.Text(k, 1)))) {
             clsString& out = call.Scratch(0);
             out = call.Text(k + 1, 1);
             return call.DoneText(out);
@@ -275,7 +275,7 @@ int FEQ(FunctionCall& call) {
     clsString& key = call.Scratch(2);
     key = call.Text(1, 1);
     for (int k = 2; k <= call.N; ++k)
-        if (EqualsCaseBlind(key, call.Text(k, 1))) return call.DoneText("1", 1);
+        if (torvbase::text::EqualsNoCase(torvbase::text::View(key), torvbase::text::View(call.Text(k, 1)))) return call.DoneText("1", 1);
     return call.DoneText("0", 1);
 }
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "orvalle/parser/function_call.h"
-#include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle {
 
@@ -42,10 +42,7 @@ constexpr const char* ErrorMessages[ParserErrorCount] = {
 
 // Case-blind order of a stored name against a name of len bytes.
 int CompareName(const clsString& a, const char* b, int lb) {
-    const int la = a.Length();
-    const int n = la < lb ? la : lb;
-    const int r = n > 0 ? torvbase::ascii::CaseCompareN(a.GetText(), b, n) : 0;
-    return r != 0 ? r : la - lb;
+    return torvbase::text::CompareNoCase(torvbase::text::View(a), std::string_view(b, static_cast<size_t>(lb)));
 }
 
 }  // namespace

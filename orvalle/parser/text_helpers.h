@@ -5,6 +5,7 @@
 #include "orvalle/parser/number_text.h"
 #include "orvalle/parser/text_search.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle::detail {
 
@@ -37,14 +38,6 @@ inline void AppendGrow(clsString& out, const char* p, int len) {
     out.Append(p, len);
 }
 inline void AppendGrow(clsString& out, const clsString& text) { AppendGrow(out, text.GetText(), text.Length()); }
-
-inline bool EqualsCaseBlind(const char* a, int la, const char* b, int lb) {
-    return la == lb && (la == 0 || torvbase::ascii::CaseCompareN(a, b, la) == 0);
-}
-
-inline bool EqualsCaseBlind(const clsString& a, const clsString& b) {
-    return EqualsCaseBlind(a.GetText(), a.Length(), b.GetText(), b.Length());
-}
 
 // Length of the text without its trailing blanks.
 inline int TrimmedRightLength(const char* p, int len) {

@@ -6,6 +6,7 @@
 #include "orvalle/parser/parser_owner.h"
 #include "orvalle/parser/text_helpers.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle {
 
@@ -13,10 +14,7 @@ namespace {
 
 // Name order: case-blind over the common length, then the shorter first.
 int CompareNames(const clsString& a, const char* b, int lb) {
-    const int la = a.Length();
-    const int n = la < lb ? la : lb;
-    const int r = n > 0 ? torvbase::ascii::CaseCompareN(a.GetText(), b, n) : 0;
-    return r != 0 ? r : la - lb;
+    return torvbase::text::CompareNoCase(torvbase::text::View(a), std::string_view(b ? b : "", static_cast<size_t>(lb)));
 }
 
 bool StartsWithCaseBlind(const char* text, int len, const clsString& prefix) {
