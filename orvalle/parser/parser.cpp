@@ -126,8 +126,8 @@ bool clsParser::EnterNested() {
 }
 
 bool clsParser::CountNestedComputation() {
-    if (++m_nestedComputations <= MaxNestedComputations) return true;
-    RefuseNested("more than ", MaxNestedComputations, " nested computations in one formula");
+    if (m_computeDepth <= 1 || ++m_nestedComputations <= MaxNestedComputations) return true;
+    RefuseNested("more than ", MaxNestedComputations, " computations started by nested ones");
     return false;
 }
 

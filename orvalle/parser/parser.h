@@ -185,11 +185,12 @@ public:
     // Deepest expression state a nested computation may use; deeper macro,
     // FEXECUTE, FANY or FVALIDATE nesting ends with error 18.
     static constexpr int MaxNesting = 48;
-    // Most computations the formula functions may start under one outermost
-    // computation; more end with error 18 (a macro fanning out through FANY
-    // would otherwise run for ever). Four times the items a list in a 4 MiB
-    // line can hold, so a flat list never reaches it.
-    static constexpr int MaxNestedComputations = 1 << 24;
+    // Most computations that formula functions running in nested computations
+    // may start under one outermost computation; more end with error 18 (a
+    // macro fanning out through FANY would otherwise run for ever). What the
+    // outermost computation's own functions start is not counted: a flat
+    // list is as long as its text.
+    static constexpr int MaxNestedComputations = 100000;
 
     explicit clsParser(clsParserOwner* owner);
     clsParser(const clsParser&) = delete;
@@ -296,8 +297,8 @@ private:
     int EvaluateFunction(clsStack& stack, const OperatorEntry& entry, bool translate);
     // Pushes a state for a nested computation unless the nesting limit is reached.
     bool EnterNested();
-    // Counts one nested computation started by a formula function; false
-    // once the budget of the outermost computation is used up.
+    // Counts one computation started by a formula function inside a nested
+    // computation; false once the budget of the outermost one is used up.
     bool CountNestedComputation();
     // Records that a limit refused a nested computation: its text is before,
     // the value and after.

@@ -155,11 +155,12 @@ TEST_F(VariableFunctions, NestingIsBounded) {
         {"1+1", 0, "2"},
     });
     EXPECT_EQ(parser->GetStateIndex(), 0);
-    // Shallow but wide: 4096 lists of 4096 empty items pass the budget.
-    Check({{"FANY(FFILL('', 4096, ','), ',', 'FANY(FFILL(||, 4096, |,|), |,|, |#ANY#|, ||)', '')", ErrMacro,
-            "Error in macro: FANY(FFILL('', 4096, ','), ',', 'FANY(FFILL(||, 4096, |,|), |,|, |#ANY#|, ||)', '') "
-            "(limit reached: more than 16777216 nested computations in one formula)"},
-           {"FANY(FFILL('', 4000, ','), ',', 'FANY(FFILL(||, 4000, |,|), |,|, |#ANY#|, ||)', '')", 0, ""}});
+    // Shallow but wide: what nested computations start is counted; 400 lists
+    // of 250 empty items pass the budget, 1000 lists of 101 do not.
+    Check({{"FANY(FFILL('', 1000, ','), ',', 'FANY(FFILL(||, 101, |,|), |,|, |#ANY#|, ||)', '')", ErrMacro,
+            "Error in macro: FANY(FFILL('', 1000, ','), ',', 'FANY(FFILL(||, 101, |,|), |,|, |#ANY#|, ||)', '') "
+            "(limit reached: more than 100000 computations started by nested ones)"},
+           {"FANY(FFILL('', 400, ','), ',', 'FANY(FFILL(||, 250, |,|), |,|, |#ANY#|, ||)', '')", 0, ""}});
 }
 
 // Nothing nested: a flat list is computed item by item however long it is.
