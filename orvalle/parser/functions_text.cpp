@@ -180,6 +180,7 @@ int FTEXT(FunctionCall& call) {
                                                       clsString(MaxBuiltText) + " bytes, or a file too large to hold");
         return call.Fail(ErrParameter1);
     }
+    if (bytes.empty()) return call.DoneText("", 0);
     const void* nul = std::memchr(bytes.data(), 0, bytes.size());
     const size_t len = nul ? static_cast<size_t>(static_cast<const std::uint8_t*>(nul) - bytes.data()) : bytes.size();
     if (len > static_cast<size_t>(INT32_MAX - 3)) return call.Fail(ErrGeneric);
