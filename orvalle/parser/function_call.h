@@ -175,8 +175,13 @@ extern const std::span<const FunctionEntry> ScriptFunctions;
 
 // Every table, in the order the constructor registers them.
 inline constexpr const std::span<const FunctionEntry>* FunctionTables[] = {
-    &TableFunctions, &TextFunctions,  &ListFunctions,  &MathFunctions,
-    &VariableFunctions, &MacroFunctions, &ScriptFunctions,
+    &TableFunctions,
+    &TextFunctions,
+    &ListFunctions,
+    &MathFunctions,
+    &VariableFunctions,
+    &MacroFunctions,
+    &ScriptFunctions,
 };
 
 // A function that computes nothing: p1 stays as the result.

@@ -30,7 +30,7 @@ namespace orvalle {
 namespace detail {
 struct FunctionCall;
 struct FunctionEntry;
-}
+}  // namespace detail
 
 // Error codes of the parser (the index into its message table).
 enum ParserError : int {

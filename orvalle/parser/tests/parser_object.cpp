@@ -163,7 +163,7 @@ constexpr NamedId Registered[] = {
     {"ROUND", 366},
     {"ROUNDUP", 367},
     {"ROUNDDOWN", 368},
-    };
+};
 
 }  // namespace
 
