@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,18 @@ public:
     // Takes the first complete line out of Output, without its trailing LF
     // and CR characters; empty (and Output untouched) when no LF is there.
     clsString ReadLine();
+
+    // A line taken by ReadLines and the process-clock milliseconds at which
+    // its LF arrived (when it was taken, for text put into Output otherwise).
+    struct Line {
+        clsString Text;
+        std::int64_t ArrivedMs = 0;
+    };
+    // Takes up to max complete lines out of Output at once (as ReadLine
+    // does each), appending them to lines; the count taken.
+    int ReadLines(int max, std::vector<Line>& lines);
+    // Whether Output holds a complete line.
+    bool HasLine();
 
     // Writes text into the child's input under WriteMutex (it takes the
     // mutex itself); false when the lock fails, no child runs, the child is
@@ -82,6 +95,14 @@ public:
 
 private:
     void CloseLocked();
+    // Under Output's lock: the first n bytes of out are gone.
+    void Consumed(clsString& out, int n);
+
+    // Under Output's lock: the end offset (counted from the first byte the
+    // child ever wrote) and the arrival time of each chunk still in Output,
+    // and the offset of Output's first byte.
+    std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
+    std::uint64_t taken_ = 0;
 
     platform::ChildProcess child_;
     std::atomic<bool> running_{false};

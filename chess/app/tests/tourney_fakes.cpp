@@ -165,7 +165,7 @@ TEST_F(TourneyFakes, HowGamesEnd) {
         {"own win claim ignored", XBoard("A", "1-0"), XBoard("B", "e7e5"), 400, "0-1", "forfeit", "W\tresult 1-0"},
         // A promotion sent with "=" is played and written without it; then White has no move left.
         {"promotion", XBoard("A", "a2a4 a4b5 b5a6 a6b7 b7a8=Q"), XBoard("B", "b7b5 a7a6 c8b7 b8c6 g8f6"), 600, "0-1",
-         "forfeit", "W\tmove b7a8=q"},
+         "forfeit", "W\tmove b7a8=Q"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,4 +323,76 @@ TEST_F(TourneyFakes, UnwritableLogFolder) {
         ++count;
     EXPECT_EQ(count, 1u) << r.output;
     EXPECT_NE(r.output.find("result\t0-1\tengine crashed\tA\tB"), std::string::npos) << r.output;
+}
+
+TEST_F(TourneyFakes, EveryNotationOfALegalMove) {
+    // White's engine writes its moves as given; Black's fake only answers a
+    // move relayed in coordinates, so every game that goes on shows the relay.
+    const std::string tabUci = Script("tab.sh", std::regex_replace(std::string(FakeUci), std::regex("echo \"bestmove \\$m\""),
+                                                                   "printf 'bestmove %s\\tponder a7a6\\n' \"$m\""));
+    struct Case {
+        const char* what;
+        EngineSpec white, black;
+        const char* result;
+        const char* reason;
+        const char* moves;  // the PGN's move section
+        std::vector<std::string> logLines;
+    } cases[] = {
+        {"castling with O and o", XBoard("A", "Nf3 g3 Bg2 O-O resign"), XBoard("B", "g8f6 g7g6 f8g7 o-o"), "0-1",
+         "resign", "1. g1f3 g8f6 2. g2g3 g7g6 3. f1g2 f8g7 4. e1g1 e8g8 0-1", {"W\tmove O-O", "B\tmove o-o", "W\tmove Nf3"}},
+        {"castling with zeros", XBoard("A", "d2d4 Nc3 Bf4 Qd2 0-0-0 resign"), XBoard("B", "d7d5 b8c6 Bf5 Qd7 O-o-O"),
+         "0-1", "resign", "1. d2d4 d7d5 2. b1c3 b8c6 3. c1f4 c8f5 4. d1d2 d8d7 5. e1c1 e8c8 0-1",
+         {"W\tmove 0-0-0", "B\tmove O-o-O"}},
+        {"short castling with zeros", XBoard("A", "e4 Nf3 Bc4 0-0 resign"), XBoard("B", "e7e5 Nf6 Bc5 0-0"), "0-1",
+         "resign", "1. e2e4 e7e5 2. g1f3 g8f6 3. f1c4 f8c5 4. e1g1 e8g8 0-1", {"W\tmove 0-0"}},
+        {"SAN captures and promotions", XBoard("A", "a4 axb5 bxa6 axb7+ bxa8=Q resign"),
+         XBoard("B", "b7b5 a7a6 Bb7 Nc6 Nf6"), "0-1", "resign",
+         "1. a2a4 b7b5 2. a4b5 a7a6 3. b5a6 c8b7 4. a6b7 b8c6 5. b7a8q g8f6 0-1", {"W\tmove bxa8=Q", "W\tmove axb7+"}},
+        {"promotion letter without =", XBoard("A", "a2a4 a4b5 b5a6 a6b7 bxa8N resign"), XBoard("B", "b7b5 a7a6 Bb7 Nc6 Nf6"),
+         "0-1", "resign", "1. a2a4 b7b5 2. a4b5 a7a6 3. b5a6 c8b7 4. a6b7 b8c6 5. b7a8n g8f6 0-1", {"W\tmove bxa8N"}},
+        {"capitals", XBoard("A", "E2E4 resign"), XBoard("B", "e7e5"), "0-1", "resign", "1. e2e4 e7e5 0-1", {"W\tmove E2E4"}},
+        {"TAB before ponder", {"A", "uci", tabUci, "f2f3 g2g4"}, Uci("B", "e7e5 d8h4"), "0-1", "mate",
+         "1. f2f3 e7e5 2. g2g4 d8h4 0-1", {"W\tmove f2f3\tponder a7a6"}},
+        {"text glued to a move", XBoard("A", "e2e4xx"), XBoard("B", "e7e5"), "0-1", "illegal move", "0-1",
+         {"W\tmove e2e4xx"}},
+        {"glued to castling", XBoard("A", "Nf3 g3 Bg2 O-Ox"), XBoard("B", "g8f6 g7g6 f8g7"), "0-1", "illegal move",
+         "1. g1f3 g8f6 2. g2g3 g7g6 3. f1g2 f8g7 0-1", {}},
+        {"castling that is not legal", XBoard("A", "O-O"), XBoard("B", "e7e5"), "0-1", "illegal move", "0-1", {}},
+        {"promotion without its piece", XBoard("A", "a2a4 a4b5 b5a6 a6b7 b7a8"), XBoard("B", "b7b5 a7a6 Bb7 Nc6"),
+         "0-1", "illegal move", "1. a2a4 b7b5 2. a4b5 a7a6 3. b5a6 c8b7 4. a6b7 b8c6 0-1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "logs");
+        Run(TourneyXml("t", {c.white, c.black}, Options(2000, 1)));
+        const std::string g1 = Game(1, 1);
+        EXPECT_EQ(Tag(g1, "Result"), c.result) << g1;
+        EXPECT_EQ(Tag(g1, "Reason"), c.reason);
+        EXPECT_EQ(MoveSection(g1), c.moves);
+        const std::vector<std::string> log = Lines(Game(1, 1, "log"));
+        for (const std::string& line : c.logLines)
+            EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line << "\n" << Game(1, 1, "log");
+    }
+}
+
+TEST_F(TourneyFakes, OutputFloodsAreCharged) {
+    // White prints 10 MB of thinking output for every move; "forever" never
+    // stops printing and never moves.
+    const std::string flood = Script("flood.sh", std::regex_replace(
+        std::string(FakeUci), std::regex("echo \"info depth 1 score cp 0 pv \\$m\"; "),
+        "if [ \"$m\" = forever ]; then yes 'info depth 1 score cp 0 nodes 1 pv e2e4'; fi; "
+        "yes 'info depth 1 score cp 0 nodes 1 pv e2e4 e7e5 g1f3' | head -c 10000000; echo; "));
+    const auto start = torvbase::platform::ProcessClockMs();
+    Run(TourneyXml("t", {{"A", "uci", flood, "e2e4 d2d4 forever"}, Uci("B", "e7e5 d7d6")}, Options(3000, 1)));
+    const auto took = torvbase::platform::ProcessClockMs() - start;
+    const std::string g1 = Game(1, 1);
+    EXPECT_EQ(Tag(g1, "Reason"), "forfeit") << g1;
+    EXPECT_EQ(MoveSection(g1), "1. e2e4 e7e5 2. d2d4 d7d6 0-1") << "the move after a flood is read";
+    std::smatch m;
+    const std::string forfeit = Tag(g1, "Forfeit_ms");
+    ASSERT_TRUE(std::regex_match(forfeit, m, std::regex("(\\d+)>(\\d+)"))) << g1;
+    // Charged its whole clock (3 s, the increments, what the floods took),
+    // and not much more.
+    EXPECT_LT(std::stoi(m[1]), std::stoi(m[2]) + 500);
+    EXPECT_LT(took, 3000 + 200 + 5000) << "the game ends soon after the clock runs out";
 }

@@ -41,7 +41,8 @@ done
 
 // XBoard fake: answers "protover" with done=1; whenever it is to move ("go",
 // or a move of the opponent) it sends its next argument: "resign", a result
-// claim such as "1/2-1/2", a move, or a move and a claim ("f6g8:1/2-1/2").
+// claim ("1-0", "0-1", "1/2-1/2"), a move in any notation, or a move and a
+// claim ("f6g8:1/2-1/2").
 inline constexpr const char* FakeXBoard = R"(echo "open $$" >> events
 trap 'echo "close $$" >> events' EXIT
 answer() {
@@ -49,7 +50,7 @@ answer() {
   case "$1" in
     resign) echo "resign";;
     *:*) echo "move ${1%%:*}"; echo "${1#*:} {claim}";;
-    *-*) echo "$1 {claim}";;
+    1-0|0-1|1/2-1/2) echo "$1 {claim}";;
     *) echo "move $1";;
   esac
 }
