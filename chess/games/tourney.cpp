@@ -67,6 +67,7 @@ void clsTourney::FlushLog() {
 void clsTourney::AbortGames() {
     torvbase::clsMutexGuard guard(startLock_);
     stop_ = true;
+    GameEnded();  // the scheduler looks again at once
     for (int i = 0; i < Games.Count; ++i)
         if (clsTourneyGame* game = Games.GetItemAt(i)) game->Abort();
 }
@@ -90,6 +91,7 @@ void clsTourney::CreateGames() {
         const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
         auto* game = new clsTourneyGame(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j), path, Output);
         game->Echo = Echo;
+        game->OnFinished = [this] { GameEnded(); };
         Games.Add(Decimal(i) + "-" + Decimal(j), game);
     }
 }

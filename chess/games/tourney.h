@@ -10,7 +10,9 @@
 // ended, and every thread is joined before it returns.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/player.h"
@@ -90,15 +92,21 @@ public:
 private:
     void ReportGame(clsTourneyGame& game);
     void CreateGames();
-    // Waits up to ms, returning early when a running game has finished or a
-    // stop was asked for.
-    void AwaitChange(int ms);
+    // Waits up to ms, returning early when a game has finished since the
+    // count seen was taken (EndsSeen) or a stop was asked for.
+    void AwaitChange(int ms, std::uint64_t seen);
+    std::uint64_t EndsSeen();
+    // A game has ended: wakes the scheduler.
+    void GameEnded();
     bool StopRequested() const { return stop_.load() || CancelRequested(); }
 
     torvbase::clsMutex startLock_;  // stop flag against game starts, the games list
     torvbase::clsMutex logLock_;
     torvbase::clsCStrings logBuffer_;
     std::atomic<bool> stop_{false};
+    std::mutex wakeLock_;
+    std::condition_variable wake_;
+    std::uint64_t ends_ = 0;  // games ended, under wakeLock_
     bool loaded_ = false;
     bool writeFailureReported_ = false;
 };

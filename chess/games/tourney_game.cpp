@@ -377,6 +377,7 @@ bool clsTourneyGame::Run() {
         SetResultLocked(RESULT_ABORTED);
         SaveFiles();
         Finished = true;
+        if (OnFinished) OnFinished();
         return false;
     }
     referee_->SetOption("memory", "-1");
@@ -406,6 +407,7 @@ bool clsTourneyGame::Run() {
     pending_[1].clear();
     SaveFiles();
     Finished = true;
+    if (OnFinished) OnFinished();
     return (CurrentResult() & ResultMaskAbnormal) == 0;
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,6 +103,8 @@ public:
     std::atomic<int> SideToMove{0};
     std::atomic<int> FullMoves{0};
     std::atomic<bool> Finished{false};
+    // Called on the game's thread once Finished is set (the scheduler's wake-up).
+    std::function<void()> OnFinished;
     // Whether the last SaveFiles wrote both files.
     std::atomic<bool> FilesWritten{false};
     clsTourneyClock Clock;

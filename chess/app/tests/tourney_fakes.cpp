@@ -396,3 +396,19 @@ TEST_F(TourneyFakes, OutputFloodsAreCharged) {
     EXPECT_LT(std::stoi(m[1]), std::stoi(m[2]) + 500);
     EXPECT_LT(took, 3000 + 200 + 5000) << "the game ends soon after the clock runs out";
 }
+
+TEST_F(TourneyFakes, NoPauseBetweenGames) {
+    // 100 games that end at once, three at a time over 50 rounds: each
+    // game's end starts the next without waiting out the scheduler's pass.
+    Run(TourneyXml("t", {XBoard("A", "resign"), XBoard("B", "resign")}, Options(5000, 3, 50)), 120000);
+    const std::vector<std::string> log = Lines(ReadFile(dir / "logs" / "t.log"));
+    std::vector<long> times;
+    for (const std::string& line : log) {
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex("^1\t(\\d+)\t\\d+\t\\d+\t-\tresult\t")))
+            times.push_back(std::stol(m[1]));
+    }
+    ASSERT_EQ(times.size(), 100u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_LT(times[i] - times[i - 1], 1000) << "between results " << i << " and " << i + 1;
+}
