@@ -5,6 +5,7 @@
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
 
+#include <cstring>
 #include <memory>
 
 namespace torvbase {
@@ -57,24 +58,38 @@ std::vector<std::string> clsRedirectedChild::SplitArguments(const clsString& tex
     return words;
 }
 
+void clsRedirectedChild::FailStart(std::string why) {
+    if (!startFailed_.load()) startFailure_ = std::move(why);
+    startFailed_.store(true);
+    running_.store(false);
+}
+
+std::string clsRedirectedChild::StartFailure() const {
+    return startFailed_.load() ? startFailure_ : std::string();
+}
+
 bool clsRedirectedChild::Run() {
     if (!ProgramPath.IsEmpty()) {
-        const std::string program = platform::ResolveProgram(platform::NativePath(ProgramPath.GetText()));
+        const std::string named = platform::NativePath(ProgramPath.GetText());
+        const std::string program = platform::ResolveProgram(named);
         if (program.empty()) {
-            running_.store(false);
+            FailStart("no program " + named + " that can be run");
             return false;
         }
         const platform::StartResult started =
             child_.Start(program, SplitArguments(Arguments), platform::FolderOf(program));
+        const std::string error = std::strerror(child_.StartError());
         switch (started) {
             case platform::StartResult::Started: break;
             case platform::StartResult::InputPipeFailed:
                 ConsoleOutput.Write("# error std::in pipe", true);
+                FailStart("cannot create a pipe: " + error);
                 return false;
             case platform::StartResult::OutputPipeFailed:
                 ConsoleOutput.Write("# error std::out pipe", true);
+                FailStart("cannot create a pipe: " + error);
                 return false;
-            default: running_.store(false); return false;
+            default: FailStart("cannot start " + program + ": " + error); return false;
         }
         running_.store(true);
 

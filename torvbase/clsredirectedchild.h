@@ -5,8 +5,8 @@
 // WriteInput.
 //
 // The child is started from an argument vector, never through a shell: the
-// program path is made absolute (a bare name is looked up in the current
-// folder, then in PATH), the arguments text is split into words by the
+// program path is made absolute (a bare name is looked up on PATH, a name
+// with "/" is a path), the arguments text is split into words by the
 // quoting rule of clsString::Quote with '"' (double quotes group a word with
 // blanks, a doubled quote inside stands for one), and the child runs in its
 // program's folder, in a process group of its own. It is always reaped.
@@ -74,6 +74,10 @@ public:
     void Close();
 
     bool IsChildRunning() const { return running_.load(); }
+    // Whether the last Run could not start the child, and why ("no program
+    // ...", "cannot create a pipe: ...", "cannot start ...: ...").
+    bool StartFailed() const { return startFailed_.load(); }
+    std::string StartFailure() const;
     // The id of the last child started; -1 before the first.
     int ChildPid() const { return child_.Pid(); }
 
@@ -104,8 +108,13 @@ private:
     std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
     std::uint64_t taken_ = 0;
 
+    void FailStart(std::string why);
+
     platform::ChildProcess child_;
     std::atomic<bool> running_{false};
+    // startFailure_ is written before startFailed_ is set, and only then read.
+    std::string startFailure_;
+    std::atomic<bool> startFailed_{false};
 };
 
 }  // namespace torvbase

@@ -1,6 +1,8 @@
 #include "chess/games/tourney.h"
 
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <system_error>
 
 #include "torvbase/clstsafeoutput.h"
@@ -15,6 +17,10 @@ namespace {
 
 clsString Decimal(std::int64_t value) {
     return clsString(value);
+}
+
+clsString Quoted(const clsString& text) {
+    return text.Quote('\'');
 }
 
 }  // namespace
@@ -83,21 +89,45 @@ bool clsTourney::Cancel() {
     return true;
 }
 
-void clsTourney::CreateGames() {
+bool clsTourney::CreateGames() {
     Log(0, "creating games");
     torvbase::clsMutexGuard guard(startLock_);
-    for (const auto& [i, j] : PairGames(Type, Players.Count)) {
-        const int number = Games.Count + 1;
-        const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
-        auto* game = new clsTourneyGame(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j), path, Output);
-        game->Echo = Echo;
-        game->OnFinished = [this] { GameEnded(); };
-        Games.Add(Decimal(i) + "-" + Decimal(j), game);
+    try {
+        for (const auto& [i, j] : PairGames(Type, Players.Count)) {
+            const int number = Games.Count + 1;
+            const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
+            auto game = std::make_unique<clsTourneyGame>(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j),
+                                                         path, Output);
+            game->Echo = Echo;
+            game->OnFinished = [this] { GameEnded(); };
+            Games.Add(Decimal(i) + "-" + Decimal(j), game.release());
+        }
+    } catch (const std::bad_alloc&) {
+        Log(0, "out of memory creating games");
+        if (Output) Output->Write(clsString("# out of memory creating game ") + Decimal(Games.Count + 1));
+        return false;
     }
+    return true;
+}
+
+bool clsTourney::CheckPrograms() {
+    bool usable = true;
+    for (int i = 0; i < Players.Count; ++i) {
+        const clsPlayer* p = Players.GetItemAt(i);
+        if (!p || p->Protocol == "embedded") continue;
+        const std::string named = torvbase::platform::NativePath(p->EngineFileName.GetText());
+        if (!named.empty() && !torvbase::platform::ResolveProgram(named).empty()) continue;
+        usable = false;
+        const clsString line = clsString("engine ") + p->Name + ": cannot run " + Quoted(p->EngineFileName);
+        Log(0, line);
+        if (Output) Output->Write(clsString("# ") + line);
+    }
+    return usable;
 }
 
 bool clsTourney::Run() {
     Threads = 1;
+    failed_ = false;
     Timer.Restart();
     {
         torvbase::clsMutexGuard guard(logLock_);
@@ -142,8 +172,19 @@ bool clsTourney::Run() {
         Players.Add(e.Name, player);
     }
 
+    if (!CheckPrograms()) {
+        failed_ = true;
+        Log(0, "tournament refused: an engine cannot be run");
+        if (Output) Output->Write("# tournament refused: an engine cannot be run");
+        FlushLog();
+        return true;
+    }
     GamePathPrefix = clsString::CombinePath(LogFolder, Settings.SafeName) + ".T" + Decimal(TourneyNumber);
-    CreateGames();
+    if (!CreateGames()) {
+        failed_ = true;
+        FlushLog();
+        return true;
+    }
     Log(0, Decimal(Games.Count) + " games created");
     Log(0, "          -   _");
     Log(0, "        [(|) (|)]       \"IN MOTO L'OROLOGIO DEL BIANCO!\"");

@@ -47,6 +47,9 @@ public:
 
     // False when the tournament file could not be read as XML.
     bool FileLoaded() const { return loaded_; }
+    // True when the last run was refused (an engine that cannot be run) or
+    // failed (memory for its games).
+    bool Failed() const { return failed_.load(); }
     clsString ReadName(torvbase::clsXML* node) const;
     // Every unfinished game, started or not, ends as aborted.
     void AbortGames();
@@ -91,7 +94,11 @@ public:
 
 private:
     void ReportGame(clsTourneyGame& game);
-    void CreateGames();
+    // False (reported) when memory for the games ran out.
+    bool CreateGames();
+    // One line for every active engine whose program cannot be run; true
+    // when every one can.
+    bool CheckPrograms();
     // Waits up to ms, returning early when a game has finished since the
     // count seen was taken (EndsSeen) or a stop was asked for.
     void AwaitChange(int ms, std::uint64_t seen);
@@ -108,6 +115,7 @@ private:
     std::condition_variable wake_;
     std::uint64_t ends_ = 0;  // games ended, under wakeLock_
     bool loaded_ = false;
+    std::atomic<bool> failed_{false};
     bool writeFailureReported_ = false;
 };
 

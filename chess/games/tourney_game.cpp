@@ -331,6 +331,7 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
         engine.StartEngine();
         Log(side, clsString("waiting for ") + Quoted(engine.Name) + " initialization...");
         if (external) waitUntil(StartWaitMs, [&] { return external->IsChildRunning() || engine.IsStopped(); });
+        if (external && external->StartFailed()) return false;
         engine.SendInit();
         const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
         waitUntil(xboard ? XBoardReadyWaitMs : UciReadyWaitMs, [&] {
@@ -387,12 +388,24 @@ bool clsTourneyGame::Run() {
     try {
         Log(2, clsString("new match: ") + Quoted(White->Name) + " vs " + Quoted(Black->Name));
         clsPlayer* players[2] = {White, Black};
-        for (int side = 0; side < 2 && !Stopping(); ++side) {
+        bool started = true;
+        for (int side = 0; side < 2 && started && !Stopping(); ++side) {
             owned[side] = CreateEngine(*players[side]);
             WaitReady(*owned[side], side);
+            // An engine that could not be started has not lost: the game is
+            // aborted, unscored, and says why.
+            auto* external = dynamic_cast<clsExternalEngine*>(owned[side].get());
+            if (external && external->StartFailed()) {
+                const clsString why = clsString("game aborted: cannot start ") + Quoted(players[side]->Name) + ": " +
+                                      clsString(external->StartFailure().c_str());
+                Log(side, why);
+                if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " " + why);
+                SetResultLocked(RESULT_ABORTED);
+                started = false;
+            }
         }
         clsEngineInterface* engines[2] = {owned[0].get(), owned[1].get()};
-        if (engines[0] && engines[1] && !Stopping()) Play(engines);
+        if (started && engines[0] && engines[1] && !Stopping()) Play(engines);
         if (CurrentResult() == RESULT_UNFINISHED) SetResultLocked(RESULT_ABORTED);
         Score();
     } catch (...) {

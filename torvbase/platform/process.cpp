@@ -46,6 +46,11 @@ int ChildProcess::Pid() const {
     return pid_;
 }
 
+int ChildProcess::StartError() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return startError_;
+}
+
 int ChildProcess::Acquire(SharedFd& s) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (s.fd < 0 || s.closing) return -1;
@@ -73,7 +78,11 @@ void ChildProcess::CloseShared(SharedFd& s) {
 StartResult ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& workDir) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!reaped_ || program.empty()) return StartResult::SpawnFailed;
+    startError_ = 0;
+    if (!reaped_ || program.empty()) {
+        startError_ = ENOENT;
+        return StartResult::SpawnFailed;
+    }
     // Pipes of an earlier child that nobody uses any more.
     if (input_.users == 0) CloseFd(input_.fd);
     if (output_.users == 0) CloseFd(output_.fd);
@@ -82,8 +91,12 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
 
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
-    if (!CreatePipe(toChild)) return StartResult::InputPipeFailed;
+    if (!CreatePipe(toChild)) {
+        startError_ = errno;
+        return StartResult::InputPipeFailed;
+    }
     if (!CreatePipe(fromChild)) {
+        startError_ = errno;
         CloseFd(toChild[0]);
         CloseFd(toChild[1]);
         return StartResult::OutputPipeFailed;
@@ -97,6 +110,7 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
 
     SpawnSetup setup;
     if (!setup.actionsOk || !setup.attrOk) {
+        startError_ = ENOMEM;
         closeAll();
         return StartResult::SpawnFailed;
     }
@@ -129,6 +143,7 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
     if (rc != 0) {
+        startError_ = rc;
         closeAll();
         return StartResult::SpawnFailed;
     }

@@ -30,6 +30,8 @@ public:
                       const std::string& workDir);
 
     int Pid() const;
+    // The error number of the last Start that failed (0 after one that worked).
+    int StartError() const;
     // Writes all bytes into the child's input; false when it is closed, the
     // child is gone, or it takes no more input within timeoutMs in all (a
     // child that stops reading). While it waits it also gives up when the
@@ -74,6 +76,7 @@ private:
 
     mutable std::mutex mutex_;
     int pid_ = -1;
+    int startError_ = 0;
     bool reaped_ = true;
     SharedFd input_;
     SharedFd output_;

@@ -145,8 +145,6 @@ TEST_F(TourneyFakes, HowGamesEnd) {
     } cases[] = {
         {"forfeit", Uci("A", "e2e4 silent"), Uci("B", "e7e5"), 400, "0-1", "forfeit", "W\tA forfeits on time ("},
         {"crash", Uci("A", "crash"), Uci("B", "e7e5"), 1000, "0-1", "engine crashed", "W\tA has crashed!"},
-        {"missing program", EngineSpec{"A", "uci", "/no/such/engine", ""}, Uci("B", "e7e5"), 1000, "0-1",
-         "engine crashed", "W\tA has crashed!"},
         {"Black crash", Uci("A", "e2e4"), Uci("B", "crash"), 1000, "1-0", "engine crashed", "B\tB has crashed!"},
         {"repetition", XBoard("A", Repeat("g1f3 f3g1", 5)), XBoard("B", Repeat("g8f6 f6g8", 5)), 1000, "1/2-1/2",
          "triple repetition", "-\t1/2-1/2 triple repetition"},
@@ -411,4 +409,58 @@ TEST_F(TourneyFakes, NoPauseBetweenGames) {
     ASSERT_EQ(times.size(), 100u);
     for (size_t i = 1; i < times.size(); ++i)
         EXPECT_LT(times[i] - times[i - 1], 1000) << "between results " << i << " and " << i + 1;
+}
+
+TEST_F(TourneyFakes, EnginesThatCannotBeRun) {
+    // Checked before the first game: one line for each, no game played.
+    std::ofstream(dir / "plain.sh") << "#!/bin/sh\n";
+    const RunResult r = Run(TourneyXml("t", {EngineSpec{"Gone", "uci", "/no/such/engine", ""}, Uci("B", "e7e5"),
+                                             EngineSpec{"Plain", "xboard", (dir / "plain.sh").string(), ""},
+                                             EngineSpec{"Own", "embedded", "", ""}},
+                                       Options()));
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("# engine Gone: cannot run '/no/such/engine'\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("# engine Plain: cannot run '" + (dir / "plain.sh").string() + "'\n"), std::string::npos);
+    EXPECT_EQ(r.output.find("# engine B:"), std::string::npos);
+    EXPECT_EQ(r.output.find("# engine Own:"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.pgn"));
+}
+
+TEST_F(TourneyFakes, EngineGoneAfterTheCheck) {
+    // A's engine removes C's program when it starts: C's games cannot start,
+    // and are aborted unscored with the reason, the others are played.
+    const std::string c = Script("c.sh", FakeXBoard);
+    const std::string a = Script("a.sh", "rm -f \"" + c + "\"\n" + FakeXBoard);
+    const RunResult r = Run(TourneyXml("t", {{"A", "xboard", a, "resign"}, XBoard("B", "resign"), {"C", "xboard", c, ""}},
+                                       Options(5000, 1), "", "Gauntlet"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    // Games: A-B, A-C, B-A, C-A.
+    for (int g : {2, 4}) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(Tag(Game(1, g), "Result"), "*");
+        EXPECT_EQ(Tag(Game(1, g), "Reason"), "game aborted");
+        EXPECT_NE(Game(1, g, "log").find("game aborted: cannot start 'C': no program " + c + " that can be run"),
+                  std::string::npos)
+            << Game(1, g, "log");
+    }
+    EXPECT_NE(r.output.find("# game 2 game aborted: cannot start 'C'"), std::string::npos) << r.output;
+    EXPECT_EQ(Tag(Game(1, 1), "Reason"), "resign");
+    EXPECT_EQ(Tag(Game(1, 3), "Reason"), "resign");
+    const std::string tlog = ReadFile(dir / "logs" / "t.log");
+    EXPECT_NE(tlog.find("\t-\tC: 0\r\n"), std::string::npos) << tlog;
+    EXPECT_NE(tlog.find("\t-\tA: 2\r\n"), std::string::npos) << "A's two games with C count for nobody";
+}
+
+TEST_F(TourneyFakes, BareNameFromPath) {
+    // A program of that name in the current folder is never run.
+    fs::create_directories(dir / "bin");
+    std::ofstream(dir / "bin" / "fakeengine") << "#!/bin/sh\n" << FakeUci;
+    fs::permissions(dir / "bin" / "fakeengine", fs::perms::owner_all, fs::perm_options::add);
+    Script("fakeengine", "touch wrong_one_ran\n");
+    std::ofstream(dir / "t.xml") << TourneyXml("t", {{"A", "uci", "fakeengine", "f2f3 g2g4"}, Uci("B", "e7e5 d8h4")},
+                                               Options(5000, 1));
+    const RunResult r = RunTourney(dir, "t.xml", 30000, "PATH=\"" + (dir / "bin").string() + ":$PATH\" ");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Tag(Game(1, 1), "Reason"), "mate");
+    EXPECT_FALSE(fs::exists(dir / "wrong_one_ran"));
 }

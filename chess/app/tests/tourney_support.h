@@ -98,10 +98,12 @@ struct RunResult {
 
 // Runs "velmora -use=tourney -ini=<file>" in folder until it ends or
 // timeoutMs have passed (then it is stopped).
-inline RunResult RunTourney(const std::filesystem::path& folder, const std::string& file, int timeoutMs) {
+// prefix: shell text before the program (such as "PATH=... ").
+inline RunResult RunTourney(const std::filesystem::path& folder, const std::string& file, int timeoutMs,
+                            const std::string& prefix = "") {
     RunResult r;
     torvbase::platform::ChildProcess child;
-    const std::string command = "\"" + std::string(VELMORA_EXE) + "\" -use=tourney \"-ini=" + file + "\"; echo \"exit=$?\"";
+    const std::string command = prefix + "\"" + std::string(VELMORA_EXE) + "\" -use=tourney \"-ini=" + file + "\"; echo \"exit=$?\"";
     if (child.Start("/bin/sh", {"-c", command}, folder.string()) != torvbase::platform::StartResult::Started)
         return r;
     char buffer[4096];
