@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 
 #include "chess/engines/engine_velmora.h"
@@ -56,9 +57,10 @@ public:
     // Plays every round; true.
     bool PlayTournament();
     // A tournament log line: number, elapsed ms, round, game, "-", text (TAB
-    // between); to the console, and to the log buffer when there is a log path.
+    // between); to the console, and appended to the log file (CR LF after
+    // each line) once it is open.
     void Log(int game, const clsString& text);
-    // Rewrites the log file with the whole buffer (when there is a log path).
+    // Writes out what the log file holds in its buffer.
     void FlushLog();
     // The tags every game gets before a round (k: its place in the list, from 1).
     void SetRoundTags(clsTourneyGame& game, int k);
@@ -99,6 +101,13 @@ private:
     // One line for every active engine whose program cannot be run; true
     // when every one can.
     bool CheckPrograms();
+    // Keeps the files an earlier run of this tournament left (its log and
+    // game files) under names with ".~<n>" before the extension, one n for
+    // all of them; false (with a line naming it) when one cannot be moved.
+    bool KeepEarlierFiles();
+    // Opens the log file for appending; closes it.
+    void OpenLog();
+    void CloseLog();
     // Waits up to ms, returning early when a game has finished since the
     // count seen was taken (EndsSeen) or a stop was asked for.
     void AwaitChange(int ms, std::uint64_t seen);
@@ -109,7 +118,7 @@ private:
 
     torvbase::clsMutex startLock_;  // stop flag against game starts, the games list
     torvbase::clsMutex logLock_;
-    torvbase::clsCStrings logBuffer_;
+    std::FILE* logFile_ = nullptr;  // under logLock_
     std::atomic<bool> stop_{false};
     std::mutex wakeLock_;
     std::condition_variable wake_;

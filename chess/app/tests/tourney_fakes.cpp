@@ -464,3 +464,58 @@ TEST_F(TourneyFakes, BareNameFromPath) {
     EXPECT_EQ(Tag(Game(1, 1), "Reason"), "mate");
     EXPECT_FALSE(fs::exists(dir / "wrong_one_ran"));
 }
+
+TEST_F(TourneyFakes, RepetitionAfterADoublePush) {
+    // After 2. e4 no black pawn can take en passant: the position is the
+    // one that 4. Nf3, 6. Nf3 and 8. Nf3 give again, whose fourth arrival ends the game.
+    Run(TourneyXml("t", {XBoard("A", "g1f3 e2e4 " + Repeat("f3g1 g1f3", 4)), XBoard("B", Repeat("b8c6 c6b8", 5))},
+                   Options(5000, 1)));
+    const std::string g1 = Game(1, 1);
+    EXPECT_EQ(Tag(g1, "Reason"), "triple repetition") << g1;
+    EXPECT_EQ(MoveSection(g1),
+              "1. g1f3 b8c6 2. e2e4 c6b8 3. f3g1 b8c6 4. g1f3 c6b8 5. f3g1 b8c6 6. g1f3 c6b8 7. f3g1 b8c6 8. g1f3 1/2-1/2");
+}
+
+TEST_F(TourneyFakes, LineBreaksInTagValues) {
+    std::string xml = TourneyXml("t", {XBoard("A\r\nB", "e2e4 resign"), XBoard("C", "e7e5")}, Options(5000, 1),
+                                 " <pgn><header><Annotator>first\r\nsecond\nthird</Annotator></header></pgn>\n");
+    Run(xml);
+    const std::string g1 = Game(1, 1);
+    EXPECT_EQ(g1.find("first\r"), std::string::npos) << g1;
+    EXPECT_EQ(g1.find("first\n"), std::string::npos) << g1;
+    EXPECT_NE(g1.find("second third"), std::string::npos) << g1;
+    EXPECT_EQ(Tag(g1, "Reason"), "resign");
+    if (!torvbase::platform::IsExecutableFile(PgnExtract))
+        GTEST_SKIP() << "pgn-extract missing (scripts/run-tests installs it)";
+    const std::string report = PgnExtractReport(dir / "logs" / "t.T1.R1.G1.pgn");
+    EXPECT_NE(report.find("1 game matched out of 1"), std::string::npos) << report;
+    for (const char* bad : {"Failed", "Unknown", "llegal", "rror", "issing"})
+        EXPECT_EQ(report.find(bad), std::string::npos) << report;
+}
+
+TEST_F(TourneyFakes, AnEarlierRunIsKept) {
+    const std::string xml = TourneyXml("t", {XBoard("A", "e2e4 resign"), XBoard("B", "e7e5")}, Options(5000, 1));
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const RunResult r = Run(xml);
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (run > 1) {
+            EXPECT_NE(r.output.find("# the earlier run's files are kept as *.~" + std::to_string(run - 1) + ".*"),
+                      std::string::npos)
+                << r.output;
+        }
+        // A mark in each run's files tells them apart.
+        std::ofstream(dir / "logs" / "t.log", std::ios::app) << "run " << run;
+        std::ofstream(dir / "logs" / "t.T1.R1.G2.pgn", std::ios::app) << "run " << run;
+    }
+    for (const auto& [name, mark] : std::vector<std::pair<std::string, std::string>>{
+             {"t.~1.log", "run 1"}, {"t.~2.log", "run 2"}, {"t.log", "run 3"},
+             {"t.T1.R1.G2.~1.pgn", "run 1"}, {"t.T1.R1.G2.~2.pgn", "run 2"}, {"t.T1.R1.G2.pgn", "run 3"}}) {
+        const std::string text = ReadFile(dir / "logs" / name);
+        EXPECT_EQ(text.substr(text.size() > 5 ? text.size() - 5 : 0), mark) << name;
+    }
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R1.G1.~2.log"));
+    EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.~3.log"));
+    const std::string log = ReadFile(dir / "logs" / "t.log");
+    EXPECT_EQ(log.find("\t-\ttourney t\r\n"), log.rfind("\t-\ttourney t\r\n")) << "one run per log:\n" << log;
+}

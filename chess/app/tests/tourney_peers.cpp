@@ -17,31 +17,12 @@ namespace {
 
 const char* const Stockfish = "/usr/games/stockfish";
 const char* const Fairymax = "/usr/games/fairymax";
-const char* const PgnExtract = "/usr/games/pgn-extract";
 
 bool Installed() {
     for (const char* p : {Stockfish, Fairymax, PgnExtract})
         if (!torvbase::platform::IsExecutableFile(p))
             return false;
     return true;
-}
-
-// What pgn-extract says about a file, checking its games only.
-std::string PgnExtractReport(const fs::path& file) {
-    torvbase::platform::ChildProcess child;
-    if (child.Start(PgnExtract, {"-r", file.string()}, file.parent_path().string()) !=
-        torvbase::platform::StartResult::Started)
-        return "pgn-extract did not start";
-    std::string out;
-    char buffer[4096];
-    for (int waited = 0; waited < 600; ++waited) {
-        const long n = child.ReadOutput(buffer, sizeof buffer, 50);
-        if (n < 0)
-            break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    child.Stop(500, 500);
-    return out;
 }
 
 class TourneyPeers : public torvbase::testing::ScriptFolderTest {

@@ -123,6 +123,26 @@ inline RunResult RunTourney(const std::filesystem::path& folder, const std::stri
     return r;
 }
 
+inline const char* const PgnExtract = "/usr/games/pgn-extract";
+
+// What pgn-extract says about a file, checking its games only.
+inline std::string PgnExtractReport(const std::filesystem::path& file) {
+    torvbase::platform::ChildProcess child;
+    if (child.Start(PgnExtract, {"-r", file.string()}, file.parent_path().string()) !=
+        torvbase::platform::StartResult::Started)
+        return "pgn-extract did not start";
+    std::string out;
+    char buffer[4096];
+    for (int waited = 0; waited < 600; ++waited) {
+        const long n = child.ReadOutput(buffer, sizeof buffer, 50);
+        if (n < 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    child.Stop(500, 500);
+    return out;
+}
+
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
