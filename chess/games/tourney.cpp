@@ -11,6 +11,7 @@
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/platform/process.h"
 
 namespace trvChess {
 
@@ -199,6 +200,12 @@ bool clsTourney::CheckPrograms() {
 }
 
 bool clsTourney::Run() {
+    // A stop signal ends the games cleanly (see StopOnSignal); the program
+    // ends by it once the last tournament has.
+    struct SignalHold {
+        SignalHold() { torvbase::platform::HoldStopSignals(); }
+        ~SignalHold() { torvbase::platform::ReleaseStopSignals(); }
+    } hold;
     Threads = 1;
     failed_ = false;
     Timer.Restart();

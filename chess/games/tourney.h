@@ -115,6 +115,8 @@ private:
     // A game has ended: wakes the scheduler.
     void GameEnded();
     bool StopRequested() const { return stop_.load() || CancelRequested(); }
+    // After SIGTERM or SIGINT every game ends as aborted; true once one came.
+    bool StopOnSignal();
 
     torvbase::clsMutex startLock_;  // stop flag against game starts, the games list
     torvbase::clsMutex logLock_;

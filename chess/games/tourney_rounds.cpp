@@ -8,6 +8,7 @@
 #include "torvbase/clsdatetime.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/process.h"
 
 namespace trvChess {
 
@@ -88,11 +89,22 @@ void clsTourney::GameEnded() {
     wake_.notify_all();
 }
 
+bool clsTourney::StopOnSignal() {
+    const int signal = torvbase::platform::CaughtStopSignal();
+    if (signal == 0) return false;
+    if (!stop_.load()) {
+        Log(0, clsString("stopped by signal ") + Decimal(signal));
+        AbortGames();
+    }
+    return true;
+}
+
 void clsTourney::AwaitChange(int ms, std::uint64_t seen) {
     // In steps, so that a cancel of this thread is seen too.
     const std::int64_t until = torvbase::platform::ProcessClockMs() + ms;
     std::unique_lock<std::mutex> lock(wakeLock_);
     while (ends_ == seen && !StopRequested()) {
+        if (torvbase::platform::CaughtStopSignal() != 0) return;
         const std::int64_t left = until - torvbase::platform::ProcessClockMs();
         if (left <= 0) return;
         wake_.wait_for(lock, std::chrono::milliseconds(left < 20 ? left : 20));
@@ -120,6 +132,7 @@ bool clsTourney::PlayTournament() {
             // Taken before the games are looked at: a game that ends while
             // they are looked at cuts the wait short.
             const std::uint64_t seen = EndsSeen();
+            StopOnSignal();
             int running = 0;
             unfinished = 0;
             clsString status;

@@ -3,6 +3,7 @@
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -291,6 +292,55 @@ bool ChildProcess::Stop(int graceMs, int termMs) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     return reaped_;
+}
+
+namespace {
+
+std::mutex stopSignalLock;
+int stopSignalHolds = 0;  // under stopSignalLock
+// Read by the handler: lock-free atomics only.
+std::atomic<int> stopSignalsHeld{0};
+std::atomic<int> caughtStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnStopSignal(int signal) {
+    if (stopSignalsHeld.load() == 0) {
+        // Nothing to end cleanly (any more): the default action, now.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    int none = 0;
+    caughtStopSignal.compare_exchange_strong(none, signal);
+}
+
+}  // namespace
+
+void HoldStopSignals() {
+    std::lock_guard<std::mutex> lock(stopSignalLock);
+    if (stopSignalHolds++ == 0) {
+        stopSignalsHeld.store(1);
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+}
+
+void ReleaseStopSignals() {
+    std::lock_guard<std::mutex> lock(stopSignalLock);
+    if (stopSignalHolds == 0 || --stopSignalHolds > 0) return;
+    stopSignalsHeld.store(0);
+    if (const int signal = caughtStopSignal.load(); signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+int CaughtStopSignal() {
+    return caughtStopSignal.load();
 }
 
 bool ProcessExists(int pid) {

@@ -85,4 +85,14 @@ private:
 // True while a process with this id exists (zombies included).
 bool ProcessExists(int pid);
 
+// Stop signals (SIGTERM, SIGINT) for work that must end cleanly: while at
+// least one hold is taken they are only recorded, and the holders look at
+// CaughtStopSignal to end their work. When the last hold is released after
+// such a signal, the program ends by it as it would have at once (its
+// default action). Without a hold the default action applies.
+void HoldStopSignals();
+void ReleaseStopSignals();
+// The stop signal caught while held (0: none).
+int CaughtStopSignal();
+
 }  // namespace torvbase::platform

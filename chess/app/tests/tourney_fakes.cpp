@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <set>
 
 #include "chess/app/tests/engine_process.h"
@@ -518,4 +519,68 @@ TEST_F(TourneyFakes, AnEarlierRunIsKept) {
     EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.~3.log"));
     const std::string log = ReadFile(dir / "logs" / "t.log");
     EXPECT_EQ(log.find("\t-\ttourney t\r\n"), log.rfind("\t-\ttourney t\r\n")) << "one run per log:\n" << log;
+}
+
+TEST_F(TourneyFakes, StoppedBySignal) {
+    // B ignores the end of its input, "quit" and SIGTERM: only SIGKILL ends it.
+    const std::string stubborn = Script("stubborn.sh", R"(echo "open $$" >> events
+trap '' TERM INT
+while :; do
+  if IFS= read -r line; then
+    case "$line" in
+      uci) echo "uciok";;
+      isready) echo "readyok";;
+    esac
+  else
+    sleep 0.1
+  fi
+done
+)");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(dir / "logs");
+        fs::remove(dir / "events");
+        std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4"), {"B", "uci", stubborn, ""}}, Options(60000, 2));
+        torvbase::platform::ChildProcess program;
+        ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
+                  torvbase::platform::StartResult::Started);
+        std::string output;
+        char buffer[4096];
+        const auto until = torvbase::platform::ProcessClockMs() + 20000;
+        // Game 1 waits for B's answer to 1. e2e4, game 2 for B's first move.
+        while (output.find("GAMES PLAYING 2/2 B1 W0") == std::string::npos &&
+               torvbase::platform::ProcessClockMs() < until) {
+            const long n = program.ReadOutput(buffer, sizeof buffer, 50);
+            if (n < 0)
+                break;
+            output.append(buffer, static_cast<size_t>(n));
+        }
+        ASSERT_NE(output.find("GAMES PLAYING 2/2 B1 W0"), std::string::npos) << output;
+        std::vector<int> pids;
+        {
+            std::ifstream events(dir / "events");
+            for (std::string word, pid; events >> word >> pid;)
+                if (word == "open")
+                    pids.push_back(std::stoi(pid));
+        }
+        ASSERT_EQ(pids.size(), 4u);
+        ::kill(program.Pid(), signal);
+        const auto start = torvbase::platform::ProcessClockMs();
+        while (program.ReadOutput(buffer, sizeof buffer, 50) >= 0 && torvbase::platform::ProcessClockMs() < start + 15000) {
+        }
+        EXPECT_TRUE(program.Stop(5000, 1000));
+        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 10000);
+        for (int pid : pids)
+            EXPECT_FALSE(torvbase::platform::ProcessExists(pid)) << pid;
+        for (int g : {1, 2}) {
+            const std::string pgn = Game(1, g);
+            EXPECT_EQ(Tag(pgn, "Result"), "*") << pgn;
+            EXPECT_EQ(Tag(pgn, "Reason"), "game aborted");
+            EXPECT_TRUE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(g) + ".log")));
+        }
+        EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 *");
+        const std::string tlog = ReadFile(dir / "logs" / "t.log");
+        EXPECT_NE(tlog.find("\t-\tstopped by signal " + std::to_string(signal) + "\r\n"), std::string::npos) << tlog;
+        EXPECT_NE(tlog.find("\tresult\t*\tgame aborted\tA\tB\t"), std::string::npos) << tlog;
+    }
 }
