@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/player.h"
@@ -33,6 +35,12 @@ class clsTSafeOutput;
 namespace trvChess {
 
 inline constexpr char SoftwareName[] = "Velmora 3.1.27";
+
+// The games of a tournament of n players as (White, Black) player indices,
+// in the order the games are numbered. Round robin: every ordered pair, so
+// each pair meets twice with the colours exchanged; gauntlet and learning:
+// only the pairs that include the first player.
+std::vector<std::pair<int, int>> PairGames(int type, int n);
 
 class clsTourney : public torvbase::clsThread {
 public:

@@ -47,6 +47,14 @@ clsString TimeControlTag(const clsTourneyClock& clock) {
 
 }  // namespace
 
+std::vector<std::pair<int, int>> PairGames(int type, int n) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && (type == TourneyRoundRobin || i == 0 || j == 0)) pairs.emplace_back(i, j);
+    return pairs;
+}
+
 void clsTourney::SetRoundTags(clsTourneyGame& game, int k) {
     const int r = CurrentRound;
     game.SetTag("Event", Name);

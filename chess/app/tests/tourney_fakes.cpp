@@ -584,3 +584,44 @@ done
         EXPECT_NE(tlog.find("\tresult\t*\tgame aborted\tA\tB\t"), std::string::npos) << tlog;
     }
 }
+
+namespace {
+
+// The high-water mark of a process's resident memory in KiB; 0 when gone.
+long PeakKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
+    // An 80-player round robin: 6,320 games of engines that resign at once.
+    std::vector<EngineSpec> engines;
+    for (int i = 1; i <= 80; ++i)
+        engines.push_back(XBoard("E" + std::to_string(i), "resign"));
+    std::ofstream(dir / "t.xml") << TourneyXml("t", engines, Options(5000, 4));
+    torvbase::platform::ChildProcess program;
+    ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
+              torvbase::platform::StartResult::Started);
+    long peak = 0;
+    std::string tail;
+    char buffer[65536];
+    for (const auto until = torvbase::platform::ProcessClockMs() + 280000; torvbase::platform::ProcessClockMs() < until;) {
+        const long n = program.ReadOutput(buffer, sizeof buffer, 50);
+        if (n < 0)
+            break;
+        tail = (tail + std::string(buffer, static_cast<size_t>(n)));
+        if (tail.size() > 4096)
+            tail.erase(0, tail.size() - 4096);
+        peak = std::max(peak, PeakKiB(program.Pid()));
+    }
+    program.Stop(1000, 1000);
+    EXPECT_NE(tail.find("# end"), std::string::npos) << tail;
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R1.G6320.pgn"));
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 200 * 1024) << "KiB at the peak";
+}
