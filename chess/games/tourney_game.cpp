@@ -553,7 +553,7 @@ bool clsTourneyGame::HandleReply(clsEngineInterface* engines[2], const clsString
         const std::size_t end = text.find_first_of(" \t");
         clsString word;
         const std::string_view first = text.substr(0, end);
-        word.Assign(static_cast<int>(first.size()), first.data());
+        if (!first.empty()) word.Assign(static_cast<int>(first.size()), first.data());
         clsString move;
         result = PlayMove(word, move);
         if (result == RESULT_UNFINISHED) {
