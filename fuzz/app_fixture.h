@@ -21,8 +21,8 @@ inline void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// A tournament of two engines whose programs do not exist: each game ends at
-// once with a crash, so the whole tournament takes well under a second.
+// A tournament of two engines whose programs do not exist: it is refused at
+// once, naming both, so it takes well under a second.
 inline std::string CrashTourney() {
     std::string xml =
         "<?xml version=\"1.0\"?>\n<tourney name=\"crash\">\n <options><rounds>1</rounds>"

@@ -1,10 +1,16 @@
 // Fuzz target: arbitrary bytes as a tournament file, read into settings and
-// paired into games (nothing is started), with the XML directives that read
-// files switched off.
+// paired into games (nothing is started), with the XML directives on: the
+// working folder is a fresh one holding small files they may include or
+// merge (engines.xml, options.xml, header.xml).
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 #include <string_view>
 
+#include "chess/games/tourney.h"
 #include "chess/games/tourney_file.h"
 #include "torvbase/clsxml.h"
 
@@ -12,7 +18,17 @@ using torvbase::clsString;
 using torvbase::clsXML;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    clsXML::FileDirectives = false;
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tourney-file-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    std::ofstream("engines.xml") << "<engines><engine name=\"A\" active=\"true\" protocol=\"uci\">"
+                                    "<filename>a.sh</filename></engine><engine name=\"B\" active=\"true\" "
+                                    "protocol=\"xboard\"><parameters>-x</parameters></engine></engines>\n";
+    std::ofstream("options.xml") << "<options><rounds>2</rounds><threads>3</threads><logfolder>logs</logfolder>"
+                                    "<clock game_ms=\"1000\" increment_ms=\"10\"/></options>\n";
+    std::ofstream("header.xml") << "<header><Site>Here</Site><Annotator>x</Annotator></header>\n";
+    clsXML::FileDirectives = true;
     return 0;
 }
 

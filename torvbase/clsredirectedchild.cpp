@@ -5,6 +5,7 @@
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
 
+#include <cstring>
 #include <memory>
 
 namespace torvbase {
@@ -57,39 +58,55 @@ std::vector<std::string> clsRedirectedChild::SplitArguments(const clsString& tex
     return words;
 }
 
+void clsRedirectedChild::FailStart(std::string why) {
+    if (!startFailed_.load()) startFailure_ = std::move(why);
+    startFailed_.store(true);
+    running_.store(false);
+}
+
+std::string clsRedirectedChild::StartFailure() const {
+    return startFailed_.load() ? startFailure_ : std::string();
+}
+
 bool clsRedirectedChild::Run() {
     if (!ProgramPath.IsEmpty()) {
-        const std::string program = platform::ResolveProgram(platform::NativePath(ProgramPath.GetText()));
+        const std::string named = platform::NativePath(ProgramPath.GetText());
+        const std::string program = platform::ResolveProgram(named);
         if (program.empty()) {
-            running_.store(false);
+            FailStart("no program " + named + " that can be run");
             return false;
         }
         const platform::StartResult started =
             child_.Start(program, SplitArguments(Arguments), platform::FolderOf(program));
+        const std::string error = std::strerror(child_.StartError());
         switch (started) {
             case platform::StartResult::Started: break;
             case platform::StartResult::InputPipeFailed:
                 ConsoleOutput.Write("# error std::in pipe", true);
+                FailStart("cannot create a pipe: " + error);
                 return false;
             case platform::StartResult::OutputPipeFailed:
                 ConsoleOutput.Write("# error std::out pipe", true);
+                FailStart("cannot create a pipe: " + error);
                 return false;
-            default: running_.store(false); return false;
+            default: FailStart("cannot start " + program + ": " + error); return false;
         }
         running_.store(true);
 
         auto buffer = std::make_unique<char[]>(PumpBufferSize);
         auto keep = [&](long n) {
-            LastOutputMs.store(platform::ProcessClockMs());
+            const std::int64_t now = platform::ProcessClockMs();
+            LastOutputMs.store(now);
             Output.With([&](clsString& out) {
                 out.Append(buffer.get(), static_cast<int>(n));
+                arrivals_.emplace_back(taken_ + static_cast<std::uint64_t>(out.Length()), now);
                 if (OutputLimit != 0 && static_cast<std::size_t>(out.Length()) > OutputLimit) {
                     // Drop the oldest text down to half the bound (so this is
                     // rare), up to the end of the line it cuts into.
                     int cut = out.Length() - static_cast<int>(OutputLimit / 2);
                     const int lf = out.IndexOf('\n', cut);
                     cut = lf < 0 ? out.Length() : lf + 1;
-                    out.CutLeft(cut);
+                    Consumed(out, cut);
                 }
             });
         };
@@ -121,24 +138,49 @@ bool clsRedirectedChild::Run() {
 }
 
 clsString clsRedirectedChild::ReadLine() {
-    clsString line;
+    std::vector<Line> lines;
+    if (ReadLines(1, lines) == 0) return clsString();
+    return std::move(lines.front().Text);
+}
+
+void clsRedirectedChild::Consumed(clsString& out, int n) {
+    out.CutLeft(n);
+    taken_ += static_cast<std::uint64_t>(n);
+    while (!arrivals_.empty() && arrivals_.front().first <= taken_) arrivals_.pop_front();
+}
+
+int clsRedirectedChild::ReadLines(int max, std::vector<Line>& lines) {
+    int count = 0;
+    const std::int64_t now = platform::ProcessClockMs();
     Output.With([&](clsString& out) {
         const char* p = out.GetText();
         const int n = out.Length();
-        int lf = -1;
-        for (int i = 0; i < n; ++i)
-            if (p[i] == '\n') {
-                lf = i;
-                break;
-            }
-        if (lf < 0) return;
-        int end = lf + 1;
-        while (end > 0 && p[end - 1] == '\n') --end;
-        while (end > 0 && p[end - 1] == '\r') --end;
-        line.Append(p, end);
-        out.CutLeft(lf + 1);
+        int start = 0;
+        std::size_t chunk = 0;
+        for (int i = 0; i < n && count < max; ++i) {
+            if (p[i] != '\n') continue;
+            int end = i + 1;
+            while (end > start && p[end - 1] == '\n') --end;
+            while (end > start && p[end - 1] == '\r') --end;
+            Line line;
+            line.Text.Append(p + start, end - start);
+            const std::uint64_t at = taken_ + static_cast<std::uint64_t>(i);
+            while (chunk < arrivals_.size() && arrivals_[chunk].first <= at) ++chunk;
+            line.ArrivedMs = chunk < arrivals_.size() ? arrivals_[chunk].second : now;
+            lines.push_back(std::move(line));
+            ++count;
+            start = i + 1;
+        }
+        // One cut for all the lines taken: a backlog is read in linear time.
+        if (start > 0) Consumed(out, start);
     });
-    return line;
+    return count;
+}
+
+bool clsRedirectedChild::HasLine() {
+    bool found = false;
+    Output.With([&](clsString& out) { found = out.IndexOf('\n') >= 0; });
+    return found;
 }
 
 bool clsRedirectedChild::WriteInput(const clsString& text) {

@@ -5,8 +5,8 @@
 // WriteInput.
 //
 // The child is started from an argument vector, never through a shell: the
-// program path is made absolute (a bare name is looked up in the current
-// folder, then in PATH), the arguments text is split into words by the
+// program path is made absolute (a bare name is looked up on PATH, a name
+// with "/" is a path), the arguments text is split into words by the
 // quoting rule of clsString::Quote with '"' (double quotes group a word with
 // blanks, a doubled quote inside stands for one), and the child runs in its
 // program's folder, in a process group of its own. It is always reaped.
@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,18 @@ public:
     // and CR characters; empty (and Output untouched) when no LF is there.
     clsString ReadLine();
 
+    // A line taken by ReadLines and the process-clock milliseconds at which
+    // its LF arrived (when it was taken, for text put into Output otherwise).
+    struct Line {
+        clsString Text;
+        std::int64_t ArrivedMs = 0;
+    };
+    // Takes up to max complete lines out of Output at once (as ReadLine
+    // does each), appending them to lines; the count taken.
+    int ReadLines(int max, std::vector<Line>& lines);
+    // Whether Output holds a complete line.
+    bool HasLine();
+
     // Writes text into the child's input under WriteMutex (it takes the
     // mutex itself); false when the lock fails, no child runs, the child is
     // gone, or it has not taken the text within a few seconds (then part of
@@ -61,6 +74,10 @@ public:
     void Close();
 
     bool IsChildRunning() const { return running_.load(); }
+    // Whether the last Run could not start the child, and why ("no program
+    // ...", "cannot create a pipe: ...", "cannot start ...: ...").
+    bool StartFailed() const { return startFailed_.load(); }
+    std::string StartFailure() const;
     // The id of the last child started; -1 before the first.
     int ChildPid() const { return child_.Pid(); }
 
@@ -82,9 +99,22 @@ public:
 
 private:
     void CloseLocked();
+    // Under Output's lock: the first n bytes of out are gone.
+    void Consumed(clsString& out, int n);
+
+    // Under Output's lock: the end offset (counted from the first byte the
+    // child ever wrote) and the arrival time of each chunk still in Output,
+    // and the offset of Output's first byte.
+    std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
+    std::uint64_t taken_ = 0;
+
+    void FailStart(std::string why);
 
     platform::ChildProcess child_;
     std::atomic<bool> running_{false};
+    // startFailure_ is written before startFailed_ is set, and only then read.
+    std::string startFailure_;
+    std::atomic<bool> startFailed_{false};
 };
 
 }  // namespace torvbase

@@ -1,6 +1,7 @@
 // clsString storage, construction, assignment, appending and comparison.
 #include "torvbase/clsstring.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -255,6 +256,16 @@ char clsString::SetAt(int i, char c, bool grow) {
 
 // Appending and concatenation ------------------------------------------------
 
+// Room for an append: at least needed, and half as much again as the buffer
+// had, so a text built by appending is copied a bounded number of times per
+// byte (geometric growth) instead of once per append.
+bool clsString::GrowForAppend(int needed) {
+    if (needed <= m_capacity && m_text != nullptr) return true;
+    const std::int64_t grown = static_cast<std::int64_t>(m_capacity) + m_capacity / 2;
+    const std::int64_t target = grown > needed ? std::min<std::int64_t>(grown, INT32_MAX - 2) : needed;
+    return Grow(static_cast<int>(target));
+}
+
 clsString& clsString::Append(const char* text, int len) {
     if (Length() == 0) return Assign(len, text, 0);
     if (text == nullptr || len <= 0) return *this;
@@ -264,7 +275,7 @@ clsString& clsString::Append(const char* text, int len) {
         const int offset = static_cast<int>(text - m_text);
         const int oldLen = m_length;
         if (static_cast<int64_t>(oldLen) + len > INT32_MAX) return *this;
-        if (!Grow(oldLen + len)) return *this;
+        if (!GrowForAppend(oldLen + len)) return *this;
         std::memmove(m_text + oldLen, m_text + offset, static_cast<size_t>(len));
         m_length = oldLen + len;
         m_text[m_length] = '\0';
@@ -272,7 +283,7 @@ clsString& clsString::Append(const char* text, int len) {
     }
     const int oldLen = m_length;
     if (static_cast<int64_t>(oldLen) + len > INT32_MAX) return *this;
-    if (!Grow(oldLen + len)) return *this;
+    if (!GrowForAppend(oldLen + len)) return *this;
     std::memcpy(m_text + oldLen, text, static_cast<size_t>(len));
     m_length = oldLen + len;
     m_text[m_length] = '\0';

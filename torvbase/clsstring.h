@@ -1,9 +1,10 @@
 // clsString: the 8-bit text type of the whole program.
 //
 // A string owns one heap buffer of capacity + 2 bytes, so a text of capacity
-// bytes always has room for its NUL terminator and one spare byte. Growth is
-// exact: an operation that needs more room reallocates to exactly the size it
-// needs (builders of long texts call Reserve first). Letters compare without
+// bytes always has room for its NUL terminator and one spare byte. Appending
+// grows the buffer geometrically (by half again, at least to what is needed),
+// so a text built by appending takes linear time; every other operation that
+// needs more room reallocates to exactly the size it needs. Letters compare without
 // regard to ASCII case; nothing here depends on the locale.
 #pragma once
 
@@ -199,6 +200,7 @@ public:
 
 private:
     bool Grow(int capacity);
+    bool GrowForAppend(int needed);
     void AssignNormalised(int len, const char* text, int flags);
 
     char* m_text = nullptr;  // null while the string has no buffer

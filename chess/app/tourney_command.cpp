@@ -33,7 +33,7 @@ void clsChessApplication::RunTourneyMode() {
     }
     while (tourney->IsRunning() && !CancelRequested())
         SleepUnlessCancelled(10);
-    m_exitStatus = 0;
+    m_exitStatus = tourney->Failed() ? 1 : 0;
 }
 
 }  // namespace trvChess

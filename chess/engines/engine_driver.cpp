@@ -13,6 +13,10 @@ clsString Number(std::int64_t value) {
     return clsString(value);
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 bool SameWord(const clsString& word, const char* text) {
     return word.ToLower() == text;
 }
@@ -139,15 +143,21 @@ void clsEngineInterface::SendSync() {
 
 clsString clsEngineInterface::ParseReply(const clsString& line) {
     if (line.IsEmpty()) return clsString();
-    const int blank = line.IndexOf(' ');
-    const clsString first = blank < 0 ? line : line.Left(blank);
-    const clsString rest = blank < 0 ? clsString() : line.MidToEnd(blank + 1);
+    // Words are separated by any run of blanks and TABs.
+    const char* p = line.GetText();
+    const int n = line.Length();
+    int blank = 0;
+    while (blank < n && !IsBlank(p[blank])) ++blank;
+    int restAt = blank;
+    while (restAt < n && IsBlank(p[restAt])) ++restAt;
+    const clsString first = line.Left(blank);
+    const clsString rest = restAt < n ? line.MidToEnd(restAt) : clsString();
 
     if (Protocol == ProtocolUci) {
         if (SameWord(first, "readyok") || SameWord(first, "uciok")) {
             Ready = true;
         } else if (SameWord(first, "bestmove")) {
-            return clsString("move ") + rest.ToLower();
+            return clsString("move ") + rest;
         }
         return clsString();
     }
@@ -157,7 +167,8 @@ clsString clsEngineInterface::ParseReply(const clsString& line) {
         Ready = PingCounter > 0 && !rest.IsEmpty() && rest.ToInt() == PingCounter;
         return clsString();
     }
-    if (SameWord(first, "move")) return clsString("move ") + rest.ToLower();
+    // The move as sent: its case tells a piece letter from a file in SAN.
+    if (SameWord(first, "move")) return clsString("move ") + rest;
     if (SameWord(first, "resign")) return clsString("resign");
     if (SameWord(first, "feature")) {
         // "done=1" makes the engine ready; with ping it is ready only after

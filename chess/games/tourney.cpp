@@ -1,11 +1,17 @@
 #include "chess/games/tourney.h"
 
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+#include <memory>
+#include <new>
 #include <system_error>
 
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/platform/process.h"
 
 namespace trvChess {
 
@@ -15,6 +21,10 @@ namespace {
 
 clsString Decimal(std::int64_t value) {
     return clsString(value);
+}
+
+clsString Quoted(const clsString& text) {
+    return text.Quote('\'');
 }
 
 }  // namespace
@@ -33,6 +43,7 @@ clsTourney::clsTourney(int number, const clsString& path, torvbase::clsTSafeOutp
 
 clsTourney::~clsTourney() {
     Cancel();
+    CloseLog();
 }
 
 clsString clsTourney::ReadName(torvbase::clsXML* node) const {
@@ -43,30 +54,100 @@ void clsTourney::Log(int game, const clsString& text) {
     const clsString line = Decimal(TourneyNumber) + "\t" + Decimal(torvbase::platform::ProcessClockMs() - Timer.StartTime()) + "\t" +
                            Decimal(CurrentRound.load()) + "\t" + Decimal(game) + "\t-\t" + text;
     if (Output) Output->Write(line);
-    if (LogPath.IsEmpty()) return;
     torvbase::clsMutexGuard guard(logLock_);
-    if (guard) logBuffer_.Add(line);
-}
-
-void clsTourney::FlushLog() {
-    if (LogPath.IsEmpty()) return;
-    clsString text;
-    {
-        torvbase::clsMutexGuard guard(logLock_);
-        for (int i = 0; i < logBuffer_.Count; ++i) {
-            if (i > 0) text += "\r\n";
-            text += logBuffer_.GetAt(i);
-        }
-    }
-    if (!text.SaveToFile(LogPath, true) && !writeFailureReported_) {
+    if (!guard || !logFile_) return;
+    const bool ok = std::fwrite(line.GetText(), 1, static_cast<std::size_t>(line.Length()), logFile_) ==
+                        static_cast<std::size_t>(line.Length()) &&
+                    std::fputs("\r\n", logFile_) >= 0 && std::fflush(logFile_) == 0;
+    if (!ok && !writeFailureReported_) {
         writeFailureReported_ = true;
         if (Output) Output->Write(clsString("# cannot write the tournament log ") + LogPath);
     }
 }
 
+void clsTourney::OpenLog() {
+    if (LogPath.IsEmpty()) return;
+    torvbase::clsMutexGuard guard(logLock_);
+    if (!guard) return;
+    if (logFile_) std::fclose(logFile_);
+    logFile_ = std::fopen(torvbase::platform::NativePath(LogPath.GetText()).c_str(), "ab");
+    if (!logFile_ && !writeFailureReported_) {
+        writeFailureReported_ = true;
+        if (Output) Output->Write(clsString("# cannot write the tournament log ") + LogPath);
+    }
+}
+
+void clsTourney::FlushLog() {
+    torvbase::clsMutexGuard guard(logLock_);
+    if (guard && logFile_) std::fflush(logFile_);
+}
+
+void clsTourney::CloseLog() {
+    torvbase::clsMutexGuard guard(logLock_);
+    if (guard && logFile_) {
+        std::fclose(logFile_);
+        logFile_ = nullptr;
+    }
+}
+
+namespace {
+
+// "<stem>.~<n>.<extension>" for a file name (no "." in it: "<name>.~<n>").
+std::string KeptName(const std::string& name, int n) {
+    const std::size_t dot = name.rfind('.');
+    const std::string mark = ".~" + std::to_string(n);
+    return dot == std::string::npos ? name + mark : name.substr(0, dot) + mark + name.substr(dot);
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool clsTourney::KeepEarlierFiles() {
+    if (LogFolder.IsEmpty()) return true;
+    const std::string folder = torvbase::platform::NativePath(LogFolder.GetText());
+    std::vector<torvbase::platform::DirEntry> entries;
+    if (!torvbase::platform::ListDirectory(folder, entries)) return true;
+    // The log, and the game files of this tournament number; files kept
+    // before hold ".~".
+    const std::string stem = Settings.SafeName.GetText() ? Settings.SafeName.GetText() : "";
+    const std::string games = stem + ".T" + std::to_string(TourneyNumber) + ".R";
+    std::vector<std::string> earlier;
+    for (const auto& e : entries) {
+        if (e.attributes & torvbase::platform::AttrFolder) continue;
+        if (e.name.find(".~") != std::string::npos) continue;
+        if (e.name == stem + ".log" || (StartsWith(e.name, games) && e.name.find(".G") != std::string::npos))
+            earlier.push_back(e.name);
+    }
+    if (earlier.empty()) return true;
+    std::set<std::string> names;
+    for (const auto& e : entries) names.insert(e.name);
+    int n = 1;
+    for (bool taken = true; taken; ++n) {
+        taken = false;
+        for (const std::string& name : earlier) taken = taken || names.count(KeptName(name, n)) > 0;
+        if (!taken) break;
+    }
+    for (const std::string& name : earlier) {
+        const std::string from = folder + "/" + name;
+        const std::string to = folder + "/" + KeptName(name, n);
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            const clsString line = clsString("cannot keep the earlier file ") + clsString(from.c_str()) + " as " +
+                                   clsString(to.c_str());
+            if (Output) Output->Write(clsString("# tournament refused: ") + line);
+            return false;
+        }
+    }
+    if (Output) Output->Write(clsString("# the earlier run's files are kept as *.~") + Decimal(n) + ".*");
+    return true;
+}
+
 void clsTourney::AbortGames() {
     torvbase::clsMutexGuard guard(startLock_);
     stop_ = true;
+    GameEnded();  // the scheduler looks again at once
     for (int i = 0; i < Games.Count; ++i)
         if (clsTourneyGame* game = Games.GetItemAt(i)) game->Abort();
 }
@@ -82,25 +163,52 @@ bool clsTourney::Cancel() {
     return true;
 }
 
-void clsTourney::CreateGames() {
+bool clsTourney::CreateGames() {
     Log(0, "creating games");
     torvbase::clsMutexGuard guard(startLock_);
-    for (const auto& [i, j] : PairGames(Type, Players.Count)) {
-        const int number = Games.Count + 1;
-        const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
-        auto* game = new clsTourneyGame(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j), path, Output);
-        game->Echo = Echo;
-        Games.Add(Decimal(i) + "-" + Decimal(j), game);
+    try {
+        for (const auto& [i, j] : PairGames(Type, Players.Count)) {
+            const int number = Games.Count + 1;
+            const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
+            auto game = std::make_unique<clsTourneyGame>(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j),
+                                                         path, Output);
+            game->Echo = Echo;
+            game->OnFinished = [this] { GameEnded(); };
+            Games.Add(Decimal(i) + "-" + Decimal(j), game.release());
+        }
+    } catch (const std::bad_alloc&) {
+        Log(0, "out of memory creating games");
+        if (Output) Output->Write(clsString("# out of memory creating game ") + Decimal(Games.Count + 1));
+        return false;
     }
+    return true;
+}
+
+bool clsTourney::CheckPrograms() {
+    bool usable = true;
+    for (int i = 0; i < Players.Count; ++i) {
+        const clsPlayer* p = Players.GetItemAt(i);
+        if (!p || p->Protocol == "embedded") continue;
+        const std::string named = torvbase::platform::NativePath(p->EngineFileName.GetText());
+        if (!named.empty() && !torvbase::platform::ResolveProgram(named).empty()) continue;
+        usable = false;
+        const clsString line = clsString("engine ") + p->Name + ": cannot run " + Quoted(p->EngineFileName);
+        Log(0, line);
+        if (Output) Output->Write(clsString("# ") + line);
+    }
+    return usable;
 }
 
 bool clsTourney::Run() {
+    // A stop signal ends the games cleanly (see StopOnSignal); the program
+    // ends by it once the last tournament has.
+    struct SignalHold {
+        SignalHold() { torvbase::platform::HoldStopSignals(); }
+        ~SignalHold() { torvbase::platform::ReleaseStopSignals(); }
+    } hold;
     Threads = 1;
+    failed_ = false;
     Timer.Restart();
-    {
-        torvbase::clsMutexGuard guard(logLock_);
-        logBuffer_.Clear(false);
-    }
     Clock = clsTourneyClock();
     CurrentRound = 0;
     OwnEngine.SetOption("memory", "-1");
@@ -126,6 +234,13 @@ bool clsTourney::Run() {
         std::error_code error;
         std::filesystem::create_directories(torvbase::platform::NativePath(LogFolder.GetText()), error);
     }
+    // Nothing of an earlier run is overwritten; learning runs replay their
+    // games under the same names within the run.
+    if (!KeepEarlierFiles()) {
+        failed_ = true;
+        return true;
+    }
+    OpenLog();
 
     Log(0, clsString("tourney ") + Name);
     if (torvbase::clsXML* engines = Document.FindPath("tourney/engines", clsString(), clsString()))
@@ -140,8 +255,19 @@ bool clsTourney::Run() {
         Players.Add(e.Name, player);
     }
 
+    if (!CheckPrograms()) {
+        failed_ = true;
+        Log(0, "tournament refused: an engine cannot be run");
+        if (Output) Output->Write("# tournament refused: an engine cannot be run");
+        FlushLog();
+        return true;
+    }
     GamePathPrefix = clsString::CombinePath(LogFolder, Settings.SafeName) + ".T" + Decimal(TourneyNumber);
-    CreateGames();
+    if (!CreateGames()) {
+        failed_ = true;
+        FlushLog();
+        return true;
+    }
     Log(0, Decimal(Games.Count) + " games created");
     Log(0, "          -   _");
     Log(0, "        [(|) (|)]       \"IN MOTO L'OROLOGIO DEL BIANCO!\"");
@@ -162,7 +288,7 @@ bool clsTourney::Run() {
         }
     }
     if (!StopRequested() && Output) Output->Write("# end");
-    FlushLog();
+    CloseLog();
     return true;
 }
 

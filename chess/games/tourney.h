@@ -10,7 +10,12 @@
 // ended, and every thread is joined before it returns.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/player.h"
@@ -31,6 +36,12 @@ namespace trvChess {
 
 inline constexpr char SoftwareName[] = "Velmora 3.1.27";
 
+// The games of a tournament of n players as (White, Black) player indices,
+// in the order the games are numbered. Round robin: every ordered pair, so
+// each pair meets twice with the colours exchanged; gauntlet and learning:
+// only the pairs that include the first player.
+std::vector<std::pair<int, int>> PairGames(int type, int n);
+
 class clsTourney : public torvbase::clsThread {
 public:
     using clsString = torvbase::clsString;
@@ -45,15 +56,19 @@ public:
 
     // False when the tournament file could not be read as XML.
     bool FileLoaded() const { return loaded_; }
+    // True when the last run was refused (an engine that cannot be run) or
+    // failed (memory for its games).
+    bool Failed() const { return failed_.load(); }
     clsString ReadName(torvbase::clsXML* node) const;
     // Every unfinished game, started or not, ends as aborted.
     void AbortGames();
     // Plays every round; true.
     bool PlayTournament();
     // A tournament log line: number, elapsed ms, round, game, "-", text (TAB
-    // between); to the console, and to the log buffer when there is a log path.
+    // between); to the console, and appended to the log file (CR LF after
+    // each line) once it is open.
     void Log(int game, const clsString& text);
-    // Rewrites the log file with the whole buffer (when there is a log path).
+    // Writes out what the log file holds in its buffer.
     void FlushLog();
     // The tags every game gets before a round (k: its place in the list, from 1).
     void SetRoundTags(clsTourneyGame& game, int k);
@@ -89,17 +104,37 @@ public:
 
 private:
     void ReportGame(clsTourneyGame& game);
-    void CreateGames();
-    // Waits up to ms, returning early when a running game has finished or a
-    // stop was asked for.
-    void AwaitChange(int ms);
+    // False (reported) when memory for the games ran out.
+    bool CreateGames();
+    // One line for every active engine whose program cannot be run; true
+    // when every one can.
+    bool CheckPrograms();
+    // Keeps the files an earlier run of this tournament left (its log and
+    // game files) under names with ".~<n>" before the extension, one n for
+    // all of them; false (with a line naming it) when one cannot be moved.
+    bool KeepEarlierFiles();
+    // Opens the log file for appending; closes it.
+    void OpenLog();
+    void CloseLog();
+    // Waits up to ms, returning early when a game has finished since the
+    // count seen was taken (EndsSeen) or a stop was asked for.
+    void AwaitChange(int ms, std::uint64_t seen);
+    std::uint64_t EndsSeen();
+    // A game has ended: wakes the scheduler.
+    void GameEnded();
     bool StopRequested() const { return stop_.load() || CancelRequested(); }
+    // After SIGTERM or SIGINT every game ends as aborted; true once one came.
+    bool StopOnSignal();
 
     torvbase::clsMutex startLock_;  // stop flag against game starts, the games list
     torvbase::clsMutex logLock_;
-    torvbase::clsCStrings logBuffer_;
+    std::FILE* logFile_ = nullptr;  // under logLock_
     std::atomic<bool> stop_{false};
+    std::mutex wakeLock_;
+    std::condition_variable wake_;
+    std::uint64_t ends_ = 0;  // games ended, under wakeLock_
     bool loaded_ = false;
+    std::atomic<bool> failed_{false};
     bool writeFailureReported_ = false;
 };
 

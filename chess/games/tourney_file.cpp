@@ -58,14 +58,6 @@ clsString SafeFileName(const clsString& name) {
     return out;
 }
 
-std::vector<std::pair<int, int>> PairGames(int type, int n) {
-    std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (i != j && (type == TourneyRoundRobin || i == 0 || j == 0)) pairs.emplace_back(i, j);
-    return pairs;
-}
-
 bool ReadTourneyFile(clsXML& document, clsTourneySettings& out) {
     out = clsTourneySettings();
     clsXML* tourney = document.FindPath("tourney", clsString(), clsString());

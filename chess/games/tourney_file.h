@@ -61,12 +61,6 @@ struct clsTourneySettings {
 // Reads the settings of a loaded document; false when it has no "tourney".
 bool ReadTourneyFile(torvbase::clsXML& document, clsTourneySettings& out);
 
-// The games of a tournament of n players as (White, Black) player indices,
-// in the order the games are numbered. Round robin: every ordered pair, so
-// each pair meets twice with the colours exchanged; gauntlet and learning:
-// only the pairs that include the first player.
-std::vector<std::pair<int, int>> PairGames(int type, int n);
-
 // A name usable as one part of a file name: path separators, drive colons and
 // control characters become "_", and no ".." is left.
 torvbase::clsString SafeFileName(const torvbase::clsString& name);

@@ -1,6 +1,9 @@
 #include "chess/games/tourney_game.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
 
 #include "chess/engines/engine_external.h"
 #include "chess/games/embedded_player.h"
@@ -8,6 +11,7 @@
 #include "chess/games/player.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
@@ -33,13 +37,108 @@ std::int32_t ClockForEngine(std::int64_t ms) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, 0, 0x7FFFFFFF));
 }
 
+bool IsFileChar(char c) {
+    return c >= 'a' && c <= 'h';
+}
+
+bool IsRankChar(char c) {
+    return c >= '1' && c <= '8';
+}
+
+bool IsPromotionChar(char c) {
+    return c != '\0' && std::strchr("QRBNqrbn", c) != nullptr;
+}
+
+// O-O (castles is 2) or O-O-O (3), with letters O or zeros, in any case.
+bool IsCastling(std::string_view word, int castles) {
+    if (word.size() != static_cast<std::size_t>(2 * castles - 1)) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (i % 2 == 1 ? c != '-' : c != 'O' && c != 'o' && c != '0') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-// The men, the side to move, the castling rights and the en-passant square.
-// The board's castling word may keep a home square after the right is gone
-// (a rook that castled leaves its corner marked), so only rights whose king
-// and rook squares are both still marked count.
-std::uint64_t RepetitionKey(const clsBoard& board) {
+std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
+    // SAN's check and mate marks may follow.
+    while (!word.empty() && (word.back() == '+' || word.back() == '#')) word.remove_suffix(1);
+    std::string text;
+    bool promotes = false;
+    if (IsCastling(word, 2)) {
+        text = "O-O";
+    } else if (IsCastling(word, 3)) {
+        text = "O-O-O";
+    } else if (word.size() >= 4 && word[0] >= 'A' && word[0] <= 'H' && IsRankChar(word[1]) && word[2] >= 'A' &&
+               word[2] <= 'H' && IsRankChar(word[3]) && word.size() <= 6) {
+        // Coordinates in capitals ("E2E4"), which SAN never writes.
+        std::string lower(word);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return RefereeMove(board, lower);
+    } else {
+        // [piece] [file] [rank] [x] file rank [[=] promotion]: SAN, and
+        // coordinates as SAN with both origin parts given.
+        std::string_view rest = word;
+        char piece = 0;
+        if (!rest.empty() && std::strchr("KQRBN", rest.front()) != nullptr && rest.front() != '\0') {
+            piece = rest.front();
+            rest.remove_prefix(1);
+        }
+        char promotion = 0;
+        if (rest.size() >= 3 && IsPromotionChar(rest.back()) && (rest[rest.size() - 2] == '=' || IsRankChar(rest[rest.size() - 2]))) {
+            promotion = rest.back();
+            rest.remove_suffix(rest[rest.size() - 2] == '=' ? 2 : 1);
+        }
+        if (rest.size() < 2 || !IsFileChar(rest[rest.size() - 2]) || !IsRankChar(rest.back())) return {};
+        const std::string_view destination = rest.substr(rest.size() - 2);
+        rest.remove_suffix(2);
+        const bool capture = !rest.empty() && rest.back() == 'x';
+        if (capture) rest.remove_suffix(1);
+        const bool originOk = rest.empty() || (rest.size() == 1 && (IsFileChar(rest[0]) || IsRankChar(rest[0]))) ||
+                              (rest.size() == 2 && IsFileChar(rest[0]) && IsRankChar(rest[1]));
+        if (!originOk || (promotion && piece)) return {};
+        if (piece) text += piece;
+        text += rest;
+        if (capture) text += 'x';
+        text += destination;
+        if (promotion) {
+            text += '=';
+            text += promotion;
+            promotes = true;
+        }
+    }
+    std::string move = board.clsVelmoraCore::ParseMoveText(text, false);
+    // A promotion is named: a pawn's move to the last rank without its piece
+    // is no move.
+    if (move.size() == 5 && !promotes) return {};
+    return move;
+}
+
+bool EnPassantCaptureLegal(clsEngineVelmora& engine) {
+    const clsBoard& board = engine.Board;
+    if (board.EpSquare == 0) return false;
+    const std::string ep = clsVelmoraCore::SquareName(board.EpSquare);
+    // The capturing pawns stand beside the pawn that passed.
+    const char rank = ep[1] == '6' ? '5' : ep[1] == '3' ? '4' : '\0';
+    if (rank == '\0') return false;
+    for (const int step : {-1, 1}) {
+        const char file = static_cast<char>(ep[0] + step);
+        if (!IsFileChar(file)) continue;
+        const std::string from{file, rank};
+        const u64 square = clsVelmoraCore::SquareFromText(from);
+        if ((board.Pawns & board.Own & square) && !engine.clsVelmoraCore::ParseMoveText(from + ep, false).empty())
+            return true;
+    }
+    return false;
+}
+
+// The men, the side to move, the castling rights and the en-passant square
+// (when a capture there is legal: otherwise the position is the same as
+// without it). The board's castling word may keep a home square after the
+// right is gone (a rook that castled leaves its corner marked), so only
+// rights whose king and rook squares are both still marked count.
+std::uint64_t RepetitionKey(const clsBoard& board, bool epCapture) {
     clsBoard men = board;
     men.CastleSquares = 0;
     men.EpSquare = 0;
@@ -49,7 +148,7 @@ std::uint64_t RepetitionKey(const clsBoard& board) {
     for (int i = 0; i < 4; ++i)
         if ((board.CastleSquares & Homes[i]) == Homes[i]) rights |= 1u << i;
     key ^= (rights + 1) * 0x9E3779B97F4A7C15ULL;
-    key ^= board.EpSquare * 0xC2B2AE3D27D4EB4FULL;
+    if (epCapture) key ^= board.EpSquare * 0xC2B2AE3D27D4EB4FULL;
     return key;
 }
 
@@ -61,9 +160,7 @@ clsTourneyGame::clsTourneyGame(int number, const clsTourneyClock& clock, clsPlay
       Clock(clock),
       White(white),
       Black(black),
-      FilePath(filePath),
-      referee_(nullptr, "Velmora", output, nullptr, false) {
-    referee_.SetPositionText(StartFen);
+      FilePath(filePath) {
     clsEngineInterface::GameLog = &LogTrampoline;
 }
 
@@ -107,8 +204,11 @@ void clsTourneyGame::SetResultLocked(int flags) {
 }
 
 void clsTourneyGame::SetTag(const clsString& name, const clsString& value) {
+    clsString line = value;
+    line.Replace("\r", " ");
+    line.Replace("\n", " ");
     torvbase::clsMutexGuard guard(lock_);
-    Tags.Set(name, value, true);
+    Tags.Set(name, line, true);
 }
 
 clsString clsTourneyGame::GetTag(const clsString& name) {
@@ -160,12 +260,33 @@ bool clsTourneyGame::Stopping() {
     return abort_.load() || CancelRequested();
 }
 
-bool clsTourneyGame::HasPendingLine(clsEngineInterface& engine) {
+bool clsTourneyGame::NextLine(int side, clsEngineInterface& engine, Pending& line) {
+    std::deque<Pending>& queue = pending_[side];
+    if (queue.empty()) {
+        if (auto* external = dynamic_cast<clsExternalEngine*>(&engine)) {
+            std::vector<torvbase::clsRedirectedChild::Line> lines;
+            external->ReadLines(LinesPerPass, lines);
+            for (auto& l : lines) queue.push_back({std::move(l.Text), l.ArrivedMs, false});
+        } else {
+            clsString reply = engine.ReadReply();
+            if (!reply.IsEmpty()) queue.push_back({std::move(reply), pf::ProcessClockMs(), true});
+        }
+    }
+    if (queue.empty()) return false;
+    line = std::move(queue.front());
+    queue.pop_front();
+    return true;
+}
+
+bool clsTourneyGame::HasPending(int side, clsEngineInterface& engine) {
+    if (!pending_[side].empty()) return true;
     auto* external = dynamic_cast<clsExternalEngine*>(&engine);
-    if (!external) return false;
-    bool pending = false;
-    external->clsRedirectedChild::Output.With([&](clsString& text) { pending = text.IndexOf('\n') >= 0; });
-    return pending;
+    return external && external->HasLine();
+}
+
+clsString clsTourneyGame::ReplyOf(clsEngineInterface& engine, const Pending& line) {
+    if (line.Parsed) return line.Text;
+    return line.Text.IsEmpty() ? clsString() : engine.ParseReply(line.Text);
 }
 
 std::unique_ptr<clsEngineInterface> clsTourneyGame::CreateEngine(const clsPlayer& player) {
@@ -210,6 +331,7 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
         engine.StartEngine();
         Log(side, clsString("waiting for ") + Quoted(engine.Name) + " initialization...");
         if (external) waitUntil(StartWaitMs, [&] { return external->IsChildRunning() || engine.IsStopped(); });
+        if (external && external->StartFailed()) return false;
         engine.SendInit();
         const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
         waitUntil(xboard ? XBoardReadyWaitMs : UciReadyWaitMs, [&] {
@@ -245,20 +367,45 @@ bool clsTourneyGame::Run() {
     SideToMove = 0;
     FullMoves = 0;
     halfMoveClock_ = 0;
-    referee_.SetOption("memory", "-1");
-    referee_.SetPositionText(StartFen);
+    pending_[0].clear();
+    pending_[1].clear();
     if (!White || !Black) return false;
+    // The referee's board lives while the game is played.
+    referee_.reset(new (std::nothrow) clsEngineVelmora(nullptr, "Velmora", Output, nullptr, false));
+    if (!referee_) {
+        Log(2, "game aborted: out of memory for the referee's board");
+        if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " aborted: out of memory");
+        SetResultLocked(RESULT_ABORTED);
+        SaveFiles();
+        Finished = true;
+        if (OnFinished) OnFinished();
+        return false;
+    }
+    referee_->SetOption("memory", "-1");
+    referee_->SetPositionText(StartFen);
 
     std::unique_ptr<clsEngineInterface> owned[2];
     try {
         Log(2, clsString("new match: ") + Quoted(White->Name) + " vs " + Quoted(Black->Name));
         clsPlayer* players[2] = {White, Black};
-        for (int side = 0; side < 2 && !Stopping(); ++side) {
+        bool started = true;
+        for (int side = 0; side < 2 && started && !Stopping(); ++side) {
             owned[side] = CreateEngine(*players[side]);
             WaitReady(*owned[side], side);
+            // An engine that could not be started has not lost: the game is
+            // aborted, unscored, and says why.
+            auto* external = dynamic_cast<clsExternalEngine*>(owned[side].get());
+            if (external && external->StartFailed()) {
+                const clsString why = clsString("game aborted: cannot start ") + Quoted(players[side]->Name) + ": " +
+                                      clsString(external->StartFailure().c_str());
+                Log(side, why);
+                if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " " + why);
+                SetResultLocked(RESULT_ABORTED);
+                started = false;
+            }
         }
         clsEngineInterface* engines[2] = {owned[0].get(), owned[1].get()};
-        if (engines[0] && engines[1] && !Stopping()) Play(engines);
+        if (started && engines[0] && engines[1] && !Stopping()) Play(engines);
         if (CurrentResult() == RESULT_UNFINISHED) SetResultLocked(RESULT_ABORTED);
         Score();
     } catch (...) {
@@ -268,8 +415,12 @@ bool clsTourneyGame::Run() {
     // Ending the engines: quit, then terminate, kill and reap each child.
     owned[0].reset();
     owned[1].reset();
+    referee_.reset();
+    pending_[0].clear();
+    pending_[1].clear();
     SaveFiles();
     Finished = true;
+    if (OnFinished) OnFinished();
     return (CurrentResult() & ResultMaskAbnormal) == 0;
 }
 
@@ -284,36 +435,36 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
     while (!Stopping() && CurrentResult() == RESULT_UNFINISHED) {
         const int side = SideToMove;
         clsEngineInterface& mover = *engines[side];
-        const std::int64_t elapsed = Elapsed(mover);
+        // A bounded number of lines per pass, each charged up to its arrival:
+        // the clock is looked at between lines, so output never holds it.
+        bool passedOn = false;
+        bool ended = false;
+        Pending line;
+        for (int n = 0; n < LinesPerPass && !passedOn && !ended && NextLine(side, mover, line); ++n) {
+            const std::int64_t elapsed = std::max<std::int64_t>(0, line.ArrivedMs - moveStart_);
+            if (elapsed > clock_[side] + ForfeitGraceMs) {
+                Forfeit(side, elapsed);
+                ended = true;
+                break;
+            }
+            const clsString reply = ReplyOf(mover, line);
+            if (!reply.IsEmpty() && HandleReply(engines, reply, elapsed)) passedOn = true;
+        }
+        if (ended) break;
+        if (passedOn) continue;
+        if (HasPending(side, mover)) continue;  // more lines: read on before the clock
+        const std::int64_t elapsed = pf::ProcessClockMs() - moveStart_;
         if (elapsed > clock_[side] + ForfeitGraceMs) {
-            const clsString value = Decimal(elapsed) + ">" + Decimal(clock_[side]);
-            SetTag("Forfeit_ms", value);
-            Log(side, mover.Name + " forfeits on time (" + value + ")");
-            SetResultLocked(ResultForfeit[side]);
+            Forfeit(side, elapsed);
             break;
         }
-        // Every complete line waiting is read in this pass, so a backlog of
-        // thinking output never delays a move.
-        bool passedOn = false;
-        for (;;) {
-            const clsString reply = mover.ReadReply();
-            if (!reply.IsEmpty()) {
-                if (HandleReply(engines, reply, elapsed)) {
-                    passedOn = true;
-                    break;
-                }
-                continue;
-            }
-            if (!HasPendingLine(mover)) break;
-        }
-        if (passedOn) continue;
         // The engine that waits may still claim a result (an XBoard engine
         // claims a draw right after the move that repeats); its other lines
         // are not for the referee.
         clsEngineInterface& waiting = *engines[1 - side];
         int claimed = RESULT_UNFINISHED;
-        while (claimed == RESULT_UNFINISHED && HasPendingLine(waiting)) {
-            const clsString stray = waiting.ReadReply();
+        for (int n = 0; n < LinesPerPass && claimed == RESULT_UNFINISHED && NextLine(1 - side, waiting, line); ++n) {
+            const clsString stray = ReplyOf(waiting, line);
             if (stray.IsEmpty()) continue;
             Log(1 - side, stray);
             if (stray.CompareText("result ", torvbase::CompareStartsWith)) claimed = Claim(1 - side, stray.MidToEnd(7));
@@ -322,7 +473,7 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
             EndGame(claimed);
             break;
         }
-        if (mover.IsStopped() && !HasPendingLine(mover)) {
+        if (mover.IsStopped() && !HasPending(side, mover)) {
             Log(side, mover.Name + " has crashed!");
             SetResultLocked(ResultCrash[side]);
             break;
@@ -331,24 +482,25 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
     }
 }
 
-// The mover's time so far. Lines that are waiting are charged up to their
-// arrival, so the referee's own delays in looking are charged to nobody.
-std::int64_t clsTourneyGame::Elapsed(clsEngineInterface& mover) {
-    const std::int64_t now = pf::ProcessClockMs();
-    if (auto* external = dynamic_cast<clsExternalEngine*>(&mover)) {
-        const std::int64_t arrived = external->LastOutputMs.load();
-        if (arrived >= moveStart_ && arrived <= now && HasPendingLine(mover)) return arrived - moveStart_;
-    }
-    return now - moveStart_;
+void clsTourneyGame::Forfeit(int side, std::int64_t elapsed) {
+    const clsString value = Decimal(elapsed) + ">" + Decimal(clock_[side]);
+    SetTag("Forfeit_ms", value);
+    // The engines are in the same order as the players.
+    Log(side, (side == 0 ? White : Black)->Name + " forfeits on time (" + value + ")");
+    SetResultLocked(ResultForfeit[side]);
 }
 
 // The result after a legal move, or 1 while play goes on.
-int clsTourneyGame::PlayMove(const clsString& move) {
-    const clsBoard& board = referee_.Board;
-    const u64 from = referee_.TextToSquare(move.GetText());
-    const u64 to = move.Length() >= 4 ? referee_.TextToSquare(move.GetText() + 2) : 0;
+int clsTourneyGame::PlayMove(const clsString& word, clsString& move) {
+    clsEngineVelmora& referee = *referee_;
+    const std::string coordinates = RefereeMove(referee, torvbase::text::View(word));
+    if (coordinates.empty()) return ResultIllegal[SideToMove];
+    move = clsString(coordinates.c_str());
+    const clsBoard& board = referee.Board;
+    const u64 from = clsVelmoraCore::SquareFromText(coordinates);
+    const u64 to = clsVelmoraCore::SquareFromText(std::string_view(coordinates).substr(2));
     const bool resets = (board.Pawns & board.Own & from) || (board.Other & to);
-    if (move.IsEmpty() || !referee_.PlayMoveText(move)) return ResultIllegal[SideToMove];
+    if (!referee.PlayMoveText(move)) return ResultIllegal[SideToMove];
 
     {
         torvbase::clsMutexGuard guard(lock_);
@@ -359,7 +511,8 @@ int clsTourneyGame::PlayMove(const clsString& move) {
         MoveText += move + " ";
     }
     halfMoveClock_ = resets ? 0 : halfMoveClock_ + 1;
-    PositionKeys.push_back(RepetitionKey(referee_.Board));
+    const int state = referee.GameState();
+    PositionKeys.push_back(RepetitionKey(referee.Board, EnPassantCaptureLegal(referee)));
 
     // The newest key against every earlier one but the first recorded; three
     // earlier occurrences end the game.
@@ -369,7 +522,6 @@ int clsTourneyGame::PlayMove(const clsString& move) {
         if (PositionKeys[i] == PositionKeys[n - 1]) ++same;
     if (same >= 3) return ResultRepetition;
 
-    const int state = referee_.GameState();
     if (state != RESULT_UNFINISHED) return state;
     if (halfMoveClock_ >= FiftyMovePlies) return ResultFiftyMoves;
     return RESULT_UNFINISHED;
@@ -392,14 +544,18 @@ bool clsTourneyGame::HandleReply(clsEngineInterface* engines[2], const clsString
     const int blank = reply.IndexOf(' ');
     const clsString verb = blank < 0 ? reply : reply.Left(blank);
     clsString argument = blank < 0 ? clsString() : reply.MidToEnd(blank + 1);
-    argument.TrimChar(' ', true, false);
 
     int result = RESULT_UNFINISHED;
     if (verb == "move") {
         clock_[side] += Clock.IncrementMs - elapsed;
-        clsString move = argument.BeforeChar(' ');
-        move.RemoveChar('=');
-        result = PlayMove(move);
+        // The move is the first word; a ponder move or comment may follow.
+        const std::string_view text = torvbase::text::View(argument);
+        const std::size_t end = text.find_first_of(" \t");
+        clsString word;
+        const std::string_view first = text.substr(0, end);
+        if (!first.empty()) word.Assign(static_cast<int>(first.size()), first.data());
+        clsString move;
+        result = PlayMove(word, move);
         if (result == RESULT_UNFINISHED) {
             HandToNextMover(engines, move);
             return true;

@@ -11,7 +11,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "chess/engines/engine_velmora.h"
@@ -29,8 +33,18 @@ namespace trvChess {
 
 class clsPlayer;
 
-// Key of a position for the repetition test (see tourney_game.cpp).
-std::uint64_t RepetitionKey(const clsBoard& board);
+// Key of a position for the repetition test (see tourney_game.cpp); the
+// en-passant square counts only when epCapture (a capture there is legal).
+std::uint64_t RepetitionKey(const clsBoard& board, bool epCapture);
+// Whether the side to move has a legal en-passant capture on the board.
+bool EnPassantCaptureLegal(clsEngineVelmora& board);
+
+// The move of an engine's reply word on the board, in coordinates ("e2e4",
+// "e7e8q"); empty when the word is no legal move there. Read as chess GUIs
+// read engines: coordinates (with or without "=" before the promotion
+// letter), castling as O-O, O-O-O, 0-0 or 0-0-0 in any case, and SAN. A
+// word with anything else glued to it is no move.
+std::string RefereeMove(clsEngineVelmora& board, std::string_view word);
 
 // Referee values of ResultFlags, by the side to move when it happens.
 inline constexpr int ResultForfeit[2] = {0x002A, 0x0026};
@@ -77,7 +91,8 @@ public:
     int CurrentResult();
     // SetResult under the lock.
     void SetResultLocked(int flags);
-    // A tag set by name under the lock (replaced in place or appended).
+    // A tag set by name under the lock (replaced in place or appended); line
+    // breaks in the value become blanks, as a tag value is one line.
     void SetTag(const clsString& name, const clsString& value);
     clsString GetTag(const clsString& name);
     // A copy of the game log lines.
@@ -88,6 +103,8 @@ public:
     std::atomic<int> SideToMove{0};
     std::atomic<int> FullMoves{0};
     std::atomic<bool> Finished{false};
+    // Called on the game's thread once Finished is set (the scheduler's wake-up).
+    std::function<void()> OnFinished;
     // Whether the last SaveFiles wrote both files.
     std::atomic<bool> FilesWritten{false};
     clsTourneyClock Clock;
@@ -105,12 +122,31 @@ public:
     // The engine that plays for the player in this game (not started).
     std::unique_ptr<clsEngineInterface> CreateEngine(const clsPlayer& player);
 
+    // Lines of the mover read in one pass before its clock is looked at again.
+    static constexpr int LinesPerPass = 256;
+
 private:
+    // A line an engine sent and the referee has taken but not yet handled;
+    // parsed when it is already a reply (the embedded engine's).
+    struct Pending {
+        clsString Text;
+        std::int64_t ArrivedMs = 0;
+        bool Parsed = false;
+    };
+
     void Play(clsEngineInterface* engines[2]);
+    // The next line of a side's engine (the oldest taken first); false when
+    // none has come.
+    bool NextLine(int side, clsEngineInterface& engine, Pending& line);
+    bool HasPending(int side, clsEngineInterface& engine);
+    // The reply a line stands for (empty for lines not for the referee).
+    static clsString ReplyOf(clsEngineInterface& engine, const Pending& line);
+    void Forfeit(int side, std::int64_t elapsed);
     // Handles one reply of the mover; true when the move passed to the
     // other side or the game ended.
     bool HandleReply(clsEngineInterface* engines[2], const clsString& reply, std::int64_t elapsed);
-    int PlayMove(const clsString& move);
+    // Plays the reply word; the result, and the move in coordinates when legal.
+    int PlayMove(const clsString& word, clsString& move);
     int DrawClaim() const;
     // The result a side claims ("1/2-1/2", or its own loss); 1 for others.
     int Claim(int side, const clsString& argument) const;
@@ -120,13 +156,13 @@ private:
     void SetClocks(clsEngineInterface& engine, int side);
     void Score();
     bool Stopping();
-    static bool HasPendingLine(clsEngineInterface& engine);
-    std::int64_t Elapsed(clsEngineInterface& mover);
 
     torvbase::clsMutex lock_;     // result flags and tags
     torvbase::clsMutex logLock_;  // game log
     torvbase::clsCStrings log_;
-    clsEngineVelmora referee_;
+    // The referee's board, only while the game is played.
+    std::unique_ptr<clsEngineVelmora> referee_;
+    std::deque<Pending> pending_[2];
     std::atomic<bool> abort_{false};
     std::int64_t clock_[2] = {0, 0};
     std::int64_t moveStart_ = 0;

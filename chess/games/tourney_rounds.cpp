@@ -1,12 +1,14 @@
 // Playing the rounds of a tournament: the tags and file path of every game,
 // the scheduling of at most "threads" games at a time, and the report of
 // every finished game in the tournament log.
+#include <chrono>
 #include <vector>
 
 #include "chess/games/tourney.h"
 #include "torvbase/clsdatetime.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/process.h"
 
 namespace trvChess {
 
@@ -45,6 +47,14 @@ clsString TimeControlTag(const clsTourneyClock& clock) {
 
 }  // namespace
 
+std::vector<std::pair<int, int>> PairGames(int type, int n) {
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (i != j && (type == TourneyRoundRobin || i == 0 || j == 0)) pairs.emplace_back(i, j);
+    return pairs;
+}
+
 void clsTourney::SetRoundTags(clsTourneyGame& game, int k) {
     const int r = CurrentRound;
     game.SetTag("Event", Name);
@@ -74,17 +84,39 @@ void clsTourney::ReportGame(clsTourneyGame& game) {
     FlushLog();
 }
 
-void clsTourney::AwaitChange(int ms) {
-    auto finished = [&] {
-        int count = 0;
-        for (int i = 0; i < Games.Count; ++i)
-            if (clsTourneyGame* game = Games.GetItemAt(i); game && game->Finished) ++count;
-        return count;
-    };
-    const int before = finished();
+std::uint64_t clsTourney::EndsSeen() {
+    std::lock_guard<std::mutex> lock(wakeLock_);
+    return ends_;
+}
+
+void clsTourney::GameEnded() {
+    {
+        std::lock_guard<std::mutex> lock(wakeLock_);
+        ++ends_;
+    }
+    wake_.notify_all();
+}
+
+bool clsTourney::StopOnSignal() {
+    const int signal = torvbase::platform::CaughtStopSignal();
+    if (signal == 0) return false;
+    if (!stop_.load()) {
+        Log(0, clsString("stopped by signal ") + Decimal(signal));
+        AbortGames();
+    }
+    return true;
+}
+
+void clsTourney::AwaitChange(int ms, std::uint64_t seen) {
+    // In steps, so that a cancel of this thread is seen too.
     const std::int64_t until = torvbase::platform::ProcessClockMs() + ms;
-    while (torvbase::platform::ProcessClockMs() < until && !StopRequested() && finished() == before)
-        if (!SleepUnlessCancelled(5)) return;
+    std::unique_lock<std::mutex> lock(wakeLock_);
+    while (ends_ == seen && !StopRequested()) {
+        if (torvbase::platform::CaughtStopSignal() != 0) return;
+        const std::int64_t left = until - torvbase::platform::ProcessClockMs();
+        if (left <= 0) return;
+        wake_.wait_for(lock, std::chrono::milliseconds(left < 20 ? left : 20));
+    }
 }
 
 bool clsTourney::PlayTournament() {
@@ -105,6 +137,10 @@ bool clsTourney::PlayTournament() {
         std::vector<char> reported(static_cast<std::size_t>(Games.Count), 0);
         int unfinished = Games.Count;
         while (unfinished > 0) {
+            // Taken before the games are looked at: a game that ends while
+            // they are looked at cuts the wait short.
+            const std::uint64_t seen = EndsSeen();
+            StopOnSignal();
             int running = 0;
             unfinished = 0;
             clsString status;
@@ -140,7 +176,7 @@ bool clsTourney::PlayTournament() {
                 Output->Write(clsString("# ROUND ") + Decimal(round) + "/" + Decimal(Rounds) + " - GAMES PLAYING " +
                               Decimal(running) + "/" + Decimal(unfinished) + " " + status);
             if (StopRequested()) break;
-            if (unfinished > 0) AwaitChange(1000);
+            if (unfinished > 0) AwaitChange(1000, seen);
         }
         if (StopRequested()) {
             // The aborted games end by themselves; report them once they have.

@@ -236,8 +236,8 @@ std::string ResolveProgram(const std::string& program) {
         const std::string abs = AbsolutePath(program);
         return IsExecutableFile(abs) ? abs : std::string();
     }
-    const std::string here = AbsolutePath(program);
-    if (IsExecutableFile(here)) return here;
+    // A bare name is looked up on PATH only, as a shell does: never in the
+    // current folder first.
     const char* env = std::getenv("PATH");
     std::string dirs = env ? env : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;

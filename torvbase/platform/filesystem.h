@@ -33,8 +33,8 @@ std::string AbsolutePath(const std::string& path);
 std::string FolderOf(const std::string& path);
 
 // The program a command names: a name with a "/" is taken against the current
-// folder; a bare name is looked up in the current folder, then in PATH. The
-// result is absolute; empty when nothing executable is found.
+// folder; a bare name is looked up in PATH only, as a shell does. The result
+// is absolute; empty when nothing executable is found.
 std::string ResolveProgram(const std::string& program);
 
 bool IsExecutableFile(const std::string& path);

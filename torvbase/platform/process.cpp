@@ -3,6 +3,7 @@
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -46,6 +47,11 @@ int ChildProcess::Pid() const {
     return pid_;
 }
 
+int ChildProcess::StartError() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return startError_;
+}
+
 int ChildProcess::Acquire(SharedFd& s) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (s.fd < 0 || s.closing) return -1;
@@ -73,7 +79,11 @@ void ChildProcess::CloseShared(SharedFd& s) {
 StartResult ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& workDir) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!reaped_ || program.empty()) return StartResult::SpawnFailed;
+    startError_ = 0;
+    if (!reaped_ || program.empty()) {
+        startError_ = ENOENT;
+        return StartResult::SpawnFailed;
+    }
     // Pipes of an earlier child that nobody uses any more.
     if (input_.users == 0) CloseFd(input_.fd);
     if (output_.users == 0) CloseFd(output_.fd);
@@ -82,8 +92,12 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
 
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
-    if (!CreatePipe(toChild)) return StartResult::InputPipeFailed;
+    if (!CreatePipe(toChild)) {
+        startError_ = errno;
+        return StartResult::InputPipeFailed;
+    }
     if (!CreatePipe(fromChild)) {
+        startError_ = errno;
         CloseFd(toChild[0]);
         CloseFd(toChild[1]);
         return StartResult::OutputPipeFailed;
@@ -97,6 +111,7 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
 
     SpawnSetup setup;
     if (!setup.actionsOk || !setup.attrOk) {
+        startError_ = ENOMEM;
         closeAll();
         return StartResult::SpawnFailed;
     }
@@ -129,6 +144,7 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
     if (rc != 0) {
+        startError_ = rc;
         closeAll();
         return StartResult::SpawnFailed;
     }
@@ -276,6 +292,55 @@ bool ChildProcess::Stop(int graceMs, int termMs) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     return reaped_;
+}
+
+namespace {
+
+std::mutex stopSignalLock;
+int stopSignalHolds = 0;  // under stopSignalLock
+// Read by the handler: lock-free atomics only.
+std::atomic<int> stopSignalsHeld{0};
+std::atomic<int> caughtStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnStopSignal(int signal) {
+    if (stopSignalsHeld.load() == 0) {
+        // Nothing to end cleanly (any more): the default action, now.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    int none = 0;
+    caughtStopSignal.compare_exchange_strong(none, signal);
+}
+
+}  // namespace
+
+void HoldStopSignals() {
+    std::lock_guard<std::mutex> lock(stopSignalLock);
+    if (stopSignalHolds++ == 0) {
+        stopSignalsHeld.store(1);
+        struct sigaction action {};
+        action.sa_handler = &OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+}
+
+void ReleaseStopSignals() {
+    std::lock_guard<std::mutex> lock(stopSignalLock);
+    if (stopSignalHolds == 0 || --stopSignalHolds > 0) return;
+    stopSignalsHeld.store(0);
+    if (const int signal = caughtStopSignal.load(); signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+int CaughtStopSignal() {
+    return caughtStopSignal.load();
 }
 
 bool ProcessExists(int pid) {

@@ -30,6 +30,8 @@ public:
                       const std::string& workDir);
 
     int Pid() const;
+    // The error number of the last Start that failed (0 after one that worked).
+    int StartError() const;
     // Writes all bytes into the child's input; false when it is closed, the
     // child is gone, or it takes no more input within timeoutMs in all (a
     // child that stops reading). While it waits it also gives up when the
@@ -74,6 +76,7 @@ private:
 
     mutable std::mutex mutex_;
     int pid_ = -1;
+    int startError_ = 0;
     bool reaped_ = true;
     SharedFd input_;
     SharedFd output_;
@@ -81,5 +84,15 @@ private:
 
 // True while a process with this id exists (zombies included).
 bool ProcessExists(int pid);
+
+// Stop signals (SIGTERM, SIGINT) for work that must end cleanly: while at
+// least one hold is taken they are only recorded, and the holders look at
+// CaughtStopSignal to end their work. When the last hold is released after
+// such a signal, the program ends by it as it would have at once (its
+// default action). Without a hold the default action applies.
+void HoldStopSignals();
+void ReleaseStopSignals();
+// The stop signal caught while held (0: none).
+int CaughtStopSignal();
 
 }  // namespace torvbase::platform

@@ -56,8 +56,22 @@ TEST(StringStorage, ExactGrowth) {
     t.Append("d", 1);  // length 4 = capacity: fits
     EXPECT_EQ(t.Capacity(), 4);
     t.Append("e", 1);
-    EXPECT_EQ(t.Capacity(), 5) << "no growth factor: exactly the new length";
+    EXPECT_EQ(t.Capacity(), 6) << "appending grows by half again";
     EXPECT_EQ(Bytes(t), "abcde");
+    t.Append("0123456789", 10);
+    EXPECT_EQ(t.Capacity(), 15) << "at least what the append needs";
+
+    // A text built by appending is moved a logarithmic number of times.
+    clsString built;
+    int moves = 0;
+    const char* last = nullptr;
+    for (int i = 0; i < 100000; ++i) {
+        built += "e2e4 ";
+        if (built.GetText() != last) ++moves;
+        last = built.GetText();
+    }
+    EXPECT_EQ(built.Length(), 500000);
+    EXPECT_LT(moves, 40);
 
     clsString x('x', 5);
     EXPECT_EQ(Bytes(x), "xxxxx");

@@ -1,7 +1,10 @@
-// A real tournament: a round robin of stockfish (UCI), fairymax (XBoard) and
-// the own engine in this process, two rounds at 10 s + 0.1 s, three games at
-// once. Every game must end by the rules of chess, every PGN file must pass
-// pgn-extract, and every move in it must be legal on the own move generator.
+// Real tournaments: a round robin of stockfish (UCI), fairymax (XBoard) and
+// the own engine in this process, and a gauntlet of the own engine against
+// phalanx and fairymax (XBoard engines that castle and promote in their own
+// notations), at 10 s + 0.1 s, three games at once. Every game must end by the
+// rules of chess, every PGN file must pass pgn-extract, and every move in it
+// must be legal on the own move generator; a move refused as illegal must be
+// one that the own move reader cannot read on that position.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -17,42 +20,76 @@ namespace {
 
 const char* const Stockfish = "/usr/games/stockfish";
 const char* const Fairymax = "/usr/games/fairymax";
-const char* const PgnExtract = "/usr/games/pgn-extract";
+const char* const Phalanx = "/usr/games/phalanx";
 
-bool Installed() {
-    for (const char* p : {Stockfish, Fairymax, PgnExtract})
+bool Installed(std::initializer_list<const char*> programs) {
+    for (const char* p : programs)
         if (!torvbase::platform::IsExecutableFile(p))
             return false;
-    return true;
-}
-
-// What pgn-extract says about a file, checking its games only.
-std::string PgnExtractReport(const fs::path& file) {
-    torvbase::platform::ChildProcess child;
-    if (child.Start(PgnExtract, {"-r", file.string()}, file.parent_path().string()) !=
-        torvbase::platform::StartResult::Started)
-        return "pgn-extract did not start";
-    std::string out;
-    char buffer[4096];
-    for (int waited = 0; waited < 600; ++waited) {
-        const long n = child.ReadOutput(buffer, sizeof buffer, 50);
-        if (n < 0)
-            break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    child.Stop(500, 500);
-    return out;
+    return torvbase::platform::IsExecutableFile(PgnExtract);
 }
 
 class TourneyPeers : public torvbase::testing::ScriptFolderTest {
 protected:
     TourneyPeers() : ScriptFolderTest("peers") {}
+
+    // Checks one game file as above.
+    void CheckGame(const fs::path& file) {
+        static const std::set<std::string> chessReasons = {"mate", "stalemate", "insufficient material",
+                                                           "triple repetition", "50 moves", "resign", "adjudication"};
+        const std::string pgn = ReadFile(file);
+        ASSERT_FALSE(pgn.empty()) << file;
+        const std::string reason = Tag(pgn, "Reason");
+        const std::string log = ReadFile(fs::path(file).replace_extension(".log"));
+        const std::string logEnd = log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
+        EXPECT_NE(Tag(pgn, "Result"), "*");
+
+        const std::string report = PgnExtractReport(file);
+        EXPECT_NE(report.find("1 game matched out of 1"), std::string::npos) << report;
+        for (const char* bad : {"Failed", "Unknown", "llegal", "rror", "issing"})
+            EXPECT_EQ(report.find(bad), std::string::npos) << report;
+
+        // Replay: move numbers and the result token aside, every move is legal.
+        trvChess::clsEngineVelmora board(nullptr, "replay", nullptr, nullptr, false);
+        std::istringstream moves(MoveSection(pgn));
+        std::vector<std::string> tokens;
+        for (std::string t; moves >> t;)
+            tokens.push_back(t);
+        ASSERT_FALSE(tokens.empty());
+        EXPECT_EQ(tokens.back(), Tag(pgn, "Result"));
+        tokens.pop_back();
+        int plies = 0;
+        for (const std::string& t : tokens) {
+            if (t.back() == '.')
+                continue;
+            ASSERT_TRUE(board.PlayMoveText(torvbase::clsString(t.c_str()))) << "move " << t << " after " << plies;
+            ++plies;
+        }
+        if (reason == "mate") {
+            EXPECT_EQ(board.GameState() & trvChess::RESULT_MATE, trvChess::RESULT_MATE) << "the last move mates";
+        }
+        if (reason == "illegal move") {
+            // The refused move is the mover's last "move" line of the log.
+            const char side = plies % 2 == 0 ? 'W' : 'B';
+            std::string refused;
+            for (const std::string& line : Lines(log))
+                if (line.size() > 7 && line[0] == side && line.compare(1, 6, "\tmove ") == 0)
+                    refused = line.substr(7);
+            refused = refused.substr(0, refused.find_first_of(" \t"));
+            while (!refused.empty() && (refused.back() == '+' || refused.back() == '#'))
+                refused.pop_back();
+            EXPECT_TRUE(board.clsVelmoraCore::ParseMoveText(refused, true).empty())
+                << "refused as illegal, but it is a legal move: " << refused << "\n" << logEnd;
+        } else if (!chessReasons.count(reason)) {
+            ADD_FAILURE() << "reason \"" << reason << "\"\n" << pgn << "\n--- end of the game log:\n" << logEnd;
+        }
+    }
 };
 
 }  // namespace
 
 TEST_F(TourneyPeers, RoundRobinOfStockfishFairymaxAndTheOwnEngine) {
-    if (!Installed())
+    if (!Installed({Stockfish, Fairymax}))
         GTEST_SKIP() << "stockfish, fairymax or pgn-extract missing (scripts/run-tests installs them)";
     std::ofstream(dir / "t.xml") << TourneyXml(
         "peers",
@@ -62,54 +99,37 @@ TEST_F(TourneyPeers, RoundRobinOfStockfishFairymaxAndTheOwnEngine) {
     const RunResult r = RunTourney(dir, "t.xml", 280000);
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     EXPECT_EQ(r.status, 0);
-
-    const std::set<std::string> chessReasons = {"mate", "stalemate", "insufficient material", "triple repetition",
-                                                "50 moves", "resign", "adjudication"};
-    int games = 0;
     for (int round = 1; round <= 2; ++round) {
         for (int g = 1; g <= 6; ++g) {
             SCOPED_TRACE("round " + std::to_string(round) + " game " + std::to_string(g));
-            const fs::path file = dir / "logs" / ("peers.T1.R" + std::to_string(round) + ".G" + std::to_string(g) + ".pgn");
-            const std::string pgn = ReadFile(file);
-            ASSERT_FALSE(pgn.empty()) << file;
-            ++games;
-            const std::string reason = Tag(pgn, "Reason");
-            if (!chessReasons.count(reason)) {
-                const std::string log = ReadFile(fs::path(file).replace_extension(".log"));
-                ADD_FAILURE() << "reason \"" << reason << "\"\n"
-                              << pgn << "\n--- end of the game log:\n"
-                              << log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
-            }
-            EXPECT_NE(Tag(pgn, "Result"), "*");
-
-            const std::string report = PgnExtractReport(file);
-            EXPECT_NE(report.find("1 game matched out of 1"), std::string::npos) << report;
-            for (const char* bad : {"Failed", "Unknown", "llegal", "rror", "issing"})
-                EXPECT_EQ(report.find(bad), std::string::npos) << report;
-
-            // Replay: move numbers and the result token aside, every move is legal.
-            trvChess::clsEngineVelmora board(nullptr, "replay", nullptr, nullptr, false);
-            std::istringstream moves(MoveSection(pgn));
-            std::vector<std::string> tokens;
-            for (std::string t; moves >> t;)
-                tokens.push_back(t);
-            ASSERT_FALSE(tokens.empty());
-            EXPECT_EQ(tokens.back(), Tag(pgn, "Result"));
-            tokens.pop_back();
-            int plies = 0;
-            for (const std::string& t : tokens) {
-                if (t.back() == '.')
-                    continue;
-                ASSERT_TRUE(board.PlayMoveText(torvbase::clsString(t.c_str()))) << "move " << t << " after " << plies;
-                ++plies;
-            }
-            EXPECT_GT(plies, 0);
-            if (reason == "mate") {
-                EXPECT_EQ(board.GameState() & trvChess::RESULT_MATE, trvChess::RESULT_MATE) << "the last move mates";
-            }
+            CheckGame(dir / "logs" / ("peers.T1.R" + std::to_string(round) + ".G" + std::to_string(g) + ".pgn"));
         }
     }
-    EXPECT_EQ(games, 12);
     const std::string log = ReadFile(dir / "logs" / "peers.log");
     EXPECT_NE(log.find("----------------- tournament has finished"), std::string::npos) << log;
+}
+
+TEST_F(TourneyPeers, GauntletOfTheOwnEngineAgainstPhalanxAndFairymax) {
+    if (!Installed({Phalanx, Fairymax}))
+        GTEST_SKIP() << "phalanx, fairymax or pgn-extract missing (scripts/run-tests installs them)";
+    // Phalanx without its learning file, which it would write beside itself.
+    std::ofstream(dir / "t.xml") << TourneyXml(
+        "gauntlet",
+        {{"Velmora", "embedded", "", ""}, {"Phalanx", "xboard", Phalanx, "-l-"}, {"Fairymax", "xboard", Fairymax, ""}},
+        "<rounds>2</rounds><logfolder>logs</logfolder><threads>3</threads>"
+        "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
+        "", "gauntlet");
+    const RunResult r = RunTourney(dir, "t.xml", 280000);
+    ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    EXPECT_EQ(r.status, 0);
+    int games = 0;
+    for (int round = 1; round <= 2; ++round) {
+        for (int g = 1; g <= 4; ++g) {
+            SCOPED_TRACE("round " + std::to_string(round) + " game " + std::to_string(g));
+            CheckGame(dir / "logs" / ("gauntlet.T1.R" + std::to_string(round) + ".G" + std::to_string(g) + ".pgn"));
+            ++games;
+        }
+    }
+    EXPECT_EQ(games, 8);
+    EXPECT_FALSE(fs::exists(dir / "logs" / "gauntlet.T1.R1.G5.pgn")) << "four games a round";
 }

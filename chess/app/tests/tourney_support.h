@@ -41,7 +41,8 @@ done
 
 // XBoard fake: answers "protover" with done=1; whenever it is to move ("go",
 // or a move of the opponent) it sends its next argument: "resign", a result
-// claim such as "1/2-1/2", a move, or a move and a claim ("f6g8:1/2-1/2").
+// claim ("1-0", "0-1", "1/2-1/2"), a move in any notation, or a move and a
+// claim ("f6g8:1/2-1/2").
 inline constexpr const char* FakeXBoard = R"(echo "open $$" >> events
 trap 'echo "close $$" >> events' EXIT
 answer() {
@@ -49,7 +50,7 @@ answer() {
   case "$1" in
     resign) echo "resign";;
     *:*) echo "move ${1%%:*}"; echo "${1#*:} {claim}";;
-    *-*) echo "$1 {claim}";;
+    1-0|0-1|1/2-1/2) echo "$1 {claim}";;
     *) echo "move $1";;
   esac
 }
@@ -97,10 +98,12 @@ struct RunResult {
 
 // Runs "velmora -use=tourney -ini=<file>" in folder until it ends or
 // timeoutMs have passed (then it is stopped).
-inline RunResult RunTourney(const std::filesystem::path& folder, const std::string& file, int timeoutMs) {
+// prefix: shell text before the program (such as "PATH=... ").
+inline RunResult RunTourney(const std::filesystem::path& folder, const std::string& file, int timeoutMs,
+                            const std::string& prefix = "") {
     RunResult r;
     torvbase::platform::ChildProcess child;
-    const std::string command = "\"" + std::string(VELMORA_EXE) + "\" -use=tourney \"-ini=" + file + "\"; echo \"exit=$?\"";
+    const std::string command = prefix + "\"" + std::string(VELMORA_EXE) + "\" -use=tourney \"-ini=" + file + "\"; echo \"exit=$?\"";
     if (child.Start("/bin/sh", {"-c", command}, folder.string()) != torvbase::platform::StartResult::Started)
         return r;
     char buffer[4096];
@@ -118,6 +121,26 @@ inline RunResult RunTourney(const std::filesystem::path& folder, const std::stri
         r.status = std::atoi(r.output.c_str() + at + 5);
     }
     return r;
+}
+
+inline const char* const PgnExtract = "/usr/games/pgn-extract";
+
+// What pgn-extract says about a file, checking its games only.
+inline std::string PgnExtractReport(const std::filesystem::path& file) {
+    torvbase::platform::ChildProcess child;
+    if (child.Start(PgnExtract, {"-r", file.string()}, file.parent_path().string()) !=
+        torvbase::platform::StartResult::Started)
+        return "pgn-extract did not start";
+    std::string out;
+    char buffer[4096];
+    for (int waited = 0; waited < 600; ++waited) {
+        const long n = child.ReadOutput(buffer, sizeof buffer, 50);
+        if (n < 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    child.Stop(500, 500);
+    return out;
 }
 
 inline std::string ReadFile(const std::filesystem::path& p) {

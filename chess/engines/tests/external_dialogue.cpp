@@ -225,14 +225,17 @@ TEST(Dialogue, Replies) {
         const char* line;
         const char* result;
     } cases[] = {
-        {Uci, "bestmove E2E4 ponder e7e5", "move e2e4 ponder e7e5"},
+        {Uci, "bestmove E2E4 ponder e7e5", "move E2E4 ponder e7e5"},
+        {Uci, "bestmove e2e4\tponder e7e5", "move e2e4\tponder e7e5"},
+        {Uci, "bestmove\t \te2e4", "move e2e4"},
         {Uci, "BestMove e7e8q", "move e7e8q"},
         {Uci, "bestmove", "move "},
         {Uci, "info depth 12 score cp 20 pv e2e4", ""},
         {Uci, "1-0", ""},
         {Uci, "move e2e4", ""},
         {Uci, "", ""},
-        {XBoard, "move E7E8Q", "move e7e8q"},
+        {XBoard, "move E7E8Q", "move E7E8Q"},
+        {XBoard, "move\tO-O", "move O-O"},
         {XBoard, "MOVE e2e4", "move e2e4"},
         {XBoard, "1/2-1/2 {draw}", "result 1/2-1/2"},
         {XBoard, "0-1 {Black mates}", "result 0-1"},

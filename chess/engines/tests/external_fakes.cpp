@@ -334,7 +334,7 @@ IFS= read -r line
     e->clsRedirectedChild::Output.With([&](clsString& s) { pending = s.GetText() ? s.GetText() : ""; });
     EXPECT_EQ(pending, "bestmo") << "the partial line stays for later";
     e->SendLine(clsString("second"));
-    EXPECT_EQ(NextReply(*e, 3000), "move e2e4");
+    EXPECT_EQ(NextReply(*e, 3000), "move E2E4");
     EXPECT_TRUE(WaitReady(*e, 3000));
     EXPECT_LT(StopAndCheck(*e, pid), 3000);
 }
