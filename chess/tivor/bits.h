@@ -14,6 +14,8 @@ constexpr std::uint64_t TivorAllSquares = ~0ULL;
 inline int TivorIndex(std::uint64_t square) { return std::countr_zero(square); }
 inline std::uint64_t TivorLowest(std::uint64_t set) { return set & (0 - set); }
 inline int TivorCount(std::uint64_t set) { return std::popcount(set); }
+// Rank 1 becomes rank 8 and so on; files stay.
+inline std::uint64_t TivorSwapRanks(std::uint64_t set) { return __builtin_bswap64(set); }
 
 // One step in each of the eight directions, masked so nothing wraps.
 inline std::uint64_t TivorUp(std::uint64_t s) { return s << 8; }

@@ -116,7 +116,11 @@ struct alignas(64) TivorBlock {
     std::uint64_t sideNeighbours[64];    // 0x8D240
     std::uint64_t diagBetween[64][64];   // 0x8D440 [to][from]
     std::uint64_t diagLine[64][64];      // 0x95440 [to][from]
-    std::uint8_t reserved9D440[0xADC40 - 0x9D440];
+    std::uint64_t fileLine[64];          // 0x9D440 the file through the square, the square excluded
+    std::uint64_t upALine[64];           // 0x9D640 the diagonal running up towards a, the square excluded
+    std::uint64_t upHLine[64];           // 0x9D840 the diagonal running up towards h, the square excluded
+    std::uint8_t rankReach[8][64];       // 0x9DA40 [bit in rank][inner six squares of the rank]
+    std::uint8_t reserved9DC40[0xADC40 - 0x9DC40];
     std::uint64_t straightBetween[64][64];  // 0xADC40 [to][from]
     std::uint64_t straightLine[64][64];     // 0xB5C40 [to][from]
     std::uint8_t reservedBDC40[0xCE440 - 0xBDC40];
@@ -160,6 +164,8 @@ static_assert(offsetof(TivorBlock, straightReach) == 0x8D040);
 static_assert(offsetof(TivorBlock, sideNeighbours) == 0x8D240);
 static_assert(offsetof(TivorBlock, diagBetween) == 0x8D440);
 static_assert(offsetof(TivorBlock, diagLine) == 0x95440);
+static_assert(offsetof(TivorBlock, fileLine) == 0x9D440);
+static_assert(offsetof(TivorBlock, rankReach) == 0x9DA40);
 static_assert(offsetof(TivorBlock, straightBetween) == 0xADC40);
 static_assert(offsetof(TivorBlock, straightLine) == 0xB5C40);
 static_assert(offsetof(TivorBlock, singleSquare) == 0xCE440);
