@@ -359,6 +359,7 @@ inline bool AttackedOver(const TivorBlock& b, const std::uint64_t* opp, std::uin
 
 // Pawn records of a set of pawns onto allowed squares: pushes, double
 // pushes and captures, a move onto the last rank counting as four.
+template <int (*Count)(std::uint64_t)>
 inline std::uint64_t PawnTargets(std::uint64_t pawns, std::uint64_t allowed, std::uint64_t empty,
                                  std::uint64_t enemies, bool black) {
     const std::uint64_t lastRank = black ? TivorRank1 : TivorRank8;
@@ -367,14 +368,13 @@ inline std::uint64_t PawnTargets(std::uint64_t pawns, std::uint64_t allowed, std
     const std::uint64_t twice = TivorForward(single & (black ? TivorRank6 : TivorRank3), black) & empty & allowed;
     const std::uint64_t reach = ((TivorToH(forward) & enemies) | (single & allowed)) & allowed;
     const std::uint64_t toA = TivorToA(forward) & enemies & allowed;
-    return static_cast<std::uint64_t>(TivorCount(reach & ~lastRank) + 4 * TivorCount(reach & lastRank) +
-                                      TivorCount(toA & ~lastRank) + 4 * TivorCount(toA & lastRank) +
-                                      TivorCount(twice));
+    return static_cast<std::uint64_t>(Count(reach & ~lastRank) + 4 * Count(reach & lastRank) +
+                                      Count(toA & ~lastRank) + 4 * Count(toA & lastRank) +
+                                      Count(twice));
 }
 
-}  // namespace
-
-bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni) {
+template <int (*Count)(std::uint64_t)>
+bool CountLeafMoves(TivorBlock& b, std::size_t ni) {
     TivorNode& n = b.node[ni];
     const std::uint64_t* own = n.own.bb;
     const std::uint64_t* opp = n.opp.bb;
@@ -409,7 +409,7 @@ bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni) {
     std::uint64_t unsafe = 0;
     for (std::uint64_t set = opp[TivorKing]; set != 0; set &= set - 1) unsafe |= b.kingSteps[TivorIndex(set)];
     for (std::uint64_t set = opp[TivorKnights]; set != 0; set &= set - 1) unsafe |= b.knightJumps[TivorIndex(set)];
-    const std::uint64_t checkCount = static_cast<std::uint64_t>(TivorCount(checkers));
+    const std::uint64_t checkCount = static_cast<std::uint64_t>(Count(checkers));
     if (checkers == 0) mask = TivorAllSquares;
     n.checkers = checkCount;
     n.checkMask = mask;
@@ -424,9 +424,9 @@ bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni) {
     if (checkCount < 2) {
         const std::uint64_t target = ~ownAll & mask;
         const auto add = [&](std::uint64_t from, std::uint64_t reach) {
-            const std::uint64_t all = static_cast<std::uint64_t>(TivorCount(reach));
+            const std::uint64_t all = static_cast<std::uint64_t>(Count(reach));
             records += all;
-            legal += (from & pinned) ? static_cast<std::uint64_t>(TivorCount(reach & line(from))) : all;
+            legal += (from & pinned) ? static_cast<std::uint64_t>(Count(reach & line(from))) : all;
         };
         for (std::uint64_t set = own[TivorKnights]; set != 0; set &= set - 1)
             add(TivorLowest(set), b.knightJumps[TivorIndex(set)] & target);
@@ -436,13 +436,13 @@ bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni) {
             add(TivorLowest(set), TivorStraightReach(b, TivorIndex(set), occupied) & target);
 
         const std::uint64_t pawns = own[TivorPawns];
-        const std::uint64_t free = PawnTargets(pawns & ~pinned, mask, empty, oppAll, black);
+        const std::uint64_t free = PawnTargets<Count>(pawns & ~pinned, mask, empty, oppAll, black);
         records += free;
         legal += free;
         for (std::uint64_t set = pawns & pinned; set != 0; set &= set - 1) {
             const std::uint64_t p = TivorLowest(set);
-            records += PawnTargets(p, mask, empty, oppAll, black);
-            legal += PawnTargets(p, mask & line(p), empty, oppAll, black);
+            records += PawnTargets<Count>(p, mask, empty, oppAll, black);
+            legal += PawnTargets<Count>(p, mask & line(p), empty, oppAll, black);
         }
 
         // En passant, as the generator admits it; made on the side to test the king.
@@ -459,42 +459,59 @@ bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni) {
         }
     }
 
-    for (std::uint64_t t = b.kingSteps[k] & ~ownAll & ~unsafe; t != 0; t &= t - 1) {
-        ++records;
-        const std::uint64_t to = TivorLowest(t);
-        legal += !AttackedOver(b, opp, oppAll & ~to, TivorIndex(to), occupied ^ king, black);
-    }
-
     // Castling as the generator writes it; the king's square after it decides.
+    // Out of check, lifting the king exposes no square of its home rank.
     const int shift = black ? 56 : 0;
     const std::uint64_t e = SquareE1 << shift;
     const std::uint64_t castle = own[TivorCastle];
-    if (checkers == 0 && (castle & e) && (king & e)) {
+    const bool castling = checkers == 0 && (castle & e) && (king & e);
+    const std::uint64_t kingTargets = b.kingSteps[k] & ~ownAll & ~unsafe;
+    const auto done = [&] {
+        b.movesMade += records;
+        n.genCount = 0;
+        n.legalCount = legal;
+        n.currentMove = 0;
+        n.epSquare = 0;
+        return true;
+    };
+    if (kingTargets == 0 && !castling) return done();
+
+    // Every square the opponent attacks with the king lifted off its square.
+    std::uint64_t danger = unsafe;
+    const std::uint64_t oppForward = TivorForward(opp[TivorPawns], !black);
+    danger |= TivorToA(oppForward) | TivorToH(oppForward);
+    const std::uint64_t through = occupied ^ king;
+    for (std::uint64_t set = straight; set != 0; set &= set - 1) danger |= TivorStraightReach(b, TivorIndex(set), through);
+    for (std::uint64_t set = diagonal; set != 0; set &= set - 1) danger |= TivorDiagonalReach(b, TivorIndex(set), through);
+    records += static_cast<std::uint64_t>(Count(kingTargets));
+    legal += static_cast<std::uint64_t>(Count(kingTargets & ~danger));
+
+    if (castling) {
         if (castle & (SquareH1 << shift)) {
             const std::uint64_t f = SquareF1 << shift;
             const std::uint64_t g = SquareG1 << shift;
-            if (!(occupied & (f | g)) && !AttackedOver(b, opp, oppAll, TivorIndex(f), occupied, black)) {
+            if (!(occupied & (f | g)) && !(danger & f)) {
                 ++records;
-                legal += !AttackedOver(b, opp, oppAll, TivorIndex(g), occupied, black);
+                legal += !(danger & g);
             }
         }
         if (castle & (SquareA1 << shift)) {
             const std::uint64_t d = SquareD1 << shift;
             const std::uint64_t c = SquareC1 << shift;
-            if (!(occupied & (d | c | (SquareB1 << shift))) &&
-                !AttackedOver(b, opp, oppAll, TivorIndex(d), occupied, black)) {
+            if (!(occupied & (d | c | (SquareB1 << shift))) && !(danger & d)) {
                 ++records;
-                legal += !AttackedOver(b, opp, oppAll, TivorIndex(c), occupied, black);
+                legal += !(danger & c);
             }
         }
     }
 
-    b.movesMade += records;
-    n.genCount = 0;
-    n.legalCount = legal;
-    n.currentMove = 0;
-    n.epSquare = 0;
-    return true;
+    return done();
+}
+
+}  // namespace
+
+bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni) {
+    return b.popCountInstruction ? CountLeafMoves<TivorCountByInstruction>(b, ni) : CountLeafMoves<TivorCount>(b, ni);
 }
 
 }  // namespace trvChess

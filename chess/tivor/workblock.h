@@ -103,7 +103,8 @@ struct alignas(64) TivorBlock {
     std::uint8_t reserved258[168];     // 0x258
     std::uint64_t plyCounts[128];      // 0x300
     std::int64_t params[23];           // 0x700
-    std::uint8_t reserved7B8[0x4800 - 0x7B8];
+    std::uint64_t popCountInstruction; // 0x7B8 1 when the processor counts bits itself (set by every command)
+    std::uint8_t reserved7C0[0x4800 - 0x7C0];
     TivorNode node[TivorNodeCount];  // 0x4800
     std::uint8_t reservedC800[0x11200 - 0xC800];
     TivorMove moves[TivorMoveCapacity];  // 0x11200
@@ -154,6 +155,7 @@ static_assert(offsetof(TivorBlock, nodeCount) == 0x248);
 static_assert(offsetof(TivorBlock, bestScore) == 0x250);
 static_assert(offsetof(TivorBlock, plyCounts) == 0x300);
 static_assert(offsetof(TivorBlock, params) == 0x700);
+static_assert(offsetof(TivorBlock, popCountInstruction) == 0x7B8);
 static_assert(offsetof(TivorBlock, node) == 0x4800);
 static_assert(offsetof(TivorBlock, moves) == 0x11200);
 static_assert(offsetof(TivorBlock, bestMove) == 0x8C800);
