@@ -154,6 +154,8 @@ private:
     void GenKnightMoves();
     void GenPawnCaptures();
     void GenPawnMoves();
+    template <bool Captures, int... Rays>
+    void GenSliding(int code, u64 men, int lines);
     void GenDiagonalCaptures(int code, u64 men);
     void GenDiagonalMoves(int code, u64 men);
     void GenStraightCaptures(int code, u64 men);
