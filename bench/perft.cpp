@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "stockfish_peer.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 
 namespace {

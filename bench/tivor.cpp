@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "stockfish_peer.h"
-#include "chess/engines/velmora_core.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/signature.h"
 #include "chess/tivor/workblock.h"
 

@@ -8,6 +8,7 @@
 
 #include <bit>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "chess/engines/zobrist.h"
 
