@@ -105,7 +105,9 @@ inline NodeFacts FactsOf(const FastBoard& b) {
     f.pinned = 0;
     const u64 straight = (b.rooks | b.queens) & b.other;
     const u64 diagonal = (b.bishops | b.queens) & b.other;
-    u64 snipers = (StraightReach(f.k, b.other) & straight) | (DiagonalReach(f.k, b.other) & diagonal);
+    // Every enemy slider on a line of the king: nothing between is a check,
+    // one own man between is a pin.
+    u64 snipers = (LineTable[RAY_ROOK][f.k] & straight) | (LineTable[RAY_BISHOP][f.k] & diagonal);
     u64 mask = 0;
     for (; snipers; snipers &= snipers - 1) {
         const int s = std::countr_zero(snipers);
