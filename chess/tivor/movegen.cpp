@@ -394,7 +394,9 @@ bool CountLeafMoves(TivorBlock& b, std::size_t ni) {
     std::uint64_t pinned = 0;
     const std::uint64_t straight = opp[TivorRooks] | opp[TivorQueens];
     const std::uint64_t diagonal = opp[TivorBishops] | opp[TivorQueens];
-    std::uint64_t snipers = (TivorStraightReach(b, k, oppAll) & straight) | (TivorDiagonalReach(b, k, oppAll) & diagonal);
+    // Every opposing slider on a line of the king: nothing between is a
+    // check, one own man between is a pin.
+    std::uint64_t snipers = (b.straightReach[k] & straight) | (b.diagReach[k] & diagonal);
     for (; snipers != 0; snipers &= snipers - 1) {
         const int s = TivorIndex(snipers);
         const std::uint64_t between = b.straightBetween[s][k] | b.diagBetween[s][k];
