@@ -196,14 +196,14 @@ void clsVelmoraCore::GenPawnMoves() {
 // (which fixes the move order the search sees); captures take the first man
 // of each ray when it is the opponent's, quiet moves every empty square in
 // front of it.
-template <bool Captures, int... Rays>
-void clsVelmoraCore::GenSliding(int code, u64 men, int lines) {
+template <bool Captures, int Lines, int... Rays>
+void clsVelmoraCore::GenSliding(int code, u64 men) {
     Template.Flags = static_cast<std::uint32_t>(code);
     const u64 occ = Board.Occupied, other = Board.Other;
     for (; men; men &= men - 1) {
         const u64 s = LowestBit(men);
         const int sq = std::countr_zero(s);
-        if (Captures && !(LineTable[lines][sq] & other)) continue;
+        if (Captures && !(LineTable[Lines][sq] & other)) continue;
         Template.From = s;
         for (int ray : {Rays...}) {
             if constexpr (Captures) {
@@ -217,16 +217,16 @@ void clsVelmoraCore::GenSliding(int code, u64 men, int lines) {
 }
 
 void clsVelmoraCore::GenDiagonalCaptures(int code, u64 men) {
-    GenSliding<true, RAY_SW, RAY_NW, RAY_NE, RAY_SE>(code, men, RAY_BISHOP);
+    GenSliding<true, RAY_BISHOP, RAY_SW, RAY_NW, RAY_NE, RAY_SE>(code, men);
 }
 void clsVelmoraCore::GenDiagonalMoves(int code, u64 men) {
-    GenSliding<false, RAY_SW, RAY_NW, RAY_SE, RAY_NE>(code, men, RAY_BISHOP);
+    GenSliding<false, RAY_BISHOP, RAY_SW, RAY_NW, RAY_SE, RAY_NE>(code, men);
 }
 void clsVelmoraCore::GenStraightCaptures(int code, u64 men) {
-    GenSliding<true, RAY_E, RAY_N, RAY_W, RAY_S>(code, men, RAY_ROOK);
+    GenSliding<true, RAY_ROOK, RAY_E, RAY_N, RAY_W, RAY_S>(code, men);
 }
 void clsVelmoraCore::GenStraightMoves(int code, u64 men) {
-    GenSliding<false, RAY_E, RAY_W, RAY_N, RAY_S>(code, men, RAY_ROOK);
+    GenSliding<false, RAY_ROOK, RAY_E, RAY_W, RAY_N, RAY_S>(code, men);
 }
 
 void clsVelmoraCore::AddCastle(u64 rook) {

@@ -140,8 +140,8 @@ private:
     void GenKnightMoves();
     void GenPawnCaptures();
     void GenPawnMoves();
-    template <bool Captures, int... Rays>
-    void GenSliding(int code, u64 men, int lines);
+    template <bool Captures, int Lines, int... Rays>
+    void GenSliding(int code, u64 men);
     void GenDiagonalCaptures(int code, u64 men);
     void GenDiagonalMoves(int code, u64 men);
     void GenStraightCaptures(int code, u64 men);
