@@ -188,6 +188,7 @@ std::string MissingPeer() {
 }
 
 constexpr int SegmentTimeoutMs = 240000;
+constexpr int QuietTimeoutMs = 30000;
 
 class GuideExample : public ::testing::TestWithParam<Example> {};
 
@@ -232,9 +233,20 @@ TEST_P(GuideExample, OutputIsAsShown) {
                 EXPECT_TRUE(matched) << example.page << ":" << example.line << ": the program did not end";
                 matched = LinesMatch(shown, 0, got, 0);
             } else {
-                while (!(matched = LinesMatch(shown, 0, got = since(), 0)) &&
-                       std::chrono::steady_clock::now() < deadline && !program.HasExited())
+                // A program that has been silent for a while will not write
+                // the missing lines: give up then rather than at the deadline.
+                size_t count = 0;
+                auto changed = std::chrono::steady_clock::now();
+                while (!(matched = LinesMatch(shown, 0, got = since(), 0)) && !program.HasExited()) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (got.size() != count) {
+                        count = got.size();
+                        changed = now;
+                    }
+                    if (now >= deadline || now - changed > std::chrono::milliseconds(QuietTimeoutMs))
+                        break;
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
                 if (!matched)
                     matched = LinesMatch(shown, 0, got = since(), 0);
             }
