@@ -111,6 +111,8 @@ function(velmora_tests prefix)
       set(processors 3)
     elseif(stem STREQUAL "tourney_peers")
       set(processors 6)
+    elseif(stem STREQUAL "guide_examples")
+      set(processors 3)
     endif()
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
