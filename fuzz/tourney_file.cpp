@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "chess/games/tourney_file.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 using torvbase::clsString;
 using torvbase::clsXML;

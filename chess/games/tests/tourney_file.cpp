@@ -4,7 +4,7 @@
 #include <string>
 
 #include "chess/games/tourney_file.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 using namespace trvChess;
 using torvbase::clsString;
