@@ -1,11 +1,14 @@
-// Perft leaves per second of the own engine's move generator.
+// Perft leaves per second of the own engine's move generator, and the same
+// counts side by side with Stockfish's `go perft` (the PerftVsStockfish cases).
 //
-// The two full counts take seconds each; CI only builds this program. Run it by
+// The full counts take seconds each; CI only builds this program. Run it by
 // hand in a release build:  bench_perft --benchmark_filter=Perft
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "stockfish_peer.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 
 namespace {
@@ -34,6 +37,14 @@ void PerftKiwipeteDepth5(benchmark::State& state) {
 
 // A quick one that any build can afford.
 void PerftStartDepth4(benchmark::State& state) { RunPerft(state, trvChess::StartFen, 4, 197281ULL); }
+
+const bool sideBySide = (perfbench::RegisterSideBySide("Perft",
+                                                        [](const perfbench::PerftPosition& p) {
+                                                            static const auto core = std::make_unique<clsVelmoraCore>();
+                                                            core->SetPositionFen(p.fen);
+                                                            return core->Perft(p.depth, false);
+                                                        }),
+                         true);
 
 }  // namespace
 

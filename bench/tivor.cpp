@@ -7,7 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "chess/engines/velmora_core.h"
+#include "stockfish_peer.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/signature.h"
 #include "chess/tivor/workblock.h"
 
@@ -45,6 +46,19 @@ void BM_TivorPerftKiwipete5(benchmark::State& state) {
     Perft(state, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5);
 }
 BENCHMARK(BM_TivorPerftKiwipete5)->Unit(benchmark::kMillisecond);
+
+const bool sideBySide = (perfbench::RegisterSideBySide("TivorPerft",
+                                                        [](const perfbench::PerftPosition& p) {
+                                                            static const auto b = std::make_unique<TivorBlock>();
+                                                            std::memcpy(b->text, p.fen, std::strlen(p.fen) + 1);
+                                                            b->command = TivorCmdSetPosition;
+                                                            TivorEntry(b.get());
+                                                            b->command = TivorCmdPerft;
+                                                            b->depth = p.depth;
+                                                            TivorEntry(b.get());
+                                                            return b->plyCounts[p.depth - 1];
+                                                        }),
+                         true);
 
 // The search signature (chess/tivor/signature.h), pinned by a test.
 void BM_TivorSearchSignature(benchmark::State& state) {

@@ -4,7 +4,6 @@
 #include "chess/app/application.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
-#include "chess/engines/velmora_core.h"
 #include "torvbase/text.h"
 
 namespace trvChess {

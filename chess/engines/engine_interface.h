@@ -5,6 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "chess/engines/book.h"
 #include "torvbase/clscollection.h"
@@ -31,6 +35,13 @@ public:
 }  // namespace torvbase
 
 namespace trvChess {
+
+// The position every game starts from.
+inline constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The EPD operations of a position text, in text order, as the own engine's
+// position reader files them (for engines with a reader of their own).
+std::vector<std::pair<std::string, std::string>> EpdOperationsOf(std::string_view text);
 
 class clsTourneyGame;
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "torvbase/text.h"
 

@@ -8,6 +8,7 @@
 
 #include <bit>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "chess/engines/zobrist.h"
 
@@ -191,58 +192,41 @@ void clsVelmoraCore::GenPawnMoves() {
     Template.Flags = PIECE_PAWN;
 }
 
+// One generator for bishops, rooks and queens: the rays in the order given
+// (which fixes the move order the search sees); captures take the first man
+// of each ray when it is the opponent's, quiet moves every empty square in
+// front of it.
+template <bool Captures, int Lines, int... Rays>
+void clsVelmoraCore::GenSliding(int code, u64 men) {
+    Template.Flags = static_cast<std::uint32_t>(code);
+    const u64 occ = Board.Occupied, other = Board.Other;
+    for (; men; men &= men - 1) {
+        const u64 s = LowestBit(men);
+        const int sq = std::countr_zero(s);
+        if (Captures && !(LineTable[Lines][sq] & other)) continue;
+        Template.From = s;
+        for (int ray : {Rays...}) {
+            if constexpr (Captures) {
+                const u64 b = Blocker(ray, sq, occ);
+                if (b & other) AddCapture(b);
+            } else {
+                for (u64 t = RayTargets(ray, sq, occ); t; t &= t - 1) Emit(LowestBit(t));
+            }
+        }
+    }
+}
+
 void clsVelmoraCore::GenDiagonalCaptures(int code, u64 men) {
-    Template.Flags = static_cast<std::uint32_t>(code);
-    const u64 occ = Board.Occupied, other = Board.Other;
-    for (; men; men &= men - 1) {
-        const u64 s = LowestBit(men);
-        const int sq = std::countr_zero(s);
-        if (!(LineTable[RAY_BISHOP][sq] & other)) continue;
-        Template.From = s;
-        for (int ray : {RAY_SW, RAY_NW, RAY_NE, RAY_SE}) {
-            const u64 b = Blocker(ray, sq, occ);
-            if (b & other) AddCapture(b);
-        }
-    }
+    GenSliding<true, RAY_BISHOP, RAY_SW, RAY_NW, RAY_NE, RAY_SE>(code, men);
 }
-
 void clsVelmoraCore::GenDiagonalMoves(int code, u64 men) {
-    Template.Flags = static_cast<std::uint32_t>(code);
-    const u64 occ = Board.Occupied;
-    for (; men; men &= men - 1) {
-        const u64 s = LowestBit(men);
-        const int sq = std::countr_zero(s);
-        Template.From = s;
-        for (int ray : {RAY_SW, RAY_NW, RAY_SE, RAY_NE})
-            for (u64 t = RayTargets(ray, sq, occ); t; t &= t - 1) Emit(LowestBit(t));
-    }
+    GenSliding<false, RAY_BISHOP, RAY_SW, RAY_NW, RAY_SE, RAY_NE>(code, men);
 }
-
 void clsVelmoraCore::GenStraightCaptures(int code, u64 men) {
-    Template.Flags = static_cast<std::uint32_t>(code);
-    const u64 occ = Board.Occupied, other = Board.Other;
-    for (; men; men &= men - 1) {
-        const u64 s = LowestBit(men);
-        const int sq = std::countr_zero(s);
-        if (!(LineTable[RAY_ROOK][sq] & other)) continue;
-        Template.From = s;
-        for (int ray : {RAY_E, RAY_N, RAY_W, RAY_S}) {
-            const u64 b = Blocker(ray, sq, occ);
-            if (b & other) AddCapture(b);
-        }
-    }
+    GenSliding<true, RAY_ROOK, RAY_E, RAY_N, RAY_W, RAY_S>(code, men);
 }
-
 void clsVelmoraCore::GenStraightMoves(int code, u64 men) {
-    Template.Flags = static_cast<std::uint32_t>(code);
-    const u64 occ = Board.Occupied;
-    for (; men; men &= men - 1) {
-        const u64 s = LowestBit(men);
-        const int sq = std::countr_zero(s);
-        Template.From = s;
-        for (int ray : {RAY_E, RAY_W, RAY_N, RAY_S})
-            for (u64 t = RayTargets(ray, sq, occ); t; t &= t - 1) Emit(LowestBit(t));
-    }
+    GenSliding<false, RAY_ROOK, RAY_E, RAY_W, RAY_N, RAY_S>(code, men);
 }
 
 void clsVelmoraCore::AddCastle(u64 rook) {

@@ -100,7 +100,7 @@ std::string clsVelmoraCore::RootMovesText() {
     return out;
 }
 
-std::string clsVelmoraCore::SplitMoveText(std::string_view text) {
+std::string SplitMoveText(std::string_view text) {
     std::string s;
     for (char c : text)
         if (c != '+' && c != '#') s += c;

@@ -81,6 +81,278 @@ inline u64 RayThrough(int k, u64 sq) {
     return 0;
 }
 
+// The walk below the root for positions with one king a side: legal moves
+// straight from the attack sets (checkers and pins found once per node), each
+// child a copy of its parent's board, and the last ply counted by set sizes.
+struct FastBoard {
+    u64 own, other, pawns, knights, bishops, rooks, queens, kings;
+    u64 castle;  // king and rook home squares that still carry rights
+    u64 ep;      // square passed by a double push just made, else 0
+};
+
+// Checkers, the squares a non-king move must land on, and the pinned men.
+struct NodeFacts {
+    int k;
+    u64 checkers, mask, pinned;
+};
+
+template <int Side>
+inline NodeFacts FactsOf(const FastBoard& b) {
+    NodeFacts f;
+    const u64 occupied = b.own | b.other;
+    f.k = std::countr_zero(b.kings & b.own);
+    f.checkers = ((PawnAttacks[Side][f.k] & b.pawns) | (KnightAttacks[f.k] & b.knights)) & b.other;
+    f.pinned = 0;
+    const u64 straight = (b.rooks | b.queens) & b.other;
+    const u64 diagonal = (b.bishops | b.queens) & b.other;
+    // Every enemy slider on a line of the king: nothing between is a check,
+    // one own man between is a pin.
+    u64 snipers = (LineTable[RAY_ROOK][f.k] & straight) | (LineTable[RAY_BISHOP][f.k] & diagonal);
+    u64 mask = 0;
+    for (; snipers; snipers &= snipers - 1) {
+        const int s = std::countr_zero(snipers);
+        const u64 between = BetweenTable[f.k][s];
+        const u64 men = between & occupied;
+        if (!men) {
+            f.checkers |= u64{1} << s;
+            mask |= between;
+        } else if (!(men & (men - 1))) {
+            f.pinned |= men & b.own;
+        }
+    }
+    f.mask = f.checkers ? (f.checkers | mask) : ~u64{0};
+    return f;
+}
+
+// Whether the other side attacks square sq over the occupied set, the men in
+// gone taken off first.
+template <int Side>
+inline bool AttackedAt(const FastBoard& b, int sq, u64 occupied, u64 gone) {
+    const u64 other = b.other & ~gone;
+    if ((PawnAttacks[Side][sq] & b.pawns & other) || (KnightAttacks[sq] & b.knights & other) ||
+        (KingAttacks[sq] & b.kings & other))
+        return true;
+    const u64 straight = (b.rooks | b.queens) & other;
+    if ((LineTable[RAY_ROOK][sq] & straight) && (StraightReach(sq, occupied) & straight)) return true;
+    const u64 diagonal = (b.bishops | b.queens) & other;
+    return (LineTable[RAY_BISHOP][sq] & diagonal) && (DiagonalReach(sq, occupied) & diagonal);
+}
+
+template <int Side>
+constexpr u64 Forward(u64 set) {
+    return Side == 0 ? set << 8 : set >> 8;
+}
+// Pawn targets of a set of own pawns: single and double pushes, captures
+// towards the a-file and towards the h-file.
+template <int Side>
+struct PawnSets {
+    u64 singles, doubles, towardsA, towardsH;
+    PawnSets(u64 P, u64 empty, u64 enemies, u64 allowed) {
+        singles = Forward<Side>(P) & empty;
+        doubles = Forward<Side>(singles & (Side == 0 ? Rank3 : Rank6)) & empty & allowed;
+        singles &= allowed;
+        towardsA = Forward<Side>((P & ~FileA) << 1) & enemies & allowed;
+        towardsH = Forward<Side>((P & ~FileH) >> 1) & enemies & allowed;
+    }
+};
+
+template <class C, int Side>
+inline std::uint64_t CountPawnSets(const PawnSets<Side>& p) {
+    constexpr u64 promo = Rank1 | Rank8;
+    return static_cast<std::uint64_t>(C::Count(p.singles & ~promo) + 4 * C::Count(p.singles & promo) +
+                                      C::Count(p.doubles) + C::Count(p.towardsA & ~promo) +
+                                      4 * C::Count(p.towardsA & promo) + C::Count(p.towardsH & ~promo) +
+                                      4 * C::Count(p.towardsH & promo));
+}
+
+// The castlings the position allows, as king destinations (g- or c-square).
+template <int Side>
+inline u64 CastleTargets(const FastBoard& b, const NodeFacts& f, u64 occupied) {
+    constexpr u64 home = Side == 0 ? 0x08ULL : 0x0800000000000000ULL;
+    const u64 king = u64{1} << f.k;
+    if (f.checkers || !(king & home & b.castle)) return 0;
+    const u64 rooks = b.own & b.rooks & b.castle;
+    u64 targets = 0;
+    if ((rooks & (home >> 3)) && !(occupied & ((home >> 1) | (home >> 2))) &&
+        !AttackedAt<Side>(b, f.k - 1, occupied, 0) && !AttackedAt<Side>(b, f.k - 2, occupied, 0))
+        targets |= home >> 2;
+    if ((rooks & (home << 4)) && !(occupied & ((home << 1) | (home << 2) | (home << 3))) &&
+        !AttackedAt<Side>(b, f.k + 1, occupied, 0) && !AttackedAt<Side>(b, f.k + 2, occupied, 0))
+        targets |= home << 2;
+    return targets;
+}
+
+// Own pawns that can take en passant, and whether one capture keeps the king safe.
+template <int Side>
+inline u64 EnPassantTakers(const FastBoard& b) {
+    if (!b.ep) return 0;
+    const u64 victim = Side == 0 ? b.ep >> 8 : b.ep << 8;
+    return (((victim & ~FileA) << 1) | ((victim & ~FileH) >> 1)) & b.pawns & b.own;
+}
+template <int Side>
+inline bool EnPassantSafe(const FastBoard& b, const NodeFacts& f, u64 from) {
+    const u64 victim = Side == 0 ? b.ep >> 8 : b.ep << 8;
+    const u64 occupied = ((b.own | b.other) ^ from ^ victim) | b.ep;
+    const u64 other = b.other & ~victim;
+    if (f.checkers & other & (b.pawns | b.knights)) return false;
+    const u64 straight = (b.rooks | b.queens) & other;
+    const u64 diagonal = (b.bishops | b.queens) & other;
+    return !(StraightReach(f.k, occupied) & straight) && !(DiagonalReach(f.k, occupied) & diagonal);
+}
+
+template <class C, int Side>
+std::uint64_t CountFast(const FastBoard& b) {
+    const NodeFacts f = FactsOf<Side>(b);
+    const u64 occupied = b.own | b.other;
+    const u64 king = u64{1} << f.k;
+    std::uint64_t total = 0;
+    for (u64 t = KingAttacks[f.k] & ~b.own; t; t &= t - 1) {
+        const u64 to = LowestBit(t);
+        total += !AttackedAt<Side>(b, std::countr_zero(to), occupied ^ king, to);
+    }
+    if (f.checkers & (f.checkers - 1)) return total;
+
+    const u64 target = ~b.own & f.mask;
+    const u64 free = ~f.pinned;
+    for (u64 men = b.knights & b.own & free; men; men &= men - 1)
+        total += C::Count(KnightAttacks[std::countr_zero(men)] & target);
+    for (u64 men = (b.bishops | b.queens) & b.own; men; men &= men - 1) {
+        const int sq = std::countr_zero(men);
+        u64 reach = DiagonalReach(sq, occupied) & target;
+        if (f.pinned & LowestBit(men)) reach &= ThroughTable[f.k][sq];
+        total += C::Count(reach);
+    }
+    for (u64 men = (b.rooks | b.queens) & b.own; men; men &= men - 1) {
+        const int sq = std::countr_zero(men);
+        u64 reach = StraightReach(sq, occupied) & target;
+        if (f.pinned & LowestBit(men)) reach &= ThroughTable[f.k][sq];
+        total += C::Count(reach);
+    }
+    const u64 pawns = b.pawns & b.own;
+    const u64 empty = ~occupied;
+    total += CountPawnSets<C, Side>(PawnSets<Side>(pawns & free, empty, b.other, f.mask));
+    for (u64 men = pawns & f.pinned; men; men &= men - 1)
+        total += CountPawnSets<C, Side>(
+            PawnSets<Side>(LowestBit(men), empty, b.other, f.mask & ThroughTable[f.k][std::countr_zero(men)]));
+    for (u64 men = EnPassantTakers<Side>(b); men; men &= men - 1)
+        total += EnPassantSafe<Side>(b, f, LowestBit(men));
+    return total + static_cast<std::uint64_t>(C::Count(CastleTargets<Side>(b, f, occupied)));
+}
+
+// The board after a move of the man in kind (a member pointer) from -> to.
+inline FastBoard Played(const FastBoard& b, u64 FastBoard::*kind, u64 from, u64 to) {
+    FastBoard c = b;
+    if (to & b.other) {
+        c.other ^= to;
+        c.pawns &= ~to;
+        c.knights &= ~to;
+        c.bishops &= ~to;
+        c.rooks &= ~to;
+        c.queens &= ~to;
+    }
+    c.*kind ^= from | to;
+    c.own ^= from | to;
+    c.castle &= ~(from | to);
+    c.ep = 0;
+    std::swap(c.own, c.other);
+    return c;
+}
+
+struct FastWalk {
+    const std::atomic<bool>& stop;
+    bool popCount;
+
+    template <int Side>
+    std::uint64_t Count(const FastBoard& b) const {
+        return popCount ? CountFast<HardwarePopCount, Side>(b) : CountFast<TablePopCount, Side>(b);
+    }
+
+    // Leaves `remaining` plies below the position (0: its legal moves).
+    template <int Side>
+    std::uint64_t Walk(const FastBoard& b, int remaining) const {
+        if (remaining == 0) return Count<Side>(b);
+        // A stop request ends the count; what was counted is no result.
+        if (remaining >= 2 && stop.load(std::memory_order_relaxed)) return 0;
+        const NodeFacts f = FactsOf<Side>(b);
+        const u64 occupied = b.own | b.other;
+        const u64 king = u64{1} << f.k;
+        std::uint64_t total = 0;
+        const auto next = [&](const FastBoard& c) { total += Walk<1 - Side>(c, remaining - 1); };
+
+        for (u64 t = KingAttacks[f.k] & ~b.own; t; t &= t - 1) {
+            const u64 to = LowestBit(t);
+            if (!AttackedAt<Side>(b, std::countr_zero(to), occupied ^ king, to)) next(Played(b, &FastBoard::kings, king, to));
+        }
+        if (f.checkers & (f.checkers - 1)) return total;
+
+        const u64 target = ~b.own & f.mask;
+        const auto pieces = [&](u64 men, u64 FastBoard::*kind, auto reach) {
+            for (; men; men &= men - 1) {
+                const int sq = std::countr_zero(men);
+                const u64 from = LowestBit(men);
+                u64 t = reach(sq) & target;
+                if (f.pinned & from) t &= ThroughTable[f.k][sq];
+                for (; t; t &= t - 1) next(Played(b, kind, from, LowestBit(t)));
+            }
+        };
+        const auto knight = [](int sq) { return KnightAttacks[sq]; };
+        const auto diagonal = [&](int sq) { return DiagonalReach(sq, occupied); };
+        const auto straight = [&](int sq) { return StraightReach(sq, occupied); };
+        const auto both = [&](int sq) { return DiagonalReach(sq, occupied) | StraightReach(sq, occupied); };
+        pieces(b.knights & b.own & ~f.pinned, &FastBoard::knights, knight);
+        pieces(b.bishops & b.own, &FastBoard::bishops, diagonal);
+        pieces(b.rooks & b.own, &FastBoard::rooks, straight);
+        pieces(b.queens & b.own, &FastBoard::queens, both);
+
+        // Pawns one by one: pushes, double pushes (which leave an en passant
+        // square), captures, and the four promotions.
+        const u64 empty = ~occupied;
+        for (u64 men = b.pawns & b.own; men; men &= men - 1) {
+            const u64 from = LowestBit(men);
+            const u64 allowed = (f.pinned & from) ? f.mask & ThroughTable[f.k][std::countr_zero(from)] : f.mask;
+            const PawnSets<Side> p(from, empty, b.other, allowed);
+            for (u64 to : {p.singles, p.towardsA, p.towardsH}) {
+                if (!to) continue;
+                if (!(to & (Rank1 | Rank8))) {
+                    next(Played(b, &FastBoard::pawns, from, to));
+                    continue;
+                }
+                FastBoard c = Played(b, &FastBoard::pawns, from, to);
+                c.pawns ^= to;
+                for (u64 FastBoard::*kind : {&FastBoard::queens, &FastBoard::knights, &FastBoard::bishops, &FastBoard::rooks}) {
+                    c.*kind ^= to;
+                    next(c);
+                    c.*kind ^= to;
+                }
+            }
+            if (p.doubles) {
+                FastBoard c = Played(b, &FastBoard::pawns, from, p.doubles);
+                c.ep = Forward<Side>(from);
+                next(c);
+            }
+        }
+        for (u64 men = EnPassantTakers<Side>(b); men; men &= men - 1) {
+            const u64 from = LowestBit(men);
+            if (!EnPassantSafe<Side>(b, f, from)) continue;
+            const u64 victim = Side == 0 ? b.ep >> 8 : b.ep << 8;
+            FastBoard c = Played(b, &FastBoard::pawns, from, b.ep);
+            c.pawns ^= victim;
+            c.own ^= victim;  // halves already exchanged: the victim's side is own now
+            next(c);
+        }
+        for (u64 t = CastleTargets<Side>(b, f, occupied); t; t &= t - 1) {
+            const u64 to = LowestBit(t);
+            const bool kingSide = to < king;
+            const u64 rookSquares = kingSide ? (king >> 3) | (king >> 1) : (king << 4) | (king << 1);
+            FastBoard c = Played(b, &FastBoard::kings, king, to);
+            c.rooks ^= rookSquares;
+            c.other ^= rookSquares;
+            next(c);
+        }
+        return total;
+    }
+};
+
 }  // namespace
 
 // Number of legal moves of the current position, counted without writing a list,
@@ -189,6 +461,20 @@ std::uint64_t clsVelmoraCore::Perft(int depth, bool divide) {
 
 std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
     clsSimpleNode* const n = CurrentNode;
+    if (n != FirstNode) {
+        const u64 ownKing = Board.Kings & Board.Own, otherKing = Board.Kings & Board.Other;
+        if (ownKing && !(ownKing & (ownKing - 1)) && otherKing && !(otherKing & (otherKing - 1))) {
+            FastBoard fb{Board.Own,    Board.Other, Board.Pawns, Board.Knights,       Board.Bishops,
+                         Board.Rooks, Board.Queens, Board.Kings, Board.CastleSquares, 0};
+            const clsMove* last = (n - 1)->Current;
+            if (last && (last->Flags & MOVE_DOUBLE_PUSH)) {
+                const u64 e = ((last->From | last->To) >> 8) & 0x0000FF0000FF0000ULL;
+                if (e && (last->To & Board.Pawns & Board.Other) && !(e & Board.Occupied)) fb.ep = e;
+            }
+            const FastWalk walk{StopFlag, PopCountEnabled};
+            return Board.Side == 0 ? walk.Walk<0>(fb, remaining) : walk.Walk<1>(fb, remaining);
+        }
+    }
     n->SavedBoard = Board;
     n->CastleSquares = Board.CastleSquares;
     if (remaining == 0 && n != FirstNode && Moves + MoveArraySize - n->MoveList > 8) {

@@ -26,6 +26,7 @@
 
 #include "chess/engines/bitboards/tables.h"
 #include "chess/engines/board.h"
+#include "chess/engines/movetext.h"
 #include "chess/engines/searchnode.h"
 
 namespace trvChess {
@@ -38,26 +39,12 @@ inline constexpr int MaxNodeMoves = 64 * 27 + 1;
 // node needs the next node's list start.
 inline constexpr int MaxPerftDepth = NodeStackSize - 2;
 
-inline constexpr char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 // What a position text carries besides the board.
 struct FenExtras {
     int HalfMoveClock = -1;                                          // -1: not in the text
     int FullMoveNumber = -1;                                         // -1: not in the text
     std::vector<std::pair<std::string, std::string>> EpdOperations;  // in text order
 };
-
-// Reading move text against the long form of candidate moves (Pe2-e4,
-// Ng1xPf3, Pd7xRe8=q): whether a pattern of SplitMoveText fits a long text,
-// the coordinate text of a long text (e7e8q), and the coordinates of the
-// first candidate that fits (coordinate patterns are tried as captures too).
-bool LongTextFits(std::string_view pattern, std::string_view longText);
-std::string LongTextToCoordinates(std::string_view longText);
-std::string MatchLongTexts(std::string_view pattern, const std::vector<std::string>& longTexts);
-
-// The EPD operations of a position text, in text order, as the position
-// reader files them (for engines with a reader of their own).
-std::vector<std::pair<std::string, std::string>> EpdOperationsOf(std::string_view text);
 
 class clsVelmoraCore {
 public:
@@ -135,7 +122,6 @@ public:
     std::string MoveDebugLine(const clsMove* move) const;
     std::vector<std::string> ListMoves() const;
     std::string RootMovesText();
-    static std::string SplitMoveText(std::string_view text);
     std::string MatchMoveText(std::string_view pattern);
     std::string ParseMoveText(std::string_view text, bool generate);
     // Coordinate text of the first legal root move whose long text fits the pattern.
@@ -154,6 +140,8 @@ private:
     void GenKnightMoves();
     void GenPawnCaptures();
     void GenPawnMoves();
+    template <bool Captures, int Lines, int... Rays>
+    void GenSliding(int code, u64 men);
     void GenDiagonalCaptures(int code, u64 men);
     void GenDiagonalMoves(int code, u64 men);
     void GenStraightCaptures(int code, u64 men);

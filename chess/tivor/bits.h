@@ -14,6 +14,21 @@ constexpr std::uint64_t TivorAllSquares = ~0ULL;
 inline int TivorIndex(std::uint64_t square) { return std::countr_zero(square); }
 inline std::uint64_t TivorLowest(std::uint64_t set) { return set & (0 - set); }
 inline int TivorCount(std::uint64_t set) { return std::popcount(set); }
+// Population count by the processor's instruction, for processors that have
+// it; written out so that it inlines into code built for any x86-64 processor.
+inline int TivorCountByInstruction(std::uint64_t set) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+    std::uint64_t n;
+    asm("popcntq %1, %0"
+        : "=r"(n)
+        : "rm"(set));
+    return static_cast<int>(n);
+#else
+    return std::popcount(set);
+#endif
+}
+// Rank 1 becomes rank 8 and so on; files stay.
+inline std::uint64_t TivorSwapRanks(std::uint64_t set) { return __builtin_bswap64(set); }
 
 // One step in each of the eight directions, masked so nothing wraps.
 inline std::uint64_t TivorUp(std::uint64_t s) { return s << 8; }

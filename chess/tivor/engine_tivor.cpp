@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "chess/engines/velmora_core.h"
+#include "chess/engines/movetext.h"
 #include "chess/tivor/movetext.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/text.h"
@@ -212,7 +212,7 @@ clsString clsEngineTivor::ParseMoveText(const clsString& text) {
     std::vector<std::string> legal;
     for (std::uint64_t i = 0; i < root.genCount; ++i)
         if (!(list[i].flags & TivorMoveIllegal)) legal.push_back(LongMoveText(list[i]));
-    return torvbase::text::ToCls(MatchLongTexts(clsVelmoraCore::SplitMoveText(torvbase::text::View(text)), legal));
+    return torvbase::text::ToCls(MatchLongTexts(SplitMoveText(torvbase::text::View(text)), legal));
 }
 
 void clsEngineTivor::PrintPerftCounts() {

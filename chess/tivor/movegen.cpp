@@ -339,3 +339,181 @@ void TivorGenerateMoves(TivorBlock& b, std::size_t ni) {
 }
 
 }  // namespace trvChess
+
+namespace trvChess {
+
+namespace {
+
+// Whether the opponent attacks square index i when the board's men stand on
+// occupied and the opponent's men that count are those in oppMen.
+inline bool AttackedOver(const TivorBlock& b, const std::uint64_t* opp, std::uint64_t oppMen, int i,
+                         std::uint64_t occupied, bool black) {
+    if (TivorForward(b.sideNeighbours[i], black) & opp[TivorPawns] & oppMen) return true;
+    if (b.knightJumps[i] & opp[TivorKnights] & oppMen) return true;
+    if (b.kingSteps[i] & opp[TivorKing]) return true;
+    const std::uint64_t straight = (opp[TivorRooks] | opp[TivorQueens]) & oppMen;
+    if ((b.straightReach[i] & straight) && (TivorStraightReach(b, i, occupied) & straight)) return true;
+    const std::uint64_t diagonal = (opp[TivorBishops] | opp[TivorQueens]) & oppMen;
+    return (b.diagReach[i] & diagonal) && (TivorDiagonalReach(b, i, occupied) & diagonal);
+}
+
+// Pawn records of a set of pawns onto allowed squares: pushes, double
+// pushes and captures, a move onto the last rank counting as four.
+template <int (*Count)(std::uint64_t)>
+inline std::uint64_t PawnTargets(std::uint64_t pawns, std::uint64_t allowed, std::uint64_t empty,
+                                 std::uint64_t enemies, bool black) {
+    const std::uint64_t lastRank = black ? TivorRank1 : TivorRank8;
+    const std::uint64_t forward = TivorForward(pawns, black);
+    const std::uint64_t single = forward & empty;
+    const std::uint64_t twice = TivorForward(single & (black ? TivorRank6 : TivorRank3), black) & empty & allowed;
+    const std::uint64_t reach = ((TivorToH(forward) & enemies) | (single & allowed)) & allowed;
+    const std::uint64_t toA = TivorToA(forward) & enemies & allowed;
+    return static_cast<std::uint64_t>(Count(reach & ~lastRank) + 4 * Count(reach & lastRank) +
+                                      Count(toA & ~lastRank) + 4 * Count(toA & lastRank) +
+                                      Count(twice));
+}
+
+template <int (*Count)(std::uint64_t)>
+bool CountLeafMoves(TivorBlock& b, std::size_t ni) {
+    TivorNode& n = b.node[ni];
+    const std::uint64_t* own = n.own.bb;
+    const std::uint64_t* opp = n.opp.bb;
+    const std::uint64_t king = own[TivorKing];
+    if (ni <= TivorRootNode || king == 0 || (king & (king - 1)) != 0) return false;
+    const bool black = TivorIsBlack(n);
+    const int k = TivorIndex(king);
+    const std::uint64_t ownAll = own[TivorAll];
+    const std::uint64_t oppAll = opp[TivorAll];
+    const std::uint64_t occupied = ownAll | oppAll;
+    const std::uint64_t empty = ~occupied;
+
+    // Checkers and pinned men from the king square.
+    std::uint64_t checkers = (TivorForward(b.sideNeighbours[k], black) & opp[TivorPawns]) |
+                             (b.knightJumps[k] & opp[TivorKnights]);
+    std::uint64_t mask = checkers;
+    std::uint64_t pinned = 0;
+    const std::uint64_t straight = opp[TivorRooks] | opp[TivorQueens];
+    const std::uint64_t diagonal = opp[TivorBishops] | opp[TivorQueens];
+    // Every opposing slider on a line of the king: nothing between is a
+    // check, one own man between is a pin.
+    std::uint64_t snipers = (b.straightReach[k] & straight) | (b.diagReach[k] & diagonal);
+    for (; snipers != 0; snipers &= snipers - 1) {
+        const int s = TivorIndex(snipers);
+        const std::uint64_t between = b.straightBetween[s][k] | b.diagBetween[s][k];
+        const std::uint64_t men = between & occupied;
+        if (men == 0) {
+            checkers |= 1ULL << s;
+            mask |= between | (1ULL << s);
+        } else if ((men & (men - 1)) == 0 && (men & ownAll)) {
+            pinned |= men;
+        }
+    }
+    std::uint64_t unsafe = 0;
+    for (std::uint64_t set = opp[TivorKing]; set != 0; set &= set - 1) unsafe |= b.kingSteps[TivorIndex(set)];
+    for (std::uint64_t set = opp[TivorKnights]; set != 0; set &= set - 1) unsafe |= b.knightJumps[TivorIndex(set)];
+    const std::uint64_t checkCount = static_cast<std::uint64_t>(Count(checkers));
+    if (checkers == 0) mask = TivorAllSquares;
+    n.checkers = checkCount;
+    n.checkMask = mask;
+    n.kingSafe = ~unsafe;
+
+    std::uint64_t records = 0;
+    std::uint64_t legal = 0;
+    const auto line = [&](std::uint64_t man) {
+        const int i = TivorIndex(man);
+        return b.straightLine[i][k] | b.diagLine[i][k];
+    };
+    if (checkCount < 2) {
+        const std::uint64_t target = ~ownAll & mask;
+        const auto add = [&](std::uint64_t from, std::uint64_t reach) {
+            const std::uint64_t all = static_cast<std::uint64_t>(Count(reach));
+            records += all;
+            legal += (from & pinned) ? static_cast<std::uint64_t>(Count(reach & line(from))) : all;
+        };
+        for (std::uint64_t set = own[TivorKnights]; set != 0; set &= set - 1)
+            add(TivorLowest(set), b.knightJumps[TivorIndex(set)] & target);
+        for (std::uint64_t set = own[TivorBishops] | own[TivorQueens]; set != 0; set &= set - 1)
+            add(TivorLowest(set), TivorDiagonalReach(b, TivorIndex(set), occupied) & target);
+        for (std::uint64_t set = own[TivorRooks] | own[TivorQueens]; set != 0; set &= set - 1)
+            add(TivorLowest(set), TivorStraightReach(b, TivorIndex(set), occupied) & target);
+
+        const std::uint64_t pawns = own[TivorPawns];
+        const std::uint64_t free = PawnTargets<Count>(pawns & ~pinned, mask, empty, oppAll, black);
+        records += free;
+        legal += free;
+        for (std::uint64_t set = pawns & pinned; set != 0; set &= set - 1) {
+            const std::uint64_t p = TivorLowest(set);
+            records += PawnTargets<Count>(p, mask, empty, oppAll, black);
+            legal += PawnTargets<Count>(p, mask & line(p), empty, oppAll, black);
+        }
+
+        // En passant, as the generator admits it; made on the side to test the king.
+        const std::uint64_t ep = b.node[ni - 1].epSquare;
+        const std::uint64_t epMask = (opp[TivorPawns] & mask) ? TivorAllSquares : mask;
+        if (ep & epMask) {
+            const std::uint64_t behind = black ? ep << 8 : ep >> 8;
+            for (std::uint64_t p : {TivorToA(behind) & pawns, TivorToH(behind) & pawns}) {
+                if (p == 0) continue;
+                ++records;
+                const std::uint64_t after = (occupied ^ p ^ behind) | ep;
+                legal += !AttackedOver(b, opp, oppAll & ~behind, k, after, black);
+            }
+        }
+    }
+
+    // Castling as the generator writes it; the king's square after it decides.
+    // Out of check, lifting the king exposes no square of its home rank.
+    const int shift = black ? 56 : 0;
+    const std::uint64_t e = SquareE1 << shift;
+    const std::uint64_t castle = own[TivorCastle];
+    const bool castling = checkers == 0 && (castle & e) && (king & e);
+    const std::uint64_t kingTargets = b.kingSteps[k] & ~ownAll & ~unsafe;
+    const auto done = [&] {
+        b.movesMade += records;
+        n.genCount = 0;
+        n.legalCount = legal;
+        n.currentMove = 0;
+        n.epSquare = 0;
+        return true;
+    };
+    if (kingTargets == 0 && !castling) return done();
+
+    // Every square the opponent attacks with the king lifted off its square.
+    std::uint64_t danger = unsafe;
+    const std::uint64_t oppForward = TivorForward(opp[TivorPawns], !black);
+    danger |= TivorToA(oppForward) | TivorToH(oppForward);
+    const std::uint64_t through = occupied ^ king;
+    for (std::uint64_t set = straight; set != 0; set &= set - 1) danger |= TivorStraightReach(b, TivorIndex(set), through);
+    for (std::uint64_t set = diagonal; set != 0; set &= set - 1) danger |= TivorDiagonalReach(b, TivorIndex(set), through);
+    records += static_cast<std::uint64_t>(Count(kingTargets));
+    legal += static_cast<std::uint64_t>(Count(kingTargets & ~danger));
+
+    if (castling) {
+        if (castle & (SquareH1 << shift)) {
+            const std::uint64_t f = SquareF1 << shift;
+            const std::uint64_t g = SquareG1 << shift;
+            if (!(occupied & (f | g)) && !(danger & f)) {
+                ++records;
+                legal += !(danger & g);
+            }
+        }
+        if (castle & (SquareA1 << shift)) {
+            const std::uint64_t d = SquareD1 << shift;
+            const std::uint64_t c = SquareC1 << shift;
+            if (!(occupied & (d | c | (SquareB1 << shift))) && !(danger & d)) {
+                ++records;
+                legal += !(danger & c);
+            }
+        }
+    }
+
+    return done();
+}
+
+}  // namespace
+
+bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni) {
+    return b.popCountInstruction ? CountLeafMoves<TivorCountByInstruction>(b, ni) : CountLeafMoves<TivorCount>(b, ni);
+}
+
+}  // namespace trvChess

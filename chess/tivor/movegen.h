@@ -50,6 +50,34 @@ void TivorCheckInfo(TivorBlock& b, std::size_t ni);
 // Writes the move records of node ni from its list start on.
 void TivorGenerateMoves(TivorBlock& b, std::size_t ni);
 
+// Squares a rook or bishop on square index i reaches over the occupied set,
+// the first occupied square of each direction included.
+inline std::uint64_t TivorLineReach(std::uint64_t line, std::uint64_t s, std::uint64_t occupied) {
+    std::uint64_t up = occupied & line;
+    std::uint64_t down = TivorSwapRanks(up);
+    up -= s;
+    down -= TivorSwapRanks(s);
+    return (up ^ TivorSwapRanks(down)) & line;
+}
+
+inline std::uint64_t TivorStraightReach(const TivorBlock& b, int i, std::uint64_t occupied) {
+    const int base = i & ~7;
+    const std::uint64_t rank = b.rankReach[i & 7][(occupied >> (base + 1)) & 63];
+    return TivorLineReach(b.fileLine[i], 1ULL << i, occupied) | (rank << base);
+}
+
+inline std::uint64_t TivorDiagonalReach(const TivorBlock& b, int i, std::uint64_t occupied) {
+    const std::uint64_t s = 1ULL << i;
+    return TivorLineReach(b.upALine[i], s, occupied) | TivorLineReach(b.upHLine[i], s, occupied);
+}
+
+// Counts the legal moves of node ni without writing or making them, for a
+// node below the root whose side has exactly one king. The moves-made
+// counter grows by the number of records the generator would have written,
+// and the node's check fields are set as the generator sets them. False
+// (nothing changed) for any other node.
+bool TivorCountLeafMoves(TivorBlock& b, std::size_t ni);
+
 // Plays a record on the node's board.
 inline void TivorMakeMove(TivorBlock& b, TivorNode& n, const TivorMove& m) {
     std::uint64_t* own = n.own.bb;

@@ -64,6 +64,11 @@ WalkResult Walk(TivorBlock& b, bool searchMode, std::int64_t r, Step step) {
                 TivorNode& n = b.node[ni];
                 n.bestValue = b.node[ni - 2].bestValue;
                 Restore(b, ni);
+                // The last ply of a count is counted without making its moves.
+                if (!searchMode && r == 1 && TivorCountLeafMoves(b, ni)) {
+                    step = Step::Done;
+                    break;
+                }
                 TivorGenerateMoves(b, ni);
                 step = n.genCount == 0 ? Step::Done : Step::Choose;
                 break;

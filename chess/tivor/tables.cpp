@@ -22,6 +22,14 @@ void BuildRay(std::uint64_t (*between)[64], std::uint64_t (*line)[64], int from,
     reach |= passed;
 }
 
+// Every square from s along both directions, s excluded.
+std::uint64_t Line(std::uint64_t s, TivorStep one, TivorStep other) {
+    std::uint64_t line = 0;
+    for (std::uint64_t t = one(s); t != 0; t = one(t)) line |= t;
+    for (std::uint64_t t = other(s); t != 0; t = other(t)) line |= t;
+    return line;
+}
+
 }  // namespace
 
 void TivorInitTables(TivorBlock& b) {
@@ -50,6 +58,28 @@ void TivorInitTables(TivorBlock& b) {
         reach = 0;
         for (TivorStep step : diagonal) BuildRay(b.diagBetween, b.diagLine, sq, step, reach);
         b.diagReach[sq] = reach;
+
+        b.fileLine[sq] = Line(s, TivorUp, TivorDown);
+        b.upALine[sq] = Line(s, TivorUpA, TivorDownH);
+        b.upHLine[sq] = Line(s, TivorUpH, TivorDownA);
+    }
+
+    // Within one rank: from bit j, each way up to and including the first
+    // occupied square; the two end squares never block anything beyond them.
+    for (int j = 0; j < 8; ++j) {
+        for (unsigned inner = 0; inner < 64; ++inner) {
+            const unsigned occupied = inner << 1;
+            unsigned reach = 0;
+            for (int t = j + 1; t < 8; ++t) {
+                reach |= 1u << t;
+                if (occupied & (1u << t)) break;
+            }
+            for (int t = j - 1; t >= 0; --t) {
+                reach |= 1u << t;
+                if (occupied & (1u << t)) break;
+            }
+            b.rankReach[j][inner] = static_cast<std::uint8_t>(reach);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "chess/tivor/fen.h"
 #include "chess/tivor/search.h"
 #include "chess/tivor/tables.h"
+#include "torvbase/platform/cpufeatures.h"
 
 namespace trvChess {
 
@@ -26,6 +27,7 @@ void TivorEntry(TivorBlock* block) {
     TivorBlock& b = *block;
     b.result = 0;
     TivorInitTables(b);
+    b.popCountInstruction = torvbase::CpuHasPopCount() ? 1 : 0;
     TivorSetDefaults(b);
     TivorClearCounts(b);
 

@@ -103,7 +103,8 @@ struct alignas(64) TivorBlock {
     std::uint8_t reserved258[168];     // 0x258
     std::uint64_t plyCounts[128];      // 0x300
     std::int64_t params[23];           // 0x700
-    std::uint8_t reserved7B8[0x4800 - 0x7B8];
+    std::uint64_t popCountInstruction; // 0x7B8 1 when the processor counts bits itself (set by every command)
+    std::uint8_t reserved7C0[0x4800 - 0x7C0];
     TivorNode node[TivorNodeCount];  // 0x4800
     std::uint8_t reservedC800[0x11200 - 0xC800];
     TivorMove moves[TivorMoveCapacity];  // 0x11200
@@ -116,7 +117,11 @@ struct alignas(64) TivorBlock {
     std::uint64_t sideNeighbours[64];    // 0x8D240
     std::uint64_t diagBetween[64][64];   // 0x8D440 [to][from]
     std::uint64_t diagLine[64][64];      // 0x95440 [to][from]
-    std::uint8_t reserved9D440[0xADC40 - 0x9D440];
+    std::uint64_t fileLine[64];          // 0x9D440 the file through the square, the square excluded
+    std::uint64_t upALine[64];           // 0x9D640 the diagonal running up towards a, the square excluded
+    std::uint64_t upHLine[64];           // 0x9D840 the diagonal running up towards h, the square excluded
+    std::uint8_t rankReach[8][64];       // 0x9DA40 [bit in rank][inner six squares of the rank]
+    std::uint8_t reserved9DC40[0xADC40 - 0x9DC40];
     std::uint64_t straightBetween[64][64];  // 0xADC40 [to][from]
     std::uint64_t straightLine[64][64];     // 0xB5C40 [to][from]
     std::uint8_t reservedBDC40[0xCE440 - 0xBDC40];
@@ -150,6 +155,7 @@ static_assert(offsetof(TivorBlock, nodeCount) == 0x248);
 static_assert(offsetof(TivorBlock, bestScore) == 0x250);
 static_assert(offsetof(TivorBlock, plyCounts) == 0x300);
 static_assert(offsetof(TivorBlock, params) == 0x700);
+static_assert(offsetof(TivorBlock, popCountInstruction) == 0x7B8);
 static_assert(offsetof(TivorBlock, node) == 0x4800);
 static_assert(offsetof(TivorBlock, moves) == 0x11200);
 static_assert(offsetof(TivorBlock, bestMove) == 0x8C800);
@@ -160,6 +166,8 @@ static_assert(offsetof(TivorBlock, straightReach) == 0x8D040);
 static_assert(offsetof(TivorBlock, sideNeighbours) == 0x8D240);
 static_assert(offsetof(TivorBlock, diagBetween) == 0x8D440);
 static_assert(offsetof(TivorBlock, diagLine) == 0x95440);
+static_assert(offsetof(TivorBlock, fileLine) == 0x9D440);
+static_assert(offsetof(TivorBlock, rankReach) == 0x9DA40);
 static_assert(offsetof(TivorBlock, straightBetween) == 0xADC40);
 static_assert(offsetof(TivorBlock, straightLine) == 0xB5C40);
 static_assert(offsetof(TivorBlock, singleSquare) == 0xCE440);

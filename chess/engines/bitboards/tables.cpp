@@ -12,6 +12,12 @@ u64 KingZone[64];
 u64 TopBitTable[256];
 u64 GapBelowTopTable[256];
 u64 GapAboveBottomTable[256];
+u64 FileLineTable[64];
+u64 DiagonalLineTable[64];
+u64 AntiDiagonalLineTable[64];
+std::uint8_t RankReachTable[8][64];
+u64 BetweenTable[64][64];
+u64 ThroughTable[64][64];
 
 namespace {
 
@@ -95,6 +101,39 @@ bool InitBitboardTables() {
         KingZone[s] = zone;
         PawnAttacks[0][s] = At(f - 1, r + 1) | At(f + 1, r + 1);
         PawnAttacks[1][s] = At(f - 1, r - 1) | At(f + 1, r - 1);
+    }
+    for (int s = 0; s < 64; ++s) {
+        FileLineTable[s] = LineTable[RAY_N][s] | LineTable[RAY_S][s];
+        DiagonalLineTable[s] = LineTable[RAY_NE][s] | LineTable[RAY_SW][s];
+        AntiDiagonalLineTable[s] = LineTable[RAY_NW][s] | LineTable[RAY_SE][s];
+    }
+    for (int s = 0; s < 64; ++s) {
+        const u64 sq = u64{1} << s;
+        const u64 lines[4] = {FileLineTable[s], u64{0xFF} << (s & ~7) & ~sq, DiagonalLineTable[s],
+                              AntiDiagonalLineTable[s]};
+        for (int t = 0; t < 64; ++t) {
+            const u64 tq = u64{1} << t;
+            BetweenTable[s][t] = ThroughTable[s][t] = 0;
+            for (int ray = RAY_N; ray <= RAY_SW; ++ray)
+                if (LineTable[ray][s] & tq) BetweenTable[s][t] = LineTable[ray][s] & ~LineTable[ray][t] & ~tq;
+            for (u64 line : lines)
+                if (line & tq) ThroughTable[s][t] = line | sq;
+        }
+    }
+    for (int j = 0; j < 8; ++j) {
+        for (unsigned inner = 0; inner < 64; ++inner) {
+            const unsigned occupied = inner << 1;
+            unsigned reach = 0;
+            for (int t = j + 1; t < 8; ++t) {
+                reach |= 1u << t;
+                if (occupied & (1u << t)) break;
+            }
+            for (int t = j - 1; t >= 0; --t) {
+                reach |= 1u << t;
+                if (occupied & (1u << t)) break;
+            }
+            RankReachTable[j][inner] = static_cast<std::uint8_t>(reach);
+        }
     }
     for (unsigned b = 0; b < 256; ++b) {
         if (b == 0) {

@@ -35,6 +35,18 @@ extern u64 KingZone[64];
 extern u64 TopBitTable[256];
 extern u64 GapBelowTopTable[256];
 extern u64 GapAboveBottomTable[256];
+// Whole lines through a square, the square excluded: its file and its two
+// diagonals (N|S, NE|SW, NW|SE).
+extern u64 FileLineTable[64];
+extern u64 DiagonalLineTable[64];
+extern u64 AntiDiagonalLineTable[64];
+// Within one rank: [bit in the rank][the six inner squares of the rank] ->
+// the squares reached each way up to and including the first man.
+extern std::uint8_t RankReachTable[8][64];
+// [a][b]: the squares strictly between two squares on one line, else 0; the
+// whole line through both, else 0.
+extern u64 BetweenTable[64][64];
+extern u64 ThroughTable[64][64];
 extern const u64 BitTable[64];
 extern const std::uint32_t PopCountTable[256];
 
@@ -100,6 +112,27 @@ inline u64 Blocker(int ray, int sq, u64 occupied) {
     const u64 b = LineTable[ray][sq] & occupied;
     if (!b) return 0;
     return RayRunsUp(ray) ? LowestBit(b) : HighestBit(b);
+}
+
+// Squares a slider reaches along a line with at most one square per rank, the
+// first man of each direction included (the line's order reversed by a byte swap).
+inline u64 LineReach(u64 line, u64 square, u64 occupied) {
+    u64 up = occupied & line;
+    u64 down = __builtin_bswap64(up);
+    up -= square;
+    down -= __builtin_bswap64(square);
+    return (up ^ __builtin_bswap64(down)) & line;
+}
+
+// Squares a rook (a bishop) on sq attacks over the occupied set.
+inline u64 StraightReach(int sq, u64 occupied) {
+    const int base = sq & ~7;
+    const u64 rank = RankReachTable[sq & 7][(occupied >> (base + 1)) & 63];
+    return LineReach(FileLineTable[sq], u64{1} << sq, occupied) | (rank << base);
+}
+inline u64 DiagonalReach(int sq, u64 occupied) {
+    const u64 s = u64{1} << sq;
+    return LineReach(DiagonalLineTable[sq], s, occupied) | LineReach(AntiDiagonalLineTable[sq], s, occupied);
 }
 
 // A set with at most one square per file folded into one byte (bit 7 - f per file f).

@@ -6,6 +6,7 @@
 #include "chess/engines/bitboards/tables.h"
 #include "chess/engines/evaluate.h"
 #include "chess/engines/souls.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 
 using namespace trvChess;

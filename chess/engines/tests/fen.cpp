@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 
 using namespace trvChess;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "chess/engines/zobrist.h"
 

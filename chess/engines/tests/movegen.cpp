@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chess/engines/bitboards/tables.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "torvbase/platform/cpufeatures.h"
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 
 using namespace trvChess;
@@ -37,7 +38,7 @@ TEST(MoveText, SplitPatterns) {
         {"N", "N?\?-??"},
         {"x", "???x???"},
     };
-    for (const Case& c : cases) EXPECT_EQ(clsVelmoraCore::SplitMoveText(c.text), c.pattern) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(SplitMoveText(c.text), c.pattern) << c.text;
 }
 
 TEST(MoveText, ReadingMovesOfAPosition) {

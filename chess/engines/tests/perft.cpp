@@ -44,6 +44,19 @@ const PerftCase kMoreCases[] = {
     {"3k4/3pp3/8/8/8/8/3PP3/3K4 b - - 0 1", {7, 49, 378, 2902, 24122}},
 };
 
+// En passant that uncovers a check or is pinned, castling through attacked
+// squares, a promotion that answers a check, a discovered check.
+const PerftCase kTrickyCases[] = {
+    {"8/8/1k6/2b5/2pP4/8/5K2/R7 b - d3 0 1", {12, 234, 3221, 61080, 824897}},
+    {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", {6, 136, 863, 20471, 117741}},
+    {"4k3/8/8/2KPp2r/8/8/8/8 w - e6 0 1", {7, 101, 725, 12104, 82902}},
+    {"4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1", {22, 363, 7899, 122635, 2887891}},
+    {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", {22, 363, 7940, 123844, 2924203}},
+    {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", {44, 1494, 50509, 1720476}},
+    {"2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1", {11, 133, 1442, 19174, 266199}},
+    {"8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1", {29, 165, 5160, 31961, 1004658}},
+};
+
 class PerftTest : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftTest, CountsMatchPublishedValues) {
@@ -72,5 +85,6 @@ TEST_P(PerftTest, PortableBitCountGivesTheSameCounts) {
 
 INSTANTIATE_TEST_SUITE_P(StandardPositions, PerftTest, ::testing::ValuesIn(kCases));
 INSTANTIATE_TEST_SUITE_P(MorePositions, PerftTest, ::testing::ValuesIn(kMoreCases));
+INSTANTIATE_TEST_SUITE_P(TrickyPositions, PerftTest, ::testing::ValuesIn(kTrickyCases));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "chess/tivor/tests/tivor_block.h"
 

@@ -79,6 +79,60 @@ TEST(TivorPerft, MovesMadeCountsEveryMakeIncludingIllegal) {
     EXPECT_EQ(blk->movesMade, 5u);
 }
 
+// The last ply of a count is counted without making its moves. A count to
+// depth 1 at the root makes every record and tests each with the full attack
+// test, so a count to depth 2 must add up the depth-1 counts of the positions
+// after each legal root move. The moves-made counter still grows by every
+// record the generator would have written: the figures are those of the walk
+// that made every record of every ply.
+TEST(TivorPerft, LastPlyCountsAsIfEveryRecordWereMade) {
+    struct Case {
+        const char* fen;
+        std::uint64_t madeToDepth3;
+    };
+    const Case cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 100228},
+        {"8/8/1k6/2b5/2pP4/8/5K2/R7 b - d3 0 1", 4012},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 3324},
+        {"8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1", 1120},
+        {"4k3/8/8/2KPp2r/8/8/8/8 w - e6 0 1", 902},
+        {"r3k2r/8/3Q4/8/8/5q2/8/R3K2R b KQkq - 0 1", 56719},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 10760},
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 64528},
+        {"8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1", 5389},
+        {"4k3/8/8/8/8/8/5r2/R3K2R w KQ - 0 1", 9206},
+        {"4k3/8/8/8/8/8/3r4/R3K2R w KQ - 0 1", 9247},
+        // A pawn on the king's rank takes en passant: the captured pawn blocked a rook.
+        {"8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", 662},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        tivortest::Block blk;
+        blk.SetFen(c.fen);
+        blk.Perft(1);
+        std::vector<std::string> legal;
+        const TivorNode& root = blk->node[TivorRootNode];
+        for (std::uint64_t i = 0; i < root.genCount; ++i) {
+            const TivorMove& m = blk->moves[root.listStart + i];
+            if (!(m.flags & TivorMoveIllegal)) legal.push_back(tivortest::Block::Text(m));
+        }
+        ASSERT_EQ(legal.size(), blk->plyCounts[0]);
+
+        std::uint64_t leaves = 0;
+        for (const std::string& move : legal) {
+            SCOPED_TRACE(move);
+            tivortest::Block child;
+            child.SetFen(c.fen);
+            ASSERT_TRUE(child.Play(move));
+            leaves += child.Perft(1);
+        }
+        blk.Perft(2);
+        EXPECT_EQ(blk->plyCounts[1], leaves);
+        blk.Perft(3);
+        EXPECT_EQ(blk->movesMade, c.madeToDepth3);
+    }
+}
+
 TEST(TivorPerft, DepthAboveLimitCountsAs124) {
     tivortest::Block blk;
     // A stalemated side makes any depth cheap.
