@@ -14,7 +14,7 @@
 #include "app_fixture.h"
 #include "chess/app/application.h"
 #include "chess/engines/engine_interface.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 namespace {
 

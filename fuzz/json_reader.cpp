@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "torvbase/clsjson.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsjson.h"
+#include "torvbase/xml/clsxml.h"
 
 using torvbase::clsJSON;
 using torvbase::clsString;

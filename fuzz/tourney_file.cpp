@@ -12,7 +12,7 @@
 
 #include "chess/games/tourney.h"
 #include "chess/games/tourney_file.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 using torvbase::clsString;
 using torvbase::clsXML;

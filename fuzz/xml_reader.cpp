@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 using torvbase::clsString;
 using torvbase::clsXML;

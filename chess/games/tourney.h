@@ -26,7 +26,7 @@
 #include "torvbase/clsmutex.h"
 #include "torvbase/clsthread.h"
 #include "torvbase/clstimer.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 namespace torvbase {
 class clsTSafeOutput;

@@ -1,7 +1,7 @@
 #include "chess/games/tourney_file.h"
 
 #include "torvbase/text.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 namespace trvChess {
 

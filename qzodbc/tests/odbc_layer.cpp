@@ -11,6 +11,7 @@
 #include "odbc_databases.h"
 #include "qzodbc/odbc_database.h"
 #include "qzodbc/wide_text.h"
+#include "torvbase/tests/test_text.h"
 
 // The PostgreSQL driver keeps a few bytes per process that it never frees;
 // the leak checker of sanitizer builds is told so (the hook is unused otherwise).
@@ -21,7 +22,7 @@ using torvbase::clsString;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.GetText() ? std::string(s.GetText(), s.Length()) : std::string(); }
+using torvbase::testing::Str;
 
 struct Backend {
     std::string name;

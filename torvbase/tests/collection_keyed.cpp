@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "torvbase/clscollection.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace torvbase;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.Length() ? std::string(s.GetText(), s.Length()) : std::string(); }
+using torvbase::testing::Str;
 
 std::vector<std::string> Keys(const clsStrings& list) {
     std::vector<std::string> out;

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "torvbase/clscstrings.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace torvbase;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.Length() ? std::string(s.GetText(), s.Length()) : std::string(); }
+using torvbase::testing::Str;
 
 std::vector<std::string> Items(const clsCStrings& list) {
     std::vector<std::string> out;

@@ -7,13 +7,14 @@
 
 #include "torvbase/clsdatetime.h"
 #include "torvbase/clsstring.h"
+#include "torvbase/tests/test_text.h"
 
 using torvbase::clsDateTime;
 using torvbase::clsString;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.Length() ? std::string(s.GetText(), s.Length()) : std::string(); }
+using torvbase::testing::Str;
 
 clsDateTime Parsed(const char* text) {
     clsDateTime d;

@@ -2,7 +2,6 @@
 #include "torvbase/clsfile.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsstring.h"
-#include "torvbase/clsxml.h"
 #include "torvbase/platform/filesystem.h"
 
 #include <gtest/gtest.h>
@@ -388,10 +387,6 @@ TEST_F(FileTest, WholeFileReadersTakeOnlyRegularFiles) {
         EXPECT_EQ(text.LoadFromFile(path.c_str()), 0);
         clsCStrings lines;
         EXPECT_FALSE(lines.LoadLines(path.c_str()));
-        clsXML doc(clsXML::kDocument, nullptr);
-        ::testing::internal::CaptureStdout();
-        EXPECT_NE(doc.LoadFromFile(path.c_str()), -1);
-        ::testing::internal::GetCapturedStdout();
         std::vector<std::uint8_t> bytes;
         EXPECT_EQ(platform::ReadRegularFileUpTo(path, bytes, UINT64_MAX), platform::FileRead::Unreadable);
         EXPECT_FALSE(platform::ReadRegularFile(path, bytes));

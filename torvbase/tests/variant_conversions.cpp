@@ -6,12 +6,13 @@
 #include <string>
 
 #include "torvbase/clsvariant.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace torvbase;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.Length() ? std::string(s.GetText(), s.Length()) : std::string(); }
+using torvbase::testing::Str;
 
 const clsDateTime kNoon2000(2000, 1, 1, 12, 0, 0);
 

@@ -8,12 +8,13 @@
 
 #include "torvbase/clsfile.h"
 #include "torvbase/clsvariant.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace torvbase;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.Length() ? std::string(s.GetText(), s.Length()) : std::string(); }
+using torvbase::testing::Str;
 
 std::string TempPath(const char* name) { return std::string(VELMORA_BINARY_DIR) + "/variant_files_" + name; }
 

@@ -7,6 +7,7 @@
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/move_checker.h"
 #include "chess/app/tests/temp_folder.h"
+#include "chess/engines/engine_interface.h"
 
 using apptest::EngineProcess;
 using apptest::MoveChecker;
@@ -14,7 +15,7 @@ using apptest::TempFolder;
 
 namespace {
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+using trvChess::StartFen;
 
 std::unique_ptr<EngineProcess> Start(const TempFolder& folder, const char* engineArg) {
     auto p = std::make_unique<EngineProcess>(std::vector<std::string>{engineArg}, folder.Path());

@@ -14,6 +14,7 @@
 
 #include "chess/engines/book.h"
 #include "chess/engines/bookfile.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/temp_folder.h"
 
@@ -176,7 +177,7 @@ TEST(FileCommands, RefusedPositionIsReported) {
     TempFolder folder;
     EngineProcess p({"-engine=tivor"}, folder.Path());
     ASSERT_TRUE(p.Started());
-    const std::string longFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" + std::string(600, ' ') + "x";
+    const std::string longFen = trvChess::StartFen + std::string(600, ' ') + "x";
     ASSERT_TRUE(p.Send("position fen " + longFen + " moves e2e4"));
     std::string line;
     EXPECT_TRUE(p.WaitForPrefix("info string error: position refused: rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",

@@ -4,6 +4,7 @@
 
 #include "chess/app/arguments.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_interface.h"
 
 using namespace trvChess;
 using namespace trvChess::apptext;
@@ -123,7 +124,7 @@ TEST(MoveText, ProtocolFormOfPromotions) {
 }
 
 TEST(FenText, SideToMove) {
-    EXPECT_TRUE(FenWhiteToMove("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    EXPECT_TRUE(FenWhiteToMove(StartFen));
     EXPECT_FALSE(FenWhiteToMove("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
     EXPECT_FALSE(FenWhiteToMove("6k1/6pP/6KP/8/8/8/8/8 B"));
     EXPECT_TRUE(FenWhiteToMove(""));

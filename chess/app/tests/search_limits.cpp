@@ -10,6 +10,7 @@
 
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/move_checker.h"
+#include "chess/engines/engine_interface.h"
 
 using apptest::EngineProcess;
 using apptest::MoveChecker;
@@ -26,7 +27,7 @@ void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 // A start position, a middlegame, and positions with a single legal move
 // (a quiet one and a capture).
 const char* const TryPositions[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    trvChess::StartFen,
     "r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2Q1RK1 w - - 0 11",
     "7k/8/8/8/8/8/6q1/4K3 w - - 0 1",
     "k7/8/8/8/8/8/6r1/7K w - - 0 1",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "chess/app/time_control.h"
+#include "chess/engines/engine_interface.h"
 
 using namespace trvChess;
 
@@ -71,12 +72,12 @@ TEST(ThinkTime, MovesOfTheGameAndOfThePeriod) {
         int64_t inPeriodOf40;
     };
     const Case cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 1, 1},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1, 1, 1},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 2, 2, 2},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 78, 40, 40},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 80, 41, 1},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 158, 80, 40},
+        {StartFen, 0, 1, 1},
+        {StartFen, 1, 1, 1},
+        {StartFen, 2, 2, 2},
+        {StartFen, 78, 40, 40},
+        {StartFen, 80, 41, 1},
+        {StartFen, 158, 80, 40},
         {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 30", 0, 30, 30},
         {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 30", 1, 31, 31},
         {"4k3/8/8/8/8/8/4P3/4K3 b - -", 0, 1, 1},       // no counters

@@ -8,13 +8,14 @@
 
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/move_checker.h"
+#include "chess/engines/engine_interface.h"
 
 using apptest::EngineProcess;
 using apptest::MoveChecker;
 
 namespace {
 
-const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+using trvChess::StartFen;
 
 struct EngineCase {
     const char* argument;  // "-engine=..."

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/tests/captured_output.h"
 
@@ -177,7 +178,7 @@ TEST(EngineVelmora, GameState) {
         int state;
     };
     const Case cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0x1},
+        {StartFen, 0x1},
         {"4k3/8/8/8/8/8/8/4K3 w - -", 0x2200},
         {"4k3/8/8/8/8/8/8/2B1K3 b - -", 0x2200},
         {"4k3/8/8/8/8/8/8/1n2K3 w - -", 0x2200},
@@ -305,7 +306,7 @@ TEST(EngineVelmora, StoppedBeforeTheFirstRootMoveStillGivesALegalMove) {
         const char* only;  // the one legal move, or null
     };
     const Case cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+        {StartFen, nullptr},
         {"7k/8/8/8/8/8/6q1/4K3 w - - 0 1", "e1d1"},
         {"k7/8/8/8/8/8/6r1/7K w - - 0 1", "h1g2"},
     };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chess/engines/engine_external.h"
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
@@ -99,7 +100,7 @@ public:
     Referee()
         : engine_(std::make_unique<trvChess::clsEngineVelmora>(nullptr, clsString("referee"),
                                                                &torvbase::ConsoleOutput)) {
-        engine_->SetPositionText(StartFen);
+        engine_->SetPositionText(trvChess::StartFen);
     }
 
     // Plays the move when it is legal; false otherwise.
@@ -130,8 +131,6 @@ public:
     }
 
     bool GameOver() { return engine_->GameState() != 1; }
-
-    static constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 private:
     std::unique_ptr<trvChess::clsEngineVelmora> engine_;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/engines/engine_velmora.h"
 
 using namespace trvChess;
@@ -151,7 +152,7 @@ TEST_P(Tactics, BestMoveIsLegalInPositionsOfRandomGames) {
     auto game = NewEngine();
     auto e = Engine();       // set to each position by its text
     auto player = Engine();  // follows the game move by move, as in a match
-    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* start = StartFen;
     game->SetPositionText(start);
     player->SetPositionText(start);
     int ply = 0, searched = 0;
@@ -199,7 +200,7 @@ TEST(Book, BuiltFromGamesGivesItsMoves) {
         std::set<std::string> moves;  // the book moves of the position
     };
     const Case cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"e2e4"}},
+        {StartFen, {"e2e4"}},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", {"e7e5", "c7c5"}},
         {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", {"g1f3", "f1c4"}},
         {"rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", {"b8c6"}},

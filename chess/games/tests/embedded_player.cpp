@@ -5,6 +5,7 @@
 
 #include "chess/games/embedded_player.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace trvChess;
 using torvbase::clsString;
@@ -12,7 +13,7 @@ namespace pf = torvbase::platform;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.GetText() ? s.GetText() : ""; }
+using torvbase::testing::Str;
 
 // The next reply within ms; empty when none came.
 std::string AwaitReply(clsEmbeddedPlayer& p, int ms) {

@@ -14,6 +14,7 @@
 #include "chess/games/tourney_game.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/random.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace trvChess;
 using torvbase::clsString;
@@ -21,7 +22,7 @@ namespace pf = torvbase::platform;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.GetText() ? std::string(s.GetText(), static_cast<size_t>(s.Length())) : ""; }
+using torvbase::testing::Str;
 
 // A scripted generator: the draws of a test, then zeros; counts its calls.
 std::vector<std::uint64_t> script;

@@ -7,12 +7,13 @@
 
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/player.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace trvChess;
 using torvbase::clsString;
 
 namespace {
-std::string Str(const clsString& s) { return s.GetText() ? s.GetText() : ""; }
+using torvbase::testing::Str;
 }  // namespace
 
 TEST(Players, SoulLine) {

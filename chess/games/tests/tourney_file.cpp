@@ -4,7 +4,8 @@
 #include <string>
 
 #include "chess/games/tourney_file.h"
-#include "torvbase/clsxml.h"
+#include "torvbase/tests/test_text.h"
+#include "torvbase/xml/clsxml.h"
 
 using namespace trvChess;
 using torvbase::clsString;
@@ -20,7 +21,7 @@ clsTourneySettings Read(const std::string& xml) {
     return s;
 }
 
-std::string Str(const clsString& s) { return s.GetText() ? s.GetText() : ""; }
+using torvbase::testing::Str;
 
 }  // namespace
 

@@ -10,16 +10,18 @@
 #include <string>
 #include <thread>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/engine_tivor.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/tests/captured_output.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace trvChess;
 using torvbase::clsString;
 
 namespace {
 
-const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+using torvbase::testing::Str;
 
 // An engine whose messages go to a temporary file instead of the console.
 struct Fixture : torvbase::testing::CapturedOutput {
@@ -37,7 +39,6 @@ struct Fixture : torvbase::testing::CapturedOutput {
         EXPECT_EQ(score, 12345);  // the score out-argument is left alone
         return move.GetText() ? move.GetText() : "";
     }
-    static std::string Str(const clsString& s) { return s.GetText() ? s.GetText() : ""; }
     // A search to a fixed depth on the engine thread.
     void SearchToDepth(int depth) {
         engine->SetDepth(depth);
@@ -48,7 +49,7 @@ struct Fixture : torvbase::testing::CapturedOutput {
 
 TEST(EngineTivor, BlockIsAlignedAndInsideItsAllocation) {
     Fixture f;
-    EXPECT_EQ(Fixture::Str(f.engine->GetName()), "Tivor");
+    EXPECT_EQ(Str(f.engine->GetName()), "Tivor");
     const auto* raw = f.engine->RawBlockMemory();
     const auto* block = reinterpret_cast<const unsigned char*>(f.engine->Block());
     ASSERT_NE(block, nullptr);
@@ -155,7 +156,7 @@ TEST(EngineTivor, ReadsMoveTextLikeTheOwnEngine) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(f.engine->SetPositionText(c.fen));
-        EXPECT_EQ(Fixture::Str(f.engine->ParseMoveText(c.text)), c.move) << c.fen << " / " << c.text;
+        EXPECT_EQ(Str(f.engine->ParseMoveText(c.text)), c.move) << c.fen << " / " << c.text;
     }
     // Reading does not change the position.
     f.engine->SetPositionText(StartFen);
@@ -166,12 +167,12 @@ TEST(EngineTivor, ReadsMoveTextLikeTheOwnEngine) {
 TEST(EngineTivor, FilesTheEpdOperationsOfAPosition) {
     Fixture f;
     ASSERT_TRUE(f.engine->SetPositionText("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1 Ra8#; id \"two\";"));
-    EXPECT_EQ(Fixture::Str(f.engine->EpdOperations.Get("bm")), "Kf1 Ra8#");
-    EXPECT_EQ(Fixture::Str(f.engine->EpdOperations.Get("id")), "\"two\"");
+    EXPECT_EQ(Str(f.engine->EpdOperations.Get("bm")), "Kf1 Ra8#");
+    EXPECT_EQ(Str(f.engine->EpdOperations.Get("id")), "\"two\"");
     EXPECT_EQ(f.Fen(), "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -");
     // With counters before the operations; a plain FEN clears them.
     ASSERT_TRUE(f.engine->SetPositionText("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1 am Ra8#;"));
-    EXPECT_EQ(Fixture::Str(f.engine->EpdOperations.Get("am")), "Ra8#");
+    EXPECT_EQ(Str(f.engine->EpdOperations.Get("am")), "Ra8#");
     EXPECT_TRUE(f.engine->EpdOperations.Get("bm").IsEmpty());
     ASSERT_TRUE(f.engine->SetPositionText(StartFen));
     EXPECT_TRUE(f.engine->EpdOperations.Get("am").IsEmpty());
@@ -214,17 +215,17 @@ TEST(EngineTivor, PerftSendsOneMessagePerDepth) {
 
 TEST(EngineTivor, StatisticsAndInfoLine) {
     Fixture f;
-    EXPECT_EQ(Fixture::Str(f.engine->Statistics(0)), "0 nodes - ");
+    EXPECT_EQ(Str(f.engine->Statistics(0)), "0 nodes - ");
     EXPECT_TRUE(f.engine->GetInfoLine().IsEmpty());
     f.SearchToDepth(6);
     const std::uint64_t nodes = f.engine->Block()->nodeCount;
     EXPECT_GT(nodes, 0u);
-    EXPECT_EQ(Fixture::Str(f.engine->Statistics(1000)),
+    EXPECT_EQ(Str(f.engine->Statistics(1000)),
               std::to_string(nodes) + " nodes - 1000 ms " + std::to_string(nodes / 1000) + " Knps");
     const std::string best = f.Best(false);
     EXPECT_EQ(best.size(), 4u);
     // Depth 2 and 4 searched; the depth word then holds 6.
-    EXPECT_EQ(Fixture::Str(f.engine->GetInfoLine()),
+    EXPECT_EQ(Str(f.engine->GetInfoLine()),
               "6 " + std::to_string(f.engine->Block()->bestScore) + " 0 " + std::to_string(nodes) + " " + best);
 }
 
@@ -273,7 +274,7 @@ TEST(EngineTivor, StopKeepsTheLastCompletedIteration) {
     for (int i = 0; i < 5000 && f.engine->GetInfoLine().IsEmpty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     f.engine->Stop();
-    const std::string line = Fixture::Str(f.engine->GetInfoLine());
+    const std::string line = Str(f.engine->GetInfoLine());
     ASSERT_FALSE(line.empty());
     const std::string best = f.Best();
     EXPECT_EQ(line.substr(line.size() - best.size()), best);
@@ -316,7 +317,7 @@ TEST(EngineTivor, PromotionTextInBestMoveAndInfoLine) {
     Fixture f;
     ASSERT_TRUE(f.engine->SetPositionText("3r4/4P3/8/8/8/k7/8/K7 w - - 0 1"));
     f.SearchToDepth(3);
-    const std::string line = Fixture::Str(f.engine->GetInfoLine());
+    const std::string line = Str(f.engine->GetInfoLine());
     EXPECT_EQ(line.substr(line.size() - 6), " e7d8q");
     EXPECT_EQ(f.Best(), "e7d8q");
     EXPECT_TRUE(f.engine->PlayMove(f.engine->TextToSquare("e7"), f.engine->TextToSquare("d8"), 'n'));

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/eval.h"
 #include "chess/tivor/tests/tivor_block.h"
 
@@ -16,7 +17,7 @@ TEST(TivorEval, MaterialBalance) {
         const char* fen;
         std::int64_t material;
     } cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
+        {StartFen, 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", -940},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR b KQkq - 0 1", 940},
         {"8/8/8/8/8/8/8/8 w - - 0 1", 0},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/movetext.h"
 #include "chess/tivor/tests/tivor_block.h"
 
@@ -22,7 +23,7 @@ TEST(TivorFen, ReadAndWrittenBack) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        {StartFen,
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
          "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"},
@@ -145,13 +146,13 @@ TEST(TivorMoveText, ApplyMove) {
         bool played;
         const char* after;
     } cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3", true,
+        {StartFen, "g1f3", true,
          "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -"},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1g3", false,
+        {StartFen, "g1g3", false,
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1", false,
+        {StartFen, "g1", false,
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "", false,
+        {StartFen, "", false,
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
         // Illegal: the king would stay in check.
         {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1d1", false, "4k3/8/8/8/8/8/8/r3K3 w - -"},
@@ -168,7 +169,7 @@ TEST(TivorMoveText, ApplyMove) {
         EXPECT_EQ(blk.GetFen(), c.after);
     }
     // After e2e4 Black is to move, e3 is the en-passant square and the balance is 0.
-    blk.SetFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    blk.SetFen(StartFen);
     ASSERT_TRUE(blk.Play("e2e4"));
     EXPECT_EQ(blk->node[TivorRootNode].flags & TivorFlagBlack, TivorFlagBlack);
     EXPECT_EQ(blk->node[1].epSquare, TivorTextSquare('e', '3'));

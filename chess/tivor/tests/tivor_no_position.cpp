@@ -6,16 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/engine_tivor.h"
 #include "chess/tivor/tests/tivor_block.h"
 #include "torvbase/tests/captured_output.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace trvChess;
 using torvbase::clsString;
 
 namespace {
 
-std::string Str(const clsString& s) { return s.GetText() ? s.GetText() : ""; }
+using torvbase::testing::Str;
 
 constexpr const char* EmptyBoard = "8/8/8/8/8/8/8/8 w - -";
 
@@ -39,7 +41,7 @@ TEST(TivorNoPosition, CoreRefusesWhatNeedsAPosition) {
     }
     // Set and count in one call is fine: the position comes first.
     tivortest::Block b;
-    const char* fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    const char* fen = StartFen;
     std::memcpy(b->text, fen, std::strlen(fen) + 1);
     b.Run(TivorCmdSetPosition | TivorCmdPerft, 2);
     EXPECT_EQ(b->result, 0u);
@@ -72,7 +74,7 @@ TEST(TivorNoPosition, FreshEngineRefusesEveryCommandSafely) {
     EXPECT_EQ(out.Text(), "") << "no perft counts without a position";
 
     // Once a position is set the same engine works as usual.
-    ASSERT_TRUE(engine->SetPositionText("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    ASSERT_TRUE(engine->SetPositionText(StartFen));
     EXPECT_EQ(engine->Perft(3, false), 8902u);
     EXPECT_TRUE(engine->PlayMoveText("e2e4"));
 }

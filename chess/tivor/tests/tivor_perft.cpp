@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/movegen.h"
 #include "chess/tivor/tests/tivor_block.h"
 
@@ -25,7 +26,7 @@ struct PerftCase {
 };
 
 const PerftCase Cases[] = {
-    {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {20, 400, 8902, 197281, 4865609}},
+    {"start", StartFen, {20, 400, 8902, 197281, 4865609}},
     {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", {48, 2039, 97862, 4085603}},
     {"rook endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {14, 191, 2812, 43238, 674624}},
     {"promotions", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467, 422333}},

@@ -8,14 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/search.h"
 #include "chess/tivor/tests/tivor_block.h"
 
 using namespace trvChess;
 
 namespace {
-
-const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(TivorSearch, MateInOne) {
     struct Case {

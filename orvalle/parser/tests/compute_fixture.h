@@ -8,6 +8,7 @@
 #include <string>
 
 #include "orvalle/parser/tests/test_owner.h"
+#include "torvbase/tests/test_text.h"
 
 namespace orvalle::testing {
 
@@ -17,7 +18,7 @@ struct Outcome {
     std::string error;
 };
 
-inline std::string Str(const clsString& s) { return std::string(s.GetText() ? s.GetText() : "", static_cast<size_t>(s.Length())); }
+using torvbase::testing::Str;
 
 // One row of a formula table: the formula, the code and the result, or the
 // error text when the code is not 0.

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "orvalle/parser/opertree.h"
+#include "torvbase/tests/test_text.h"
 
 using namespace torvbase;
 
 namespace {
 
-std::string Str(const clsString& s) { return std::string(s.GetText() ? s.GetText() : "", static_cast<size_t>(s.Length())); }
+using torvbase::testing::Str;
 
 std::string Names(const char* formula) {
     clsOperTree tree;

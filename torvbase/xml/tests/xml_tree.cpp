@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 using namespace torvbase;
 

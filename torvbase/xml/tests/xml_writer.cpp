@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 #include "torvbase/platform/filesystem.h"
-#include "torvbase/tests/xml_test_util.h"
+#include "torvbase/xml/tests/xml_test_util.h"
 
 using namespace torvbase;
 using xmltest::Dump;

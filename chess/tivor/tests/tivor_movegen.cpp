@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/movegen.h"
 #include "chess/tivor/movetext.h"
 #include "chess/tivor/tables.h"
@@ -112,7 +113,7 @@ TEST(TivorGenerate, StartPositionOrder) {
         "h2h3", "g2g3", "f2f3", "e2e3", "d2d3", "c2c3", "b2b3", "a2a3",
         "h2h4", "g2g4", "f2f4", "e2e4", "d2d4", "c2c4", "b2b4", "a2a4",
         "g1h3", "g1f3", "b1c3", "b1a3"};
-    EXPECT_EQ(Texts(RootMoves(blk, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1")),
+    EXPECT_EQ(Texts(RootMoves(blk, StartFen)),
               expected);
 }
 
@@ -234,7 +235,7 @@ TEST(TivorCheckInfo, SlidingCheckMaskIsTheRayToTheKing) {
 
 TEST(TivorMakeMove, DoublePushSetsEnPassantSquareAndCastlingRightsFall) {
     tivortest::Block blk;
-    const TivorNode& child = Child(blk, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4");
+    const TivorNode& child = Child(blk, StartFen, "e2e4");
     (void)child;
     EXPECT_EQ(blk->node[TivorRootNode].epSquare, Sq("e3"));
 

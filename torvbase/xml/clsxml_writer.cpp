@@ -1,9 +1,9 @@
 // The XML writer: a subtree back to text, CR LF line ends, one TAB per level.
 #include <string>
 
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 #include "torvbase/clscstrings.h"
-#include "torvbase/clsxml_context.h"
+#include "torvbase/xml/clsxml_context.h"
 
 namespace torvbase {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "torvbase/clsxml.h"
-#include "torvbase/clsxml_tokens.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/clsxml_tokens.h"
 
 namespace torvbase {
 

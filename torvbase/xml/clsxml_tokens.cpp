@@ -1,4 +1,4 @@
-#include "torvbase/clsxml_tokens.h"
+#include "torvbase/xml/clsxml_tokens.h"
 
 #include <cctype>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "torvbase/clsxml.h"
-#include "torvbase/clsxml_context.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/clsxml_context.h"
 
 namespace torvbase {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
 namespace xmltest {
 

@@ -4,13 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "chess/engines/engine_interface.h"
 #include "chess/tivor/tests/tivor_block.h"
 
 using namespace trvChess;
 
 namespace {
-
-const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(TivorCommands, Dispatch) {
     tivortest::Block blk;

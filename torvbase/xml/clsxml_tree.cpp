@@ -1,7 +1,7 @@
 // The node: construction, ownership, copies and lookups.
-#include "torvbase/clsxml.h"
+#include "torvbase/xml/clsxml.h"
 
-#include "torvbase/clsxml_context.h"
+#include "torvbase/xml/clsxml_context.h"
 
 namespace torvbase {
 

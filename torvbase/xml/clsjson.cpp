@@ -4,13 +4,13 @@
 // empty element and a scalar's text becomes its element's text. The reader
 // is tolerant about structure (a "]" or "}" closes any level, commas are
 // optional) but checks every token that stands where a value is expected.
-#include "torvbase/clsjson.h"
+#include "torvbase/xml/clsjson.h"
 
 #include <string>
 #include <vector>
 
-#include "torvbase/clsxml.h"
-#include "torvbase/clsxml_context.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/clsxml_context.h"
 
 namespace torvbase {
 

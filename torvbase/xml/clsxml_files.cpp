@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "torvbase/clsxml_context.h"
+#include "torvbase/xml/clsxml_context.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/filesystem.h"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "torvbase/clsxml.h"
-#include "torvbase/tests/xml_test_util.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/tests/xml_test_util.h"
 
 using namespace torvbase;
 using xmltest::DataPath;

@@ -8,8 +8,8 @@
 // up through every level.
 #include <string>
 
-#include "torvbase/clsxml.h"
-#include "torvbase/clsxml_context.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/clsxml_context.h"
 
 namespace torvbase {
 

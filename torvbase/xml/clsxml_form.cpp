@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "torvbase/clsxml.h"
-#include "torvbase/clsxml_context.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/clsxml_context.h"
 
 namespace torvbase {
 

@@ -1,10 +1,14 @@
 // The XML reader: text to tree, results and errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "torvbase/clsxml.h"
-#include "torvbase/tests/xml_test_util.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/tests/xml_test_util.h"
 
 using namespace torvbase;
 using xmltest::Dump;
@@ -152,4 +156,25 @@ TEST(XmlReader, BrokenFileFailsWithErrorLine) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(rc, -1);
     EXPECT_EQ(out, "# xml error in " + path + " line 3: end tag </tourney> does not close <engines>\n");
+}
+
+// The document reader takes only regular files: a pipe without a writer, a
+// folder and an endless device are refused at once.
+TEST(XmlReader, LoadFromFileTakesOnlyRegularFiles) {
+    const std::string dir = xmltest::TempDir("regular_only");
+    const std::string fifo = dir + "/pipe.xml";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+    std::vector<std::string> refused = {fifo, dir};
+    for (const char* device : {"/dev/zero", "/dev/urandom"})
+        if (std::filesystem::exists(device)) refused.push_back(device);
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        torvbase::clsXML doc(torvbase::clsXML::kDocument, nullptr);
+        ::testing::internal::CaptureStdout();
+        EXPECT_NE(doc.LoadFromFile(path.c_str()), -1);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
 }

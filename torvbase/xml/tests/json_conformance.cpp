@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "torvbase/clsjson.h"
-#include "torvbase/clsxml.h"
-#include "torvbase/tests/xml_test_util.h"
+#include "torvbase/xml/clsjson.h"
+#include "torvbase/xml/clsxml.h"
+#include "torvbase/xml/tests/xml_test_util.h"
 
 using namespace torvbase;
 namespace fs = std::filesystem;
