@@ -25,12 +25,20 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     SelectEngine("tivor");
     std::string memory = m_arguments.Value("memory");
     SetMemory(memory.empty() ? m_hashSize : LeadingInt32(memory));
-    m_inputSource = [this] {
-        // A line beyond the reader's bound was dropped: say so, once per line.
+    m_inputSource = [this]() -> std::optional<std::string> {
+        // A line the reader dropped is named, once per line.
         for (int refused = console::TakeRefusedLines(); refused > 0; --refused)
             Message("error: input line longer than " + std::to_string(console::MaxLineBytes()) +
                     " bytes refused");
-        return console::ReadLine();
+        for (int refused = console::TakeNulLines(); refused > 0; --refused)
+            Message("error: input line with a NUL byte refused");
+        // The end is looked at before the queue: a line queued before the end
+        // is never lost.
+        const bool ended = console::InputEnded();
+        std::string line = console::ReadLine();
+        if (line.empty() && ended)
+            return std::nullopt;
+        return line;
     };
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,8 +101,11 @@ public:
     void Message(const std::string& text);    // an engine message ("# " / "info string ")
 
     // --- input and test hooks ------------------------------------------------
-    // Where the loop takes its lines from; by default the standard-input reader.
-    void SetInputSource(std::function<std::string()> source) { m_inputSource = std::move(source); }
+    // Where the loop takes its lines from; by default the standard-input
+    // reader. The source gives an empty text while no line has come, and no
+    // text at all once its input has ended.
+    using InputSource = std::function<std::optional<std::string>()>;
+    void SetInputSource(InputSource source) { m_inputSource = std::move(source); }
     // Whether Run starts the standard-input reader (tests feed lines instead).
     void SetStartReader(bool start) { m_startReader = start; }
     // Command words that the dispatcher refuses (the fuzz target bars the
@@ -157,7 +161,12 @@ private:
     void SetClocksFromGo(const std::string& rest);
     // The error line of a failure that ended the run; the exit status 1.
     void ReportFailure(const std::string& what);
-    std::string NextInputLine();
+    // The next line (held lines first): empty while none has come, none
+    // once the input has ended.
+    std::optional<std::string> NextInputLine();
+    // What the end of the input does outside a count or the calculator: the
+    // search is dropped and the program ends.
+    void EndOfInput();
     void WaitForEngineIdle();
 
     // UCI / XBoard pieces.
@@ -166,8 +175,11 @@ private:
     int XBoardUserMove(const std::string& move);
     void XBoardLevel(const std::string& rest);
     void XBoardBookMoves();
-    void XBoardPerft(const std::string& rest, bool divide);
-    uint64_t CountBesideInput(int depth, bool divide, bool& stopped, std::vector<std::string>& held);
+    void CountPerft(const std::string& rest, bool divide);
+    uint64_t CountBesideInput(int depth, bool divide, bool& stopped);
+    // Whether a line read during a count ends it (quit, and the protocol's
+    // stop words); every other line waits for the count.
+    bool EndsACount(const std::string& line) const;
     bool TakeBack(int halfMoves);
 
     // Console commands.
@@ -229,7 +241,7 @@ private:
     bool m_deadlineBeatsDepth = false;  // the search has a clock or move time besides a depth
     GameMoves m_gameMoves;              // moves seen since the position was set
 
-    std::function<std::string()> m_inputSource;
+    InputSource m_inputSource;
     std::deque<std::string> m_heldLines;  // read during a learning run
     bool m_startReader = true;
     bool m_quit = false;

@@ -1,6 +1,6 @@
 // \console: the formula calculator over a fresh record archive. Every input
-// line is computed until "exit"; the end of input ends the program as "quit"
-// does.
+// line is computed until "exit", protocol words ("quit") included; the end of
+// the input ends the program.
 #include <memory>
 
 #include "chess/app/application.h"
@@ -71,7 +71,12 @@ int clsChessApplication::RunCalculatorConsole() {
         WriteLine(line);
 
     while (!CancelRequested()) {
-        const std::string line = NextInputLine();
+        const std::optional<std::string> next = NextInputLine();
+        if (!next) {
+            m_quit = true;
+            return QuitProgram;
+        }
+        const std::string& line = *next;
         if (line.empty()) {
             torvbase::platform::SleepMs(1);
             continue;
@@ -79,11 +84,6 @@ int clsChessApplication::RunCalculatorConsole() {
         if (EqualsNoCase(line, "exit")) {
             Message("back to xboard mode");
             return HandledOk;
-        }
-        // The reader hands over "quit" at the end of input.
-        if (line == "quit") {
-            m_quit = true;
-            return QuitProgram;
         }
         const torvbase::clsString text = user->ComputeText(ToCls(line), false);
         torvbase::clsString error;

@@ -51,6 +51,14 @@ int TakeRefusedLines() {
     return torvbase::StdInThread.TakeRefusedLines();
 }
 
+int TakeNulLines() {
+    return torvbase::StdInThread.TakeNulLines();
+}
+
+bool InputEnded() {
+    return torvbase::StdInThread.InputEnded();
+}
+
 size_t MaxLineBytes() {
     return torvbase::clsStdInThread::kMaxLineBytes;
 }

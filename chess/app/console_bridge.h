@@ -19,6 +19,8 @@ void CancelReader();
 bool ReaderRunning();
 std::string ReadLine();  // next queued line, empty when none
 int TakeRefusedLines();  // over-long input lines dropped since the last call
+int TakeNulLines();      // input lines with a NUL byte dropped since the last call
+bool InputEnded();       // the reader met the end of the input
 size_t MaxLineBytes();   // the bound of an input line
 // Text of a whole file, or empty; false when it cannot be read.
 bool LoadFile(const std::string& path, std::string& text);

@@ -26,7 +26,7 @@ int64_t NowMs() {
 
 }  // namespace
 
-std::string clsChessApplication::NextInputLine() {
+std::optional<std::string> clsChessApplication::NextInputLine() {
     if (!m_heldLines.empty()) {
         std::string line = std::move(m_heldLines.front());
         m_heldLines.pop_front();
@@ -35,12 +35,20 @@ std::string clsChessApplication::NextInputLine() {
     return m_inputSource ? m_inputSource() : std::string();
 }
 
+void clsChessApplication::EndOfInput() {
+    m_searchState = SearchIdle;
+    AbandonSearch();
+    m_quit = true;
+}
+
 void clsChessApplication::RunMainLoop() {
     while (!m_quit && !CancelRequested()) {
         SupervisePass();
         torvbase::platform::SleepMs(1);
-        std::string line = NextInputLine();
-        if (!line.empty() && HandleLine(line) == QuitProgram)
+        std::optional<std::string> line = NextInputLine();
+        if (!line)
+            EndOfInput();
+        else if (!line->empty() && HandleLine(*line) == QuitProgram)
             m_quit = true;
     }
     if (m_startReader && console::ReaderRunning())

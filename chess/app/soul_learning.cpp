@@ -53,7 +53,12 @@ bool clsChessApplication::LearningStopAsked() {
     if (m_quit || CancelRequested())
         return true;
     for (;;) {
-        std::string line = m_inputSource ? m_inputSource() : std::string();
+        std::optional<std::string> next = m_inputSource ? m_inputSource() : std::string();
+        if (!next) {
+            m_quit = true;
+            return true;
+        }
+        std::string line = std::move(*next);
         if (line.empty())
             return false;
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))

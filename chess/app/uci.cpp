@@ -64,6 +64,11 @@ int clsChessApplication::HandleUciCommand(const std::string& word, const std::st
         AbandonSearch();
         return QuitProgram;
     }
+    // The counts of the XBoard words answer here too.
+    if (EqualsNoCase(word, "perft") || EqualsNoCase(word, "divide")) {
+        CountPerft(rest, EqualsNoCase(word, "divide"));
+        return HandledOk;
+    }
     return DispatchConsoleCommand(word, rest);
 }
 

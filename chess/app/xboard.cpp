@@ -189,7 +189,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("perft") || is("divide")) {
-        XBoardPerft(rest, is("divide"));
+        CountPerft(rest, is("divide"));
         return HandledOk;
     }
     return DispatchConsoleCommand(word, rest);
@@ -261,31 +261,33 @@ void clsChessApplication::XBoardBookMoves() {
         WriteLine(" no book moves found\n\n");
 }
 
-void clsChessApplication::XBoardPerft(const std::string& rest, bool divide) {
+void clsChessApplication::CountPerft(const std::string& rest, bool divide) {
     AbandonSearch();
     int depth = LeadingInt32(WordReader(rest).Next());
     int64_t start = torvbase::platform::ProcessClockMs();
     bool stopped = false;
-    std::vector<std::string> held;
-    uint64_t count = CountBesideInput(depth, divide, stopped, held);
+    uint64_t count = CountBesideInput(depth, divide, stopped);
     uint64_t ms = static_cast<uint64_t>(torvbase::platform::ProcessClockMs() - start);
     if (!divide && !stopped)
         WriteLine("Nodes: " + std::to_string(count) + ", Time: " + std::to_string(ms) +
                   " ms, Nodes/s: " + std::to_string(count * 1000 / (ms + 1)));
-    for (const std::string& line : held) {
-        if (HandleLine(line) == QuitProgram) {
-            m_quit = true;
-            break;
-        }
-    }
+}
+
+bool clsChessApplication::EndsACount(const std::string& line) const {
+    std::string word = SplitFirstWord(line).first;
+    auto is = [&](const char* w) { return EqualsNoCase(word, w); };
+    if (is("quit"))
+        return true;
+    if (Protocol() == Engine::ProtocolUci)
+        return is("stop");
+    return is("?") || is("new") || is("force");
 }
 
 // A count can take forever (perft 200), so it runs on a thread of its own
-// while the input is read: a ping waits for the count, any other line (quit,
-// the end of the input, a command that needs the engine) ends it first. The
-// lines read are handed back in their order.
-uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& stopped,
-                                               std::vector<std::string>& held) {
+// while the input is read. The lines read wait for the count, in their order,
+// in front of the lines still to come; one that must end the count (quit, a
+// stop word) ends it first. The end of the input lets the count finish.
+uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& stopped) {
     std::atomic<bool> done{false};
     uint64_t count = 0;
     std::thread worker;
@@ -297,22 +299,31 @@ uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& sto
     } catch (...) {
         return m_engine->Perft(depth, divide);  // no thread to spare: count here
     }
+    std::vector<std::string> held;
+    bool ended = false;
     while (!done.load()) {
         torvbase::platform::SleepMs(1);
         if (stopped) {
             m_engine->RequestStop();  // again: a request before the count began is lost
             continue;
         }
-        std::string line = NextInputLine();
-        if (line.empty())
+        if (ended)
             continue;
-        held.push_back(line);
-        if (!EqualsNoCase(SplitFirstWord(line).first, "ping")) {
+        std::optional<std::string> line = NextInputLine();
+        if (!line) {
+            ended = true;
+            continue;
+        }
+        if (line->empty())
+            continue;
+        held.push_back(*line);
+        if (EndsACount(*line)) {
             stopped = true;
             m_engine->RequestStop();
         }
     }
     worker.join();
+    m_heldLines.insert(m_heldLines.begin(), held.begin(), held.end());
     return count;
 }
 
