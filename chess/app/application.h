@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chess/app/arguments.h"
+#include "chess/app/go_limits.h"
 #include "chess/app/time_control.h"
 #include "chess/engines/tt.h"
 #include "torvbase/clsthread.h"
@@ -158,7 +159,7 @@ private:
     std::vector<std::string> EpdMoves(const char* operation);
     void ResetDepth();
     bool EngineWhiteToMove() const;
-    void SetClocksFromGo(const std::string& rest);
+    void ApplyGo(const GoLimits& go);
     // The error line of a failure that ended the run; the exit status 1.
     void ReportFailure(const std::string& what);
     // The next line (held lines first): empty while none has come, none

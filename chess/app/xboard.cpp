@@ -236,14 +236,10 @@ bool clsChessApplication::TakeBack(int halfMoves) {
 }
 
 void clsChessApplication::XBoardLevel(const std::string& rest) {
-    WordReader words(rest);
-    std::string mps = words.Next();
-    std::string base = words.Next();
-    std::string inc = words.Next();
-    int64_t m = LeadingInt(mps);
-    m_movesPerPeriod = m < 0 ? 0 : m;
-    m_baseTime = ClockToSeconds(base) * 1000;
-    m_increment = ClockMul(LeadingInt(inc), 1000);
+    const LevelLimits level = ParseLevel(rest);
+    m_movesPerPeriod = level.movesPerPeriod;
+    m_baseTime = level.baseMs;
+    m_increment = level.incrementMs;
     m_ownTimeLeft = m_opponentTimeLeft = m_baseTime;
 }
 
