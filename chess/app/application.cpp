@@ -2,11 +2,12 @@
 
 #include <exception>
 
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/tourney.h"
+#include "torvbase/clsstdinthread.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -19,7 +20,7 @@ using torvbase::text::View;
 
 clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     : torvbase::clsThread(torvbase::clsString("Velmora")),
-      m_console(console::Writer()),
+      m_console(&torvbase::ConsoleOutput),
       m_arguments(commandLine) {
     m_logFileName = m_arguments.Value("-log");
     SelectEngine("tivor");
@@ -27,15 +28,15 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     SetMemory(memory.empty() ? m_hashSize : LeadingInt32(memory));
     m_inputSource = [this]() -> std::optional<std::string> {
         // A line the reader dropped is named, once per line.
-        for (int refused = console::TakeRefusedLines(); refused > 0; --refused)
-            Message("error: input line longer than " + std::to_string(console::MaxLineBytes()) +
+        for (int refused = torvbase::StdInThread.TakeRefusedLines(); refused > 0; --refused)
+            Message("error: input line longer than " + std::to_string(torvbase::clsStdInThread::kMaxLineBytes) +
                     " bytes refused");
-        for (int refused = console::TakeNulLines(); refused > 0; --refused)
+        for (int refused = torvbase::StdInThread.TakeNulLines(); refused > 0; --refused)
             Message("error: input line with a NUL byte refused");
         // The end is looked at before the queue: a line queued before the end
         // is never lost.
-        const bool ended = console::InputEnded();
-        std::string line = console::ReadLine();
+        const bool ended = torvbase::StdInThread.InputEnded();
+        std::string line = ToStd(torvbase::StdInThread.ReadLine(false));
         if (line.empty() && ended)
             return std::nullopt;
         return line;
@@ -50,15 +51,15 @@ clsChessApplication::~clsChessApplication() {
         DeleteEngine(m_engine);
         m_engine = nullptr;
     }
-    if (m_startReader && console::ReaderRunning())
-        console::CancelReader();
+    if (m_startReader && torvbase::StdInThread.IsRunning())
+        torvbase::StdInThread.Cancel();
 }
 
 void clsChessApplication::SelectEngine(std::string_view name) {
     if (EqualsNoCase(name, "tivor"))
-        ReplaceEngine(NewTivor(console::Writer()));
+        ReplaceEngine(NewTivor(&torvbase::ConsoleOutput));
     else if (EqualsNoCase(name, "velmora"))
-        ReplaceEngine(NewVelmora(&m_engineShare, console::Writer()));
+        ReplaceEngine(NewVelmora(&m_engineShare, &torvbase::ConsoleOutput));
     else
         return;
     // A new engine starts from the start position; the built-in engine has
@@ -125,10 +126,14 @@ bool clsChessApplication::IsEngineThinking() const {
 }
 
 void clsChessApplication::WriteLine(const std::string& text) {
-    if (m_lineHook)
+    if (m_lineHook) {
         m_lineHook(text);
-    else
-        console::Write(m_console, text, true);
+        return;
+    }
+    // The writer stops at a NUL: a line carries no NUL of its own.
+    std::string clean = text;
+    std::erase(clean, '\0');
+    m_console->Write(ToCls(clean), true);
 }
 
 void clsChessApplication::Message(const std::string& text) {
@@ -211,7 +216,7 @@ bool clsChessApplication::Run() {
         if (m_quit)
             return true;
         if (m_startReader)
-            console::StartReader();
+            torvbase::StdInThread.Start();
         RunMainLoop();
     } catch (const std::exception& e) {
         ReportFailure(e.what());

@@ -1,7 +1,7 @@
 // Console backslash commands, typed on the same input as the protocols.
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
+#include "chess/app/folder_files.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/text.h"
@@ -82,7 +82,7 @@ void clsChessApplication::CmdDebug() {
 
 void clsChessApplication::CmdLoadSoul(const std::string& rest) {
     std::string text;
-    if (!console::LoadFile(rest, text)) {
+    if (!files::LoadFile(rest, text)) {
         Message("new soul: ");
         Message("cannot read the soul file " + rest);
         return;
@@ -137,7 +137,7 @@ void clsChessApplication::CmdEpd(const std::string& rest) {
 
     std::string text;
     std::vector<std::string> tests;
-    if (console::LoadFile(file, text)) {
+    if (files::LoadFile(file, text)) {
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);

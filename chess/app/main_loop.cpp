@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
 #include "chess/app/time_control.h"
 #include "chess/engines/engine_interface.h"
+#include "torvbase/clsstdinthread.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -51,8 +51,8 @@ void clsChessApplication::RunMainLoop() {
         else if (!line->empty() && HandleLine(*line) == QuitProgram)
             m_quit = true;
     }
-    if (m_startReader && console::ReaderRunning())
-        console::CancelReader();
+    if (m_startReader && torvbase::StdInThread.IsRunning())
+        torvbase::StdInThread.Cancel();
     Message("end");
 }
 

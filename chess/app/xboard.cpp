@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
+#include "chess/app/folder_files.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
@@ -33,7 +33,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     if (echo)
         Message("XBoard_Command: " + word + "\t" + rest);
     if (!m_logFileName.empty())
-        console::AppendToFile(m_logFileName, word + "\t" + rest + "\n");
+        files::AppendToFile(m_logFileName, word + "\t" + rest + "\n");
 
     if (EqualsNoCase(word, "usermove"))
         return XBoardUserMove(std::string(Trim(rest)));

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
+#include "chess/app/tests/move_checker.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/text.h"
-#include "chess/app/tests/move_checker.h"
 
 using namespace trvChess;
 using apptest::MoveChecker;
@@ -286,8 +286,8 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine) {
         {StartFen, 0, 0, nullptr},                                   // nothing played
     };
     for (const Case& c : cases) {
-        clsEngineVelmora* a = NewVelmora(nullptr, console::Writer());
-        clsEngineVelmora* b = NewVelmora(nullptr, console::Writer());
+        clsEngineVelmora* a = NewVelmora(nullptr, &torvbase::ConsoleOutput);
+        clsEngineVelmora* b = NewVelmora(nullptr, &torvbase::ConsoleOutput);
         testing::internal::CaptureStdout();
         int result = h.app->PlayGame(a, b, 200, c.maxMoves, c.fen);
         std::string out = testing::internal::GetCapturedStdout();
