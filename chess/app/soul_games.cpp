@@ -7,6 +7,7 @@
 #include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
+#include "chess/engines/game_result.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
@@ -16,15 +17,6 @@ namespace trvChess {
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 using torvbase::text::View;
-
-namespace {
-
-// Result flags of the checking engine's game state.
-constexpr unsigned DecisiveBit = 0x2;
-constexpr unsigned WhiteWonBit = 0x4;
-constexpr unsigned DrawBit = 0x200;
-
-}  // namespace
 
 int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
                                   const std::string& startFen) {
@@ -55,16 +47,16 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
         mover->Join();
         int score = 0;
         const torvbase::clsString move = ToCls(apptext::ProtocolMoveText(View(mover->GetBestMove(true, score))));
-        m_console->Write(ToCls(ToStd(move) + " "), false);
+        m_console->Write(move + " ", false);
         if (!move.IsEmpty())
             judge.PlayMoveText(move);
-        unsigned state = static_cast<unsigned>(checker->GameState());
-        if (state & DecisiveBit) {
-            result = (state & WhiteWonBit) ? 1 : -1;
+        const int state = checker->GameState();
+        if (state & RESULT_DECISIVE) {
+            result = (state & RESULT_WHITE_WON) ? 1 : -1;
             decided = true;
             break;
         }
-        if (state & DrawBit) {
+        if (state & RESULT_DRAW) {
             result = 0;
             decided = true;
             break;
