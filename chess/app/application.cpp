@@ -26,7 +26,7 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     SelectEngine("tivor");
     std::string memory = m_arguments.Value("memory");
     SetMemory(memory.empty() ? m_hashSize : LeadingInt32(memory));
-    m_inputSource = [this]() -> std::optional<std::string> {
+    m_inputSource = [this]() -> std::optional<torvbase::clsString> {
         // A line the reader dropped is named, once per line.
         for (int refused = torvbase::StdInThread.TakeRefusedLines(); refused > 0; --refused)
             Message("error: input line longer than " + std::to_string(torvbase::clsStdInThread::kMaxLineBytes) +
@@ -36,8 +36,8 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
         // The end is looked at before the queue: a line queued before the end
         // is never lost.
         const bool ended = torvbase::StdInThread.InputEnded();
-        std::string line = ToStd(torvbase::StdInThread.ReadLine(false));
-        if (line.empty() && ended)
+        torvbase::clsString line = torvbase::StdInThread.ReadLine(false);
+        if (line.IsEmpty() && ended)
             return std::nullopt;
         return line;
     };
@@ -143,6 +143,13 @@ void clsChessApplication::Message(const std::string& text) {
         WriteLine((Protocol() == clsEngineInterface::ProtocolXBoard ? "# " : "info string ") + text);
 }
 
+void clsChessApplication::EngineMessage(const torvbase::clsString& text) {
+    if (m_engine)
+        m_engine->EngineMessage(text);
+    else
+        Message(ToStd(text));
+}
+
 void clsChessApplication::WaitForEngineIdle() {
     // The stop request of some engines only asks; repeat it until the thread
     // has ended, then join so that no second search can overlap it.
@@ -197,14 +204,14 @@ void clsChessApplication::StartUp() {
     if (m_engine)
         m_engine->Protocol = clsEngineInterface::ProtocolUci;
     if (EqualsNoCase(m_arguments.Value("-use"), "tourney")) {
-        ExecuteCommand("\\tourney " + m_arguments.Value("-ini"));
+        ExecuteCommand(ToCls("\\tourney " + m_arguments.Value("-ini")));
         RunTourneyMode();
         m_quit = true;  // the program ends with the tournament
         return;
     }
     std::string soul = m_arguments.Value("-load");
     if (!soul.empty())
-        ExecuteCommand("\\loadsoul " + soul);
+        ExecuteCommand(ToCls("\\loadsoul " + soul));
 }
 
 bool clsChessApplication::Run() {

@@ -14,6 +14,7 @@ namespace trvChess {
 
 using namespace apptext;
 using torvbase::text::ToCls;
+using torvbase::text::View;
 
 namespace {
 
@@ -40,7 +41,7 @@ std::string Count(const clsBook& book) {
 
 }  // namespace
 
-void clsChessApplication::CmdLoadBook(const std::string& rest) {
+void clsChessApplication::CmdLoadBook(std::string_view rest) {
     WordReader words(rest);
     std::string file = words.Next();
     int limit = LeadingInt32(words.Next());
@@ -61,7 +62,7 @@ void clsChessApplication::CmdLoadBook(const std::string& rest) {
         Message("book " + file + " loaded with " + Count(book) + " positions");
 }
 
-void clsChessApplication::CmdSaveBook(const std::string& rest) {
+void clsChessApplication::CmdSaveBook(std::string_view rest) {
     WordReader words(rest);
     std::string file = words.Next();
     int limit = LeadingInt32(words.Next());
@@ -84,8 +85,8 @@ void clsChessApplication::CmdListBook() {
     m_engine->ListBookEntries();
 }
 
-void clsChessApplication::CmdBuildBooks(const std::string& rest) {
-    if (rest.empty()) {
+void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
+    if (line.IsEmpty()) {
         Message("buildbooks path_of_pgn_files moves_count [type]");
         Message("buildbooks d:\\games d:\\velmora\\velmora.vbk 10");
         Message("type: 0=book, 1=extract FEN");
@@ -93,12 +94,11 @@ void clsChessApplication::CmdBuildBooks(const std::string& rest) {
         return;
     }
     // The folder may be quoted to hold blanks; the other words are plain.
-    const torvbase::clsString line = ToCls(rest);
     int pos = 0;
     torvbase::clsString folderWord = line.NextToken(' ', pos, true, false);
     folderWord.TrimChar('"', true, false);
     const std::string folder = torvbase::text::ToStd(folderWord);
-    WordReader words(pos < 0 ? std::string() : rest.substr(static_cast<size_t>(pos)));
+    WordReader words(pos < 0 ? std::string_view() : View(line).substr(static_cast<size_t>(pos)));
     const std::string movesWord = words.Next();
     const int movesCount = movesWord.empty() ? 50 : LeadingInt32(movesWord);
     const bool statistics = LeadingInt32(words.Next()) == 1;
@@ -127,7 +127,7 @@ void clsChessApplication::CmdBuildBooks(const std::string& rest) {
     Message(std::to_string(total) + " games parsed!");
 }
 
-void clsChessApplication::CmdMergeBooks(const std::string& rest) {
+void clsChessApplication::CmdMergeBooks(std::string_view rest) {
     WordReader words(rest);
     std::string folder = words.Next();
     std::string target = words.Next();

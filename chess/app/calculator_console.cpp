@@ -16,6 +16,7 @@ namespace trvChess {
 using torvbase::text::EqualsNoCase;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
+using torvbase::text::View;
 
 namespace {
 
@@ -71,21 +72,21 @@ int clsChessApplication::RunCalculatorConsole() {
         WriteLine(line);
 
     while (!CancelRequested()) {
-        const std::optional<std::string> next = NextInputLine();
+        const std::optional<torvbase::clsString> next = NextInputLine();
         if (!next) {
             m_quit = true;
             return QuitProgram;
         }
-        const std::string& line = *next;
-        if (line.empty()) {
+        const torvbase::clsString& line = *next;
+        if (line.IsEmpty()) {
             torvbase::platform::SleepMs(1);
             continue;
         }
-        if (EqualsNoCase(line, "exit")) {
+        if (EqualsNoCase(View(line), "exit")) {
             Message("back to xboard mode");
             return HandledOk;
         }
-        const torvbase::clsString text = user->ComputeText(ToCls(line), false);
+        const torvbase::clsString text = user->ComputeText(line, false);
         torvbase::clsString error;
         user->GetErrorText(error);
         WriteLine((text.IsEmpty() ? std::string(" ") : ToStd(text)) + "\t[" + ToStd(error) + "]");

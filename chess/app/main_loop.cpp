@@ -26,13 +26,13 @@ int64_t NowMs() {
 
 }  // namespace
 
-std::optional<std::string> clsChessApplication::NextInputLine() {
+std::optional<torvbase::clsString> clsChessApplication::NextInputLine() {
     if (!m_heldLines.empty()) {
-        std::string line = std::move(m_heldLines.front());
+        torvbase::clsString line = std::move(m_heldLines.front());
         m_heldLines.pop_front();
         return line;
     }
-    return m_inputSource ? m_inputSource() : std::string();
+    return m_inputSource ? m_inputSource() : torvbase::clsString();
 }
 
 void clsChessApplication::EndOfInput() {
@@ -45,10 +45,10 @@ void clsChessApplication::RunMainLoop() {
     while (!m_quit && !CancelRequested()) {
         SupervisePass();
         torvbase::platform::SleepMs(1);
-        std::optional<std::string> line = NextInputLine();
+        std::optional<torvbase::clsString> line = NextInputLine();
         if (!line)
             EndOfInput();
-        else if (!line->empty() && HandleLine(*line) == QuitProgram)
+        else if (!line->IsEmpty() && HandleLine(*line) == QuitProgram)
             m_quit = true;
     }
     if (m_startReader && torvbase::StdInThread.IsRunning())
@@ -56,14 +56,24 @@ void clsChessApplication::RunMainLoop() {
     Message("end");
 }
 
-int clsChessApplication::HandleLine(const std::string& line) {
+namespace {
+
+// The first word and the rest of a line, as the handlers take them.
+std::pair<torvbase::clsString, torvbase::clsString> WordAndRest(std::string_view line) {
+    auto [word, rest] = SplitFirstWord(line);
+    return {ToCls(word), ToCls(rest)};
+}
+
+}  // namespace
+
+int clsChessApplication::HandleLine(const torvbase::clsString& line) {
     // A CR left by a GUI on another platform is not part of the command.
-    std::string clean = line;
+    std::string_view clean = View(line);
     while (!clean.empty() && (clean.back() == '\r' || clean.back() == '\n'))
-        clean.pop_back();
+        clean.remove_suffix(1);
     if (clean.empty())
         return HandledOk;
-    auto [word, rest] = SplitFirstWord(clean);
+    auto [word, rest] = WordAndRest(clean);
     switch (Protocol()) {
         case clsEngineInterface::ProtocolXBoard:
             return HandleXBoardCommand(word, rest, false);
@@ -74,8 +84,8 @@ int clsChessApplication::HandleLine(const std::string& line) {
     }
 }
 
-void clsChessApplication::ExecuteCommand(const std::string& line) {
-    auto [word, rest] = SplitFirstWord(line);
+void clsChessApplication::ExecuteCommand(const torvbase::clsString& line) {
+    auto [word, rest] = WordAndRest(View(line));
     switch (Protocol()) {
         case clsEngineInterface::ProtocolXBoard:
             HandleXBoardCommand(word, rest, false);

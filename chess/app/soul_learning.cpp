@@ -54,17 +54,15 @@ bool clsChessApplication::LearningStopAsked() {
     if (m_quit || CancelRequested())
         return true;
     for (;;) {
-        std::optional<std::string> next = m_inputSource ? m_inputSource() : std::string();
+        std::optional<torvbase::clsString> next = m_inputSource ? m_inputSource() : torvbase::clsString();
         if (!next) {
             m_quit = true;
             return true;
         }
-        std::string line = std::move(*next);
-        if (line.empty())
+        torvbase::clsString line = std::move(*next);
+        if (line.IsEmpty())
             return false;
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        if (EqualsNoCase(SplitFirstWord(line).first, "quit")) {
+        if (EqualsNoCase(SplitFirstWord(torvbase::text::View(line)).first, "quit")) {
             m_quit = true;
             return true;
         }
@@ -117,7 +115,7 @@ int clsChessApplication::LearnRandomSouls() {
     return 0;
 }
 
-void clsChessApplication::CmdLearn(const std::string& rest) {
+void clsChessApplication::CmdLearn(std::string_view rest) {
     WordReader words(rest);
     const std::string file = words.Next();
     const int generations = LeadingInt32(words.Next());

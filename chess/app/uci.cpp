@@ -14,67 +14,69 @@ namespace trvChess {
 using namespace apptext;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
+using torvbase::text::View;
 
 using Engine = clsEngineInterface;
 
-int clsChessApplication::HandleUciCommand(const std::string& word, const std::string& rest) {
+int clsChessApplication::HandleUciCommand(const torvbase::clsString& word, const torvbase::clsString& rest) {
     if (!m_engine)
         return DispatchConsoleCommand(word, rest);
-    if (EqualsNoCase(word, "xboard")) {
+    auto is = [&](const char* w) { return EqualsNoCase(View(word), w); };
+    if (is("xboard")) {
         m_engine->Protocol = Engine::ProtocolXBoard;
         return HandledOk;
     }
-    if (EqualsNoCase(word, "uci")) {
+    if (is("uci")) {
         WriteLine("id name " + ToStd(m_engine->GetName()));
         WriteLine("uciok");
         return HandledOk;
     }
-    if (EqualsNoCase(word, "debug")) {
+    if (is("debug")) {
         m_engine->SetDebug(true);
         return HandledOk;
     }
-    if (EqualsNoCase(word, "isready")) {
+    if (is("isready")) {
         WriteLine("readyok");
         return HandledOk;
     }
-    if (EqualsNoCase(word, "setoption")) {
-        auto [name, value] = OptionNameValue(rest);
+    if (is("setoption")) {
+        auto [name, value] = OptionNameValue(View(rest));
         m_engine->SetOption(ToCls(name), ToCls(value));
         return HandledOk;
     }
-    if (EqualsNoCase(word, "register"))
+    if (is("register"))
         return HandledOk;
-    if (EqualsNoCase(word, "ucinewgame")) {
+    if (is("ucinewgame")) {
         AbandonSearch();
         ResetDepth();
         ShowBanner();
         return HandledOk;
     }
-    if (EqualsNoCase(word, "position"))
-        return UciPosition(rest);
-    if (EqualsNoCase(word, "go"))
-        return UciGo(rest);
-    if (EqualsNoCase(word, "stop")) {
+    if (is("position"))
+        return UciPosition(View(rest));
+    if (is("go"))
+        return UciGo(View(rest));
+    if (is("stop")) {
         m_stopReceived = true;
         StopAndWait();  // the main loop then writes the best move
         return HandledOk;
     }
-    if (EqualsNoCase(word, "ponderhit"))
+    if (is("ponderhit"))
         return HandledOk;
-    if (EqualsNoCase(word, "quit")) {
+    if (is("quit")) {
         m_searchState = SearchIdle;
         AbandonSearch();
         return QuitProgram;
     }
     // The counts of the XBoard words answer here too.
-    if (EqualsNoCase(word, "perft") || EqualsNoCase(word, "divide")) {
-        CountPerft(rest, EqualsNoCase(word, "divide"));
+    if (is("perft") || is("divide")) {
+        CountPerft(View(rest), is("divide"));
         return HandledOk;
     }
     return DispatchConsoleCommand(word, rest);
 }
 
-int clsChessApplication::UciPosition(const std::string& rest) {
+int clsChessApplication::UciPosition(std::string_view rest) {
     auto [position, moves] = SplitAtKeyword(rest, "moves");
     AbandonSearch();
     std::string fen;
@@ -132,7 +134,7 @@ void clsChessApplication::ApplyGo(const GoLimits& go) {
         m_increment = *inc;
 }
 
-int clsChessApplication::UciGo(const std::string& rest) {
+int clsChessApplication::UciGo(std::string_view rest) {
     AbandonSearch();
     ResetDepth();
     ApplyGo(ParseGo(rest));

@@ -16,31 +16,33 @@ namespace trvChess {
 using namespace apptext;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
+using torvbase::text::View;
 
 using Engine = clsEngineInterface;
 
 namespace {
 
-bool IsMoveWord(const std::string& word) {
+bool IsMoveWord(std::string_view word) {
     return word.size() >= 2 && word[1] >= '1' && word[1] <= '8';
 }
 
 }  // namespace
 
-int clsChessApplication::HandleXBoardCommand(const std::string& word, const std::string& rest, bool echo) {
+int clsChessApplication::HandleXBoardCommand(const torvbase::clsString& word, const torvbase::clsString& rest,
+                                             bool echo) {
     if (!m_engine)
         return DispatchConsoleCommand(word, rest);
     if (echo)
-        Message("XBoard_Command: " + word + "\t" + rest);
+        EngineMessage(torvbase::clsString("XBoard_Command: ") + word + "\t" + rest);
     if (!m_logFileName.empty())
-        files::AppendToFile(m_logFileName, word + "\t" + rest + "\n");
+        (word + "\t" + rest + "\n").SaveToFile(ToCls(m_logFileName), false);
 
-    if (EqualsNoCase(word, "usermove"))
-        return XBoardUserMove(std::string(Trim(rest)));
-    if (IsMoveWord(word))
+    auto is = [&](const char* w) { return EqualsNoCase(View(word), w); };
+    if (is("usermove"))
+        return XBoardUserMove(ToCls(Trim(View(rest))));
+    if (IsMoveWord(View(word)))
         return XBoardUserMove(word);
 
-    auto is = [&](const char* w) { return EqualsNoCase(word, w); };
     if (is("uci")) {
         m_engine->Protocol = Engine::ProtocolUci;
         WriteLine("id name " + ToStd(m_engine->GetName()));
@@ -63,7 +65,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     if (is("accepted") || is("rejected") || is("variant") || is("ics") || is("easy") || is("hard"))
         return HandledOk;
     if (is("ping")) {
-        m_pendingPing = rest;
+        m_pendingPing = ToStd(rest);
         // Answered as soon as no search is under way: after its move otherwise.
         if (!m_searchPending && !IsEngineThinking())
             SendPendingPong();
@@ -107,22 +109,22 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("level")) {
-        XBoardLevel(rest);
+        XBoardLevel(View(rest));
         return HandledOk;
     }
     if (is("sd")) {
-        int depth = rest.empty() ? 2 : LeadingInt32(rest);
+        int depth = rest.IsEmpty() ? 2 : LeadingInt32(View(rest));
         m_engine->SetDepth(depth);
         return HandledOk;
     }
     if (is("time")) {
-        m_ownTimeLeft = ClockMul(LeadingInt(rest), 10);
+        m_ownTimeLeft = ClockMul(LeadingInt(View(rest)), 10);
         m_clockFromGui = true;
         Message("engine time set to " + std::to_string(m_ownTimeLeft) + " ms");
         return HandledOk;
     }
     if (is("otim")) {
-        m_opponentTimeLeft = ClockMul(LeadingInt(rest), 10);
+        m_opponentTimeLeft = ClockMul(LeadingInt(View(rest)), 10);
         Message("opponent time set to " + std::to_string(m_opponentTimeLeft) + " ms");
         return HandledOk;
     }
@@ -131,11 +133,11 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     if (is("result")) {
         m_searchState = SearchIdle;
         AbandonSearch();
-        Message("result " + rest);
+        Message("result " + ToStd(rest));
         return HandledOk;
     }
     if (is("setboard")) {
-        if (SetPosition(rest))
+        if (SetPosition(ToStd(rest)))
             m_positionHistory.clear();
         return HandledOk;
     }
@@ -171,37 +173,38 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("memory")) {
-        m_engine->SetOption("memory", ToCls(rest));
+        m_engine->SetOption("memory", rest);
         if (!IsEngineThinking())
-            SetMemory(rest.empty() ? m_hashSize : LeadingInt32(rest));
+            SetMemory(rest.IsEmpty() ? m_hashSize : LeadingInt32(View(rest)));
         return HandledOk;
     }
     if (is("option")) {
-        size_t eq = rest.find('=');
-        if (eq == std::string::npos)
-            m_engine->SetOption(ToCls(rest), torvbase::clsString());
+        std::string_view text = View(rest);
+        size_t eq = text.find('=');
+        if (eq == std::string_view::npos)
+            m_engine->SetOption(rest, torvbase::clsString());
         else
-            m_engine->SetOption(ToCls(rest.substr(0, eq)), ToCls(rest.substr(eq + 1)));
+            m_engine->SetOption(ToCls(text.substr(0, eq)), ToCls(text.substr(eq + 1)));
         return HandledOk;
     }
     if (is("cores")) {
-        m_engine->SetOption("cores", ToCls(rest));
+        m_engine->SetOption("cores", rest);
         return HandledOk;
     }
     if (is("perft") || is("divide")) {
-        CountPerft(rest, is("divide"));
+        CountPerft(View(rest), is("divide"));
         return HandledOk;
     }
     return DispatchConsoleCommand(word, rest);
 }
 
-int clsChessApplication::XBoardUserMove(const std::string& move) {
+int clsChessApplication::XBoardUserMove(const torvbase::clsString& move) {
     // A move is never played under a running search.
     bool wasPlaying = m_searchState == EnginePlaysWhite || m_searchState == EnginePlaysBlack;
     AbandonSearch();
     std::string before = CurrentFen();
-    if (!m_engine->PlayMoveText(ToCls(move))) {
-        WriteLine("Illegal move: " + move);
+    if (!m_engine->PlayMoveText(move)) {
+        WriteLine("Illegal move: " + ToStd(move));
         return HandledStarted;
     }
     m_positionHistory.push_back(before);
@@ -235,7 +238,7 @@ bool clsChessApplication::TakeBack(int halfMoves) {
     return any;
 }
 
-void clsChessApplication::XBoardLevel(const std::string& rest) {
+void clsChessApplication::XBoardLevel(std::string_view rest) {
     const LevelLimits level = ParseLevel(rest);
     m_movesPerPeriod = level.movesPerPeriod;
     m_baseTime = level.baseMs;
@@ -257,7 +260,7 @@ void clsChessApplication::XBoardBookMoves() {
         WriteLine(" no book moves found\n\n");
 }
 
-void clsChessApplication::CountPerft(const std::string& rest, bool divide) {
+void clsChessApplication::CountPerft(std::string_view rest, bool divide) {
     AbandonSearch();
     int depth = LeadingInt32(WordReader(rest).Next());
     int64_t start = torvbase::platform::ProcessClockMs();
@@ -269,8 +272,8 @@ void clsChessApplication::CountPerft(const std::string& rest, bool divide) {
                   " ms, Nodes/s: " + std::to_string(count * 1000 / (ms + 1)));
 }
 
-bool clsChessApplication::EndsACount(const std::string& line) const {
-    std::string word = SplitFirstWord(line).first;
+bool clsChessApplication::EndsACount(const torvbase::clsString& line) const {
+    std::string_view word = SplitFirstWord(View(line)).first;
     auto is = [&](const char* w) { return EqualsNoCase(word, w); };
     if (is("quit"))
         return true;
@@ -295,7 +298,7 @@ uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& sto
     } catch (...) {
         return m_engine->Perft(depth, divide);  // no thread to spare: count here
     }
-    std::vector<std::string> held;
+    std::vector<torvbase::clsString> held;
     bool ended = false;
     while (!done.load()) {
         torvbase::platform::SleepMs(1);
@@ -305,12 +308,12 @@ uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& sto
         }
         if (ended)
             continue;
-        std::optional<std::string> line = NextInputLine();
+        std::optional<torvbase::clsString> line = NextInputLine();
         if (!line) {
             ended = true;
             continue;
         }
-        if (line->empty())
+        if (line->IsEmpty())
             continue;
         held.push_back(*line);
         if (EndsACount(*line)) {

@@ -31,7 +31,7 @@ public:
     }
     ~Harness() { app->HandleLine("quit"); }
 
-    int Send(const std::string& line) { return app->HandleLine(line); }
+    int Send(const std::string& line) { return app->HandleLine(torvbase::text::ToCls(line)); }
 
     // Runs the loop's supervision until a line with the prefix is written.
     bool WaitFor(const std::string& prefix, std::string* found = nullptr, int timeoutMs = 30000) {
@@ -323,8 +323,8 @@ TEST(ApplicationObject, FailureInTheLoopEndsWithAnErrorAndStatusOne) {
         SCOPED_TRACE(c.what);
         Harness h;
         size_t next = 0;
-        h.app->SetInputSource([&]() -> std::string {
-            if (next < c.lines.size()) return c.lines[next++];
+        h.app->SetInputSource([&]() -> std::optional<torvbase::clsString> {
+            if (next < c.lines.size()) return torvbase::text::ToCls(c.lines[next++]);
             throw std::runtime_error("input lost");
         });
         h.app->Run();
