@@ -84,25 +84,25 @@ bool clsChessApplication::SetMemory(int megabytes) {
     return true;
 }
 
-bool clsChessApplication::SetPosition(const std::string& fen) {
+bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {
     if (!m_engine)
         return true;
     AbandonSearch();
-    const bool taken = m_engine->SetPositionText(ToCls(fen));
+    const bool taken = m_engine->SetPositionText(fen);
     if (taken)
-        m_gameMoves.Start(fen);
+        m_gameMoves.Start(View(fen));
     else
-        ReportRefusedPosition(fen);
+        ReportRefusedPosition(View(fen));
     std::string text = ToStd(m_engine->GetPositionText());
     std::lock_guard<std::mutex> lock(m_fenMutex);
     m_rememberedFen = text;
     return taken;
 }
 
-void clsChessApplication::ReportRefusedPosition(const std::string& fen) {
+void clsChessApplication::ReportRefusedPosition(std::string_view fen) {
     // The engine keeps its previous position; the GUI must not believe otherwise.
     const size_t shown = 80;
-    Message("error: position refused: " + (fen.size() > shown ? fen.substr(0, shown) + "..." : fen));
+    Message("error: position refused: " + (fen.size() > shown ? std::string(fen.substr(0, shown)) + "..." : std::string(fen)));
 }
 
 std::string clsChessApplication::CurrentFen() const {
@@ -113,7 +113,7 @@ std::string clsChessApplication::CurrentFen() const {
 void clsChessApplication::ShowBanner() {
     if (!m_engine)
         return;
-    Message(ToStd(m_engine->GetName()) + " chess engine - UCI and XBoard");
+    EngineMessage(m_engine->GetName() + " chess engine - UCI and XBoard");
     Message(clsEngineInterface::PopCountInUse() ? "PopCount enabled" : "PopCount disabled");
 }
 
@@ -126,14 +126,17 @@ bool clsChessApplication::IsEngineThinking() const {
 }
 
 void clsChessApplication::WriteLine(const std::string& text) {
-    if (m_lineHook) {
-        m_lineHook(text);
-        return;
-    }
     // The writer stops at a NUL: a line carries no NUL of its own.
     std::string clean = text;
     std::erase(clean, '\0');
-    m_console->Write(ToCls(clean), true);
+    WriteText(ToCls(clean));
+}
+
+void clsChessApplication::WriteText(const torvbase::clsString& text) {
+    if (m_lineHook)
+        m_lineHook(ToStd(text));
+    else
+        m_console->Write(text, true);
 }
 
 void clsChessApplication::Message(const std::string& text) {

@@ -64,8 +64,8 @@ public:
     void ReplaceEngine(clsEngineInterface* engine);
     bool SetMemory(int megabytes);
     // False (reported with an error line) when the engine refuses the text.
-    bool SetPosition(const std::string& fen);
-    void ReportRefusedPosition(const std::string& fen);
+    bool SetPosition(const torvbase::clsString& fen);
+    void ReportRefusedPosition(std::string_view fen);
     std::string CurrentFen() const;
     void ShowBanner();
 
@@ -101,6 +101,7 @@ public:
 
     // --- output ----------------------------------------------------------------
     void WriteLine(const std::string& text);  // a protocol line, no prefix
+    void WriteText(const torvbase::clsString& text);  // the same for a text of the engines' type
     void Message(const std::string& text);    // an engine message ("# " / "info string ")
     void EngineMessage(const torvbase::clsString& text);  // the same for a text of the engines' type
 

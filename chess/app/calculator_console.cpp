@@ -66,7 +66,7 @@ int clsChessApplication::RunCalculatorConsole() {
         result.Clear();
         if (user->Compute(board, result, false) != 0)
             result.Clear();
-        WriteLine(ToStd(result));
+        WriteText(result);
     }
     for (const char* line : HelpLines)
         WriteLine(line);
@@ -89,7 +89,7 @@ int clsChessApplication::RunCalculatorConsole() {
         const torvbase::clsString text = user->ComputeText(line, false);
         torvbase::clsString error;
         user->GetErrorText(error);
-        WriteLine((text.IsEmpty() ? std::string(" ") : ToStd(text)) + "\t[" + ToStd(error) + "]");
+        WriteText((text.IsEmpty() ? torvbase::clsString(" ") : text) + "\t[" + error + "]");
 
         const uint64_t number = text.ToUInt64();
         const uint64_t spread = number * 0x0101010101010101ULL;

@@ -87,7 +87,7 @@ void clsChessApplication::CmdLoadSoul(const torvbase::clsString& rest) {
     const std::string_view text = View(content);
     if (text.empty()) {
         Message("new soul: ");
-        Message("cannot read the soul file " + ToStd(rest));
+        EngineMessage(torvbase::clsString("cannot read the soul file ") + rest);
         return;
     }
     std::vector<std::string> lines;
@@ -125,7 +125,7 @@ void clsChessApplication::CmdLoadSoul(const torvbase::clsString& rest) {
         own->LoadSoul(ToCls(line));
     else
         own->ParseSoul(ToCls(line));
-    Message("soul " + ToStd(own->SoulName) + " loaded");
+    EngineMessage(torvbase::clsString("soul ") + own->SoulName + " loaded");
 }
 
 void clsChessApplication::CmdEpd(std::string_view rest) {

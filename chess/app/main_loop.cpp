@@ -157,7 +157,7 @@ void clsChessApplication::ResultStep(int64_t now) {
     std::string sent = ProtocolMoveText(move);
     int64_t elapsed = now - m_thinkStart + 1;
     m_ownTimeLeft = ClockSub(ClockAdd(m_ownTimeLeft, m_increment), elapsed);
-    Message(ToStd(m_engine->Statistics(static_cast<int>(elapsed))));
+    EngineMessage(m_engine->Statistics(static_cast<int>(elapsed)));
     if (Protocol() == clsEngineInterface::ProtocolXBoard) {
         std::string before = CurrentFen();
         if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(ToCls(move))) {
@@ -230,7 +230,7 @@ void clsChessApplication::TestPosition(const std::string& line) {
         return;
     AbandonSearch();
     Message("testing: " + line);
-    SetPosition(line);
+    SetPosition(ToCls(line));
     StartThinking();
 }
 
@@ -278,12 +278,12 @@ void clsChessApplication::JudgeEpdAnswer(const std::string& move) {
 void clsChessApplication::PeriodicOutput() {
     if (!m_post || !m_engine)
         return;
-    std::string text = ToStd(m_engine->GetInfoLine());
-    if (text.empty())
+    const torvbase::clsString text = m_engine->GetInfoLine();
+    if (text.IsEmpty())
         return;
     switch (Protocol()) {
         case clsEngineInterface::ProtocolXBoard:
-            WriteLine(text);
+            WriteText(text);
             break;
         case clsEngineInterface::ProtocolUci: {
             int score = 0;

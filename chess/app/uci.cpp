@@ -27,7 +27,7 @@ int clsChessApplication::HandleUciCommand(const torvbase::clsString& word, const
         return HandledOk;
     }
     if (is("uci")) {
-        WriteLine("id name " + ToStd(m_engine->GetName()));
+        WriteText(torvbase::clsString("id name ") + m_engine->GetName());
         WriteLine("uciok");
         return HandledOk;
     }

@@ -45,7 +45,7 @@ int clsChessApplication::HandleXBoardCommand(const torvbase::clsString& word, co
 
     if (is("uci")) {
         m_engine->Protocol = Engine::ProtocolUci;
-        WriteLine("id name " + ToStd(m_engine->GetName()));
+        WriteText(torvbase::clsString("id name ") + m_engine->GetName());
         WriteLine("uciok");
         return HandledOk;
     }
@@ -133,11 +133,11 @@ int clsChessApplication::HandleXBoardCommand(const torvbase::clsString& word, co
     if (is("result")) {
         m_searchState = SearchIdle;
         AbandonSearch();
-        Message("result " + ToStd(rest));
+        EngineMessage(torvbase::clsString("result ") + rest);
         return HandledOk;
     }
     if (is("setboard")) {
-        if (SetPosition(ToStd(rest)))
+        if (SetPosition(rest))
             m_positionHistory.clear();
         return HandledOk;
     }
@@ -161,7 +161,7 @@ int clsChessApplication::HandleXBoardCommand(const torvbase::clsString& word, co
         return HandledOk;
     }
     if (is("name")) {
-        WriteLine(ToStd(m_engine->GetName()));
+        WriteText(m_engine->GetName());
         return HandledOk;
     }
     if (is("rating")) {
@@ -204,7 +204,7 @@ int clsChessApplication::XBoardUserMove(const torvbase::clsString& move) {
     AbandonSearch();
     std::string before = CurrentFen();
     if (!m_engine->PlayMoveText(move)) {
-        WriteLine("Illegal move: " + ToStd(move));
+        WriteText(torvbase::clsString("Illegal move: ") + move);
         return HandledStarted;
     }
     m_positionHistory.push_back(before);
@@ -228,7 +228,7 @@ bool clsChessApplication::TakeBack(int halfMoves) {
     for (int i = 0; i < halfMoves && !m_positionHistory.empty(); ++i) {
         std::string fen = m_positionHistory.back();
         m_positionHistory.pop_back();
-        SetPosition(fen);
+        SetPosition(ToCls(fen));
         if (game.halfMoves > 0)
             --game.halfMoves;
         any = true;
