@@ -2,10 +2,12 @@
 
 namespace trvChess::apptext {
 
+using torvbase::text::Blanks;
+
 namespace {
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return Blanks.find(c) != std::string_view::npos;
 }
 
 // Position of keyword as a whole word (bounded by blanks or the ends),
