@@ -93,7 +93,7 @@ bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {
         m_gameMoves.Start(View(fen));
     else
         ReportRefusedPosition(View(fen));
-    std::string text = ToStd(m_engine->GetPositionText());
+    torvbase::clsString text = m_engine->GetPositionText();
     std::lock_guard<std::mutex> lock(m_fenMutex);
     m_rememberedFen = text;
     return taken;
@@ -105,7 +105,7 @@ void clsChessApplication::ReportRefusedPosition(std::string_view fen) {
     Message("error: position refused: " + (fen.size() > shown ? std::string(fen.substr(0, shown)) + "..." : std::string(fen)));
 }
 
-std::string clsChessApplication::CurrentFen() const {
+torvbase::clsString clsChessApplication::CurrentFen() const {
     std::lock_guard<std::mutex> lock(m_fenMutex);
     return m_rememberedFen;
 }

@@ -66,7 +66,7 @@ public:
     // False (reported with an error line) when the engine refuses the text.
     bool SetPosition(const torvbase::clsString& fen);
     void ReportRefusedPosition(std::string_view fen);
-    std::string CurrentFen() const;
+    torvbase::clsString CurrentFen() const;
     void ShowBanner();
 
     // --- main loop (main_loop.cpp) ------------------------------------------
@@ -218,7 +218,7 @@ private:
     std::string m_logFileName;
     std::vector<std::string> m_epdTests;
     size_t m_epdIndex = 0;
-    std::vector<std::string> m_positionHistory;
+    std::vector<torvbase::clsString> m_positionHistory;
     int m_searchState = SearchIdle;
     int m_epdSolved = 0;
     bool m_post = false;
@@ -233,7 +233,7 @@ private:
     int64_t m_deadline = 0;
     int64_t m_lastProgress = 0;
     mutable std::mutex m_fenMutex;
-    std::string m_rememberedFen;
+    torvbase::clsString m_rememberedFen;
     std::string m_pendingPing;
 
     // Search bookkeeping: a search started by StartThinking whose result

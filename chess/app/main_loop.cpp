@@ -132,7 +132,8 @@ void clsChessApplication::ResultStep(int64_t now) {
     m_stopReceived = false;
     PeriodicOutput();
     int score = 0;
-    std::string move = ToStd(m_engine->GetBestMove(true, score));
+    const torvbase::clsString best = m_engine->GetBestMove(true, score);
+    const std::string move = ToStd(best);
     if (m_searchState == EpdTestRun) {
         if (!move.empty())
             JudgeEpdAnswer(ProtocolMoveText(move));
@@ -159,11 +160,11 @@ void clsChessApplication::ResultStep(int64_t now) {
     m_ownTimeLeft = ClockSub(ClockAdd(m_ownTimeLeft, m_increment), elapsed);
     EngineMessage(m_engine->Statistics(static_cast<int>(elapsed)));
     if (Protocol() == clsEngineInterface::ProtocolXBoard) {
-        std::string before = CurrentFen();
-        if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(ToCls(move))) {
+        torvbase::clsString before = CurrentFen();
+        if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(best)) {
             m_positionHistory.push_back(before);
             ++m_gameMoves.halfMoves;
-            std::string after = ToStd(m_engine->GetPositionText());
+            torvbase::clsString after = m_engine->GetPositionText();
             std::lock_guard<std::mutex> lock(m_fenMutex);
             m_rememberedFen = after;
         }
@@ -202,7 +203,7 @@ bool clsChessApplication::StartThinking() {
     if (m_fixedMoveTime > 0 && !in.epdRun)
         think = m_fixedMoveTime;
 
-    std::string fen = ToStd(m_engine->GetPositionText());
+    torvbase::clsString fen = m_engine->GetPositionText();
     {
         std::lock_guard<std::mutex> lock(m_fenMutex);
         m_rememberedFen = fen;
@@ -238,12 +239,16 @@ std::vector<std::string> clsChessApplication::EpdMoves(const char* operation) {
     // The moves an EPD operation ("bm", "am") lists, as keys of the engine's
     // coordinate texts; texts that name no legal move are left out.
     std::vector<std::string> keys;
-    std::string list = ToStd(m_engine->EpdOperations.Get(operation));
-    std::replace(list.begin(), list.end(), ',', ' ');
-    for (const std::string& word : SplitBlanks(list)) {
-        std::string move = ToStd(m_engine->ParseMoveText(ToCls(word)));
-        if (!move.empty())
-            keys.push_back(MoveKey(move));
+    const torvbase::clsString list = m_engine->EpdOperations.Get(operation);
+    const std::string_view text = View(list);
+    constexpr std::string_view separators = " \t,";
+    for (size_t at = text.find_first_not_of(separators); at != std::string_view::npos;
+         at = text.find_first_not_of(separators, at)) {
+        const size_t end = std::min(text.find_first_of(separators, at), text.size());
+        const torvbase::clsString move = m_engine->ParseMoveText(ToCls(text.substr(at, end - at)));
+        if (!move.IsEmpty())
+            keys.push_back(MoveKey(View(move)));
+        at = end;
     }
     return keys;
 }

@@ -190,13 +190,13 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
             // New players (and those beyond the stored block): odd ones get a random soul.
             engine->RandomSoul();
         }
-        m_console->Write(ToCls(std::to_string(j) + ":\t" + Str(engine->SoulText())), true);
+        m_console->Write(ToCls(std::to_string(j) + ":\t") + engine->SoulText(), true);
         players.Add(player);
     }
     if (resume.generation > 0) {
         RankPlayers(players);
         for (int r = 0; r < players.Count; ++r)
-            m_console->Write(ToCls("\t" + std::to_string(r + 1) + "\t" + Str(players.GetItemAt(r)->ToString())), true);
+            m_console->Write(ToCls("\t" + std::to_string(r + 1) + "\t") + players.GetItemAt(r)->ToString(), true);
     }
 
     bool stop = false;

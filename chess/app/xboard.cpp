@@ -202,14 +202,14 @@ int clsChessApplication::XBoardUserMove(const torvbase::clsString& move) {
     // A move is never played under a running search.
     bool wasPlaying = m_searchState == EnginePlaysWhite || m_searchState == EnginePlaysBlack;
     AbandonSearch();
-    std::string before = CurrentFen();
+    torvbase::clsString before = CurrentFen();
     if (!m_engine->PlayMoveText(move)) {
         WriteText(torvbase::clsString("Illegal move: ") + move);
         return HandledStarted;
     }
     m_positionHistory.push_back(before);
     ++m_gameMoves.halfMoves;
-    std::string after = ToStd(m_engine->GetPositionText());
+    torvbase::clsString after = m_engine->GetPositionText();
     {
         std::lock_guard<std::mutex> lock(m_fenMutex);
         m_rememberedFen = after;
@@ -226,9 +226,9 @@ bool clsChessApplication::TakeBack(int halfMoves) {
     // Taking a move back goes on with the same game.
     GameMoves game = m_gameMoves;
     for (int i = 0; i < halfMoves && !m_positionHistory.empty(); ++i) {
-        std::string fen = m_positionHistory.back();
+        torvbase::clsString fen = m_positionHistory.back();
         m_positionHistory.pop_back();
-        SetPosition(ToCls(fen));
+        SetPosition(fen);
         if (game.halfMoves > 0)
             --game.halfMoves;
         any = true;
