@@ -95,9 +95,10 @@ TEST_F(PipeReader, CancelStopsAWaitingReaderQuickly) {
 }
 
 TEST_F(PipeReader, LinesWithANulByteAreRefusedAndCounted) {
-    Send(std::string("abc\0def\nisready\n\0\n", 20));
+    const char bytes[] = "abc\0def\nisready\n\0\nnext\n";
+    Send(std::string(bytes, sizeof bytes - 1));
     EXPECT_EQ(Next(), "isready");
-    EXPECT_EQ(Next(50), "") << "a line of a NUL alone is refused too";
+    EXPECT_EQ(Next(), "next") << "a line of a NUL alone is refused too";
     EXPECT_EQ(reader->TakeNulLines(), 2);
     EXPECT_EQ(reader->TakeNulLines(), 0);
     EXPECT_EQ(reader->TakeRefusedLines(), 0) << "not counted as over-long";
