@@ -90,7 +90,7 @@ void clsChessApplication::CmdLoadSoul(const torvbase::clsString& rest) {
         EngineMessage(torvbase::clsString("cannot read the soul file ") + rest);
         return;
     }
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;  // views into the content
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
@@ -98,13 +98,13 @@ void clsChessApplication::CmdLoadSoul(const torvbase::clsString& rest) {
         while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (!Trim(line).empty())
-            lines.emplace_back(line);
+            lines.push_back(line);
         if (end == std::string_view::npos)
             break;
         start = end + 1;
     }
     for (size_t i = 0; i < lines.size(); ++i)
-        Message(i == 0 ? "new soul: " + lines[i] : lines[i]);
+        EngineMessage(i == 0 ? torvbase::clsString("new soul: ") + ToCls(lines[i]) : ToCls(lines[i]));
     if (lines.empty()) {
         Message("new soul: ");
         return;
@@ -115,13 +115,13 @@ void clsChessApplication::CmdLoadSoul(const torvbase::clsString& rest) {
         return;
     }
     // A soul line, or the name of a built-in soul alone.
-    std::string line(Trim(lines[0]));
-    if (line.find('=') == std::string::npos && !FindBuiltInSoul(line)) {
-        Message("unknown soul: " + line);
+    const std::string_view line = Trim(lines[0]);
+    if (line.find('=') == std::string_view::npos && !FindBuiltInSoul(line)) {
+        Message("unknown soul: " + std::string(line));
         return;
     }
     AbandonSearch();
-    if (line.find('=') == std::string::npos)
+    if (line.find('=') == std::string_view::npos)
         own->LoadSoul(ToCls(line));
     else
         own->ParseSoul(ToCls(line));
