@@ -183,7 +183,7 @@ void clsChessApplication::CmdConvertBooks() {
         first.LoadFromFile(ToCls(path), 0);
         std::string second = WithExtension(path, "vb2");
         first.SaveToFile(ToCls(second), 0);
-        m_console->Write(ToCls("\n# test"), true);
+        m_console->Write("\n# test", true);
         clsBook again;
         again.LoadFromFile(ToCls(second), 0);
         std::string third = WithExtension(second, "vb3");

@@ -70,7 +70,7 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
             if (keys[i] == key && ++same == 3)
                 break;
         if (same >= 3) {
-            m_console->Write(ToCls("REPT "), false);
+            m_console->Write("REPT ", false);
             result = 0;
             break;
         }

@@ -166,7 +166,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
             joined += (i ? "\n" : "") + stored[i];
         m_console->Write(ToCls(joined), true);
     }
-    m_console->Write(ToCls("---------------------"), true);
+    m_console->Write("---------------------", true);
 
     // The players; a resumed one takes name, score and soul from the block.
     torvbase::clsCollection<clsPlayer> players;
@@ -247,7 +247,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
             break;
 
         RankPlayers(players);
-        m_console->Write(ToCls(""), true);
+        m_console->Write("", true);
         std::vector<std::string> texts;
         for (int r = 0; r < players.Count; ++r) {
             clsPlayer* p = players.GetItemAt(r);
