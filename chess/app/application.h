@@ -100,9 +100,9 @@ public:
     int LearnGenerations(const std::string& file, int generations, int engines, int msPerMove, int maxMoves);
 
     // --- output ----------------------------------------------------------------
-    void WriteLine(const std::string& text);  // a protocol line, no prefix
-    void WriteText(const torvbase::clsString& text);  // the same for a text of the engines' type
-    void Message(const std::string& text);    // an engine message ("# " / "info string ")
+    void WriteLine(const std::string& text);              // a protocol line, no prefix
+    void WriteText(const torvbase::clsString& text);      // the same for a text of the engines' type
+    void Message(const std::string& text);                // an engine message ("# " / "info string ")
     void EngineMessage(const torvbase::clsString& text);  // the same for a text of the engines' type
 
     // --- input and test hooks ------------------------------------------------

@@ -85,7 +85,8 @@ LevelLimits ParseLevel(std::string_view rest) {
 }
 
 int ClampToInt32(int64_t value) {
-    return static_cast<int>(value > 2147483647 ? 2147483647 : value < -2147483647 ? -2147483647 : value);
+    return static_cast<int>(value > 2147483647 ? 2147483647 : value < -2147483647 ? -2147483647
+                                                                                  : value);
 }
 
 }  // namespace trvChess

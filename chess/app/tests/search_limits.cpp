@@ -312,8 +312,12 @@ TEST_P(SearchLimits, PerftEndsOnTheStopWordsOfTheProtocol) {
         const char* protocol;
         const char* word;
     } cases[] = {
-        {"xboard", "?"}, {"xboard", "new"}, {"xboard", "force"}, {"xboard", "QUIT"},
-        {"uci", "stop"}, {"uci", "quit"},
+        {"xboard", "?"},
+        {"xboard", "new"},
+        {"xboard", "force"},
+        {"xboard", "QUIT"},
+        {"uci", "stop"},
+        {"uci", "quit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.protocol) + " " + c.word);
