@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!tourney)
         fuzzapp::WriteText("given.txt", split == std::string::npos ? std::string() : input.substr(split + 4));
     // The file "\tourney" opens: the first word of the -ini value.
-    const std::string rest = trvChess::apptext::SplitFirstWord("\\tourney " + arguments.Value("-ini")).second;
+    const std::string rest(trvChess::apptext::SplitFirstWord("\\tourney " + arguments.Value("-ini")).second);
     const std::string opened = rest.substr(0, rest.find(' '));
 
     std::string last;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (l == "readyok") last = l;
         });
         int step = 0;
-        app.SetInputSource([&step] { return std::string(step++ == 0 ? "isready" : "quit"); });
+        app.SetInputSource([&step] { return torvbase::clsString(step++ == 0 ? "isready" : "quit"); });
         app.Run();
         const bool tourneyFile = opened == "crash.xml" || opened == "empty.xml";
         if (tourney && (app.ExitStatus() == 0) != tourneyFile) std::abort();

@@ -30,7 +30,7 @@ struct Setup {
         std::freopen("/dev/null", "w", stdout);  // engine messages are not the point here
         app = new trvChess::clsChessApplication(trvChess::clsArguments());
         app->SetStartReader(false);
-        app->SetInputSource([] { return std::string(); });
+        app->SetInputSource([] { return torvbase::clsString(); });
         app->SetBarredCommands({"\\play", "\\learn", "\\learnt", "\\tourney", "\\console", "\\buildbooks"});
         app->SetLineHook([this](const std::string& l) { last = l; });
         app->bookFolder = "books";

@@ -21,7 +21,7 @@ trvChess::clsChessApplication* App(std::string*& lastLine) {
         std::freopen("/dev/null", "w", stdout);  // engine messages are not the point here
         auto* a = new trvChess::clsChessApplication(trvChess::clsArguments());
         a->SetStartReader(false);
-        a->SetInputSource([] { return std::string(); });
+        a->SetInputSource([] { return torvbase::clsString(); });
         fuzzapp::BuildFixtureBook(*a);
         a->SetBarredCommands(fuzzapp::BarredCommands());
         a->SetLineHook([](const std::string& l) { last = l; });
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (line.empty() || fuzzapp::TooSlow(line))
             continue;
         ++lines;
-        app->HandleLine(line);
+        app->HandleLine(torvbase::text::ToCls(line));
         app->SupervisePass();
     }
     app->AbandonSearch();

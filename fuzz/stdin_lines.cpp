@@ -1,8 +1,9 @@
 // Arbitrary bytes as the program's standard input.  First a reader on a pipe
 // must queue exactly the lines the bytes hold (CR and NUL rules, no empty
-// line) and "quit" at the end; then the bytes go through descriptor 0, the
-// program's own reader thread and the main loop of a live application, which
-// must end at "quit" and still answer "isready" afterwards.
+// line) and mark the end of the input; then the bytes go through descriptor
+// 0, the program's own reader thread and the main loop of a live
+// application, which must end at the end of the input and still answer
+// "isready" afterwards.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +44,9 @@ std::vector<std::string> ExpectedLines(const std::string& bytes) {
     std::vector<std::string> lines;
     for (std::string line : fuzzapp::SplitAtLineFeeds(bytes)) {
         while (!line.empty() && line.back() == '\r') line.pop_back();
-        line = line.substr(0, line.find('\0'));
-        if (!line.empty()) lines.push_back(line);
+        // A line with a NUL byte is refused whole.
+        if (!line.empty() && line.find('\0') == std::string::npos) lines.push_back(line);
     }
-    lines.push_back("quit");
     return lines;
 }
 
@@ -69,7 +69,7 @@ void CheckReaderAlone(const std::string& input, const std::vector<std::string>& 
     reader.Join();  // it ends by itself at the end of the input
     std::vector<std::string> got;
     for (torvbase::clsString s = reader.Queue.Pop(); !s.IsEmpty(); s = reader.Queue.Pop()) got.emplace_back(s.GetText());
-    if (got != expected) std::abort();
+    if (got != expected || !reader.InputEnded()) std::abort();
     pf::CloseFd(ends[0]);
 }
 
@@ -80,9 +80,8 @@ void RunProgramOn(Setup& s, const std::string& input) {
     if (!pf::CreatePipe(ends)) std::abort();
     if (dup2(ends[0], pf::StdInFd) < 0) std::abort();
     pf::CloseFd(ends[0]);
-    // A "quit" of its own ends the loop when the reader has already seen the
-    // end of an earlier input.
-    std::thread writer = Feed(ends[1], input + "\nquit\n");
+    // The end of this input ends the loop, whatever an earlier one left.
+    std::thread writer = Feed(ends[1], input);
     s.app->Run();
     writer.join();
     if (s.app->IsEngineThinking()) std::abort();

@@ -14,11 +14,16 @@ clsStdInThread::~clsStdInThread() {
 
 void clsStdInThread::QueueLine(std::string& line) {
     while (!line.empty() && line.back() == '\r') line.pop_back();
-    // The text counts up to its first NUL byte.
-    const std::size_t nul = line.find('\0');
-    if (nul != std::string::npos) line.resize(nul);
-    if (!line.empty()) Queue.Push(clsString(line.c_str()));
+    if (line.find('\0') != std::string::npos)
+        ++nulLines_;  // cut at the NUL it would mean something else
+    else if (!line.empty())
+        Queue.Push(clsString(line.c_str()));
     line.clear();
+}
+
+bool clsStdInThread::Start() {
+    if (!IsRunning()) ended_.store(false, std::memory_order_release);
+    return clsThread::Start();
 }
 
 bool clsStdInThread::Run() {
@@ -32,9 +37,9 @@ bool clsStdInThread::Run() {
         const long n = w == platform::WaitResult::Ready ? platform::ReadSome(fd_, chunk, sizeof chunk) : -1;
         if (n <= 0) {
             // End of the input (or an input that cannot be read): what is
-            // left is the last line, then the program is told to quit.
+            // left is the last line, then the end is marked.
             if (!tooLong) QueueLine(line);
-            if (!quitQueued_.exchange(true)) Queue.Push("quit");
+            ended_.store(true, std::memory_order_release);
             return true;
         }
         for (long i = 0; i < n; ++i) {

@@ -3,9 +3,9 @@
 //
 // It reads raw bytes (no stdio buffering) after a poll of at most 10 ms,
 // strips a trailing CR, queues non-empty lines (refusing any longer than
-// kMaxLineBytes, so input never costs unbounded memory), and at the end of the input
-// queues "quit" once and ends, so a closed GUI pipe never leaves the process
-// spinning.
+// kMaxLineBytes, so input never costs unbounded memory, and any that holds a
+// NUL byte, which no text can carry), and at the end of the input marks the
+// end and stops: InputEnded tells a closed GUI pipe apart from a typed line.
 #pragma once
 
 #include "torvbase/clsmutex.h"
@@ -26,6 +26,8 @@ public:
     ~clsStdInThread() override;
 
     bool Run() override;
+    // A new run reads a new input: the end of the last one is forgotten.
+    bool Start() override;
 
     // Takes the oldest line of the global StdInThread's queue, whatever
     // object it is called on. Without wait it returns at once (empty when
@@ -41,14 +43,21 @@ public:
     static constexpr std::size_t kMaxLineBytes = std::size_t{4} << 20;
     // The number of lines refused since the last call, which resets it.
     int TakeRefusedLines() { return refused_.exchange(0); }
+    // The same for lines refused for a NUL byte.
+    int TakeNulLines() { return nulLines_.exchange(0); }
+    // True once the reader met the end of its input; every line before the
+    // end is queued by then, so a reader that sees this and then an empty
+    // queue has taken the last line.
+    bool InputEnded() const { return ended_.load(std::memory_order_acquire); }
 
 private:
     void QueueLine(std::string& line);
 
     clsMutex spare_;
     int fd_;
-    std::atomic<bool> quitQueued_{false};
+    std::atomic<bool> ended_{false};
     std::atomic<int> refused_{0};
+    std::atomic<int> nulLines_{0};
 };
 
 // The standard-input reader of the program, named "stdin" (globals.cpp).

@@ -72,6 +72,19 @@ inline std::string_view Trim(std::string_view text, std::string_view chars = Bla
     return text.substr(first, text.find_last_not_of(chars) - first + 1);
 }
 
+// A copy of the text without its leading and trailing spaces (the pieces of
+// statements and lists).
+inline clsString Trimmed(const clsString& s) {
+    clsString t(s);
+    t.TrimChar(' ', true, false);
+    return t;
+}
+
+// Space, tab, CR or LF: the white space of statements and markup.
+constexpr bool IsBlankOrLineEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // The leading decimal integer, the way atoi reads it: white space, an
 // optional sign, then digits up to the first other character; no digits
 // give 0. Saturates at the int64 range instead of overflowing.

@@ -2,11 +2,12 @@
 
 #include <exception>
 
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/tourney.h"
+#include "torvbase/clsstdinthread.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -19,18 +20,26 @@ using torvbase::text::View;
 
 clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     : torvbase::clsThread(torvbase::clsString("Velmora")),
-      m_console(console::Writer()),
+      m_console(&torvbase::ConsoleOutput),
       m_arguments(commandLine) {
     m_logFileName = m_arguments.Value("-log");
     SelectEngine("tivor");
     std::string memory = m_arguments.Value("memory");
     SetMemory(memory.empty() ? m_hashSize : LeadingInt32(memory));
-    m_inputSource = [this] {
-        // A line beyond the reader's bound was dropped: say so, once per line.
-        for (int refused = console::TakeRefusedLines(); refused > 0; --refused)
-            Message("error: input line longer than " + std::to_string(console::MaxLineBytes()) +
+    m_inputSource = [this]() -> std::optional<torvbase::clsString> {
+        // A line the reader dropped is named, once per line.
+        for (int refused = torvbase::StdInThread.TakeRefusedLines(); refused > 0; --refused)
+            Message("error: input line longer than " + std::to_string(torvbase::clsStdInThread::kMaxLineBytes) +
                     " bytes refused");
-        return console::ReadLine();
+        for (int refused = torvbase::StdInThread.TakeNulLines(); refused > 0; --refused)
+            Message("error: input line with a NUL byte refused");
+        // The end is looked at before the queue: a line queued before the end
+        // is never lost.
+        const bool ended = torvbase::StdInThread.InputEnded();
+        torvbase::clsString line = torvbase::StdInThread.ReadLine(false);
+        if (line.IsEmpty() && ended)
+            return std::nullopt;
+        return line;
     };
 }
 
@@ -42,15 +51,15 @@ clsChessApplication::~clsChessApplication() {
         DeleteEngine(m_engine);
         m_engine = nullptr;
     }
-    if (m_startReader && console::ReaderRunning())
-        console::CancelReader();
+    if (m_startReader && torvbase::StdInThread.IsRunning())
+        torvbase::StdInThread.Cancel();
 }
 
 void clsChessApplication::SelectEngine(std::string_view name) {
     if (EqualsNoCase(name, "tivor"))
-        ReplaceEngine(NewTivor(console::Writer()));
+        ReplaceEngine(NewTivor(&torvbase::ConsoleOutput));
     else if (EqualsNoCase(name, "velmora"))
-        ReplaceEngine(NewVelmora(&m_engineShare, console::Writer()));
+        ReplaceEngine(NewVelmora(&m_engineShare, &torvbase::ConsoleOutput));
     else
         return;
     // A new engine starts from the start position; the built-in engine has
@@ -75,28 +84,28 @@ bool clsChessApplication::SetMemory(int megabytes) {
     return true;
 }
 
-bool clsChessApplication::SetPosition(const std::string& fen) {
+bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {
     if (!m_engine)
         return true;
     AbandonSearch();
-    const bool taken = m_engine->SetPositionText(ToCls(fen));
+    const bool taken = m_engine->SetPositionText(fen);
     if (taken)
-        m_gameMoves.Start(fen);
+        m_gameMoves.Start(View(fen));
     else
-        ReportRefusedPosition(fen);
-    std::string text = ToStd(m_engine->GetPositionText());
+        ReportRefusedPosition(View(fen));
+    torvbase::clsString text = m_engine->GetPositionText();
     std::lock_guard<std::mutex> lock(m_fenMutex);
     m_rememberedFen = text;
     return taken;
 }
 
-void clsChessApplication::ReportRefusedPosition(const std::string& fen) {
+void clsChessApplication::ReportRefusedPosition(std::string_view fen) {
     // The engine keeps its previous position; the GUI must not believe otherwise.
     const size_t shown = 80;
-    Message("error: position refused: " + (fen.size() > shown ? fen.substr(0, shown) + "..." : fen));
+    Message("error: position refused: " + (fen.size() > shown ? std::string(fen.substr(0, shown)) + "..." : std::string(fen)));
 }
 
-std::string clsChessApplication::CurrentFen() const {
+torvbase::clsString clsChessApplication::CurrentFen() const {
     std::lock_guard<std::mutex> lock(m_fenMutex);
     return m_rememberedFen;
 }
@@ -104,7 +113,7 @@ std::string clsChessApplication::CurrentFen() const {
 void clsChessApplication::ShowBanner() {
     if (!m_engine)
         return;
-    Message(ToStd(m_engine->GetName()) + " chess engine - UCI and XBoard");
+    EngineMessage(m_engine->GetName() + " chess engine - UCI and XBoard");
     Message(clsEngineInterface::PopCountInUse() ? "PopCount enabled" : "PopCount disabled");
 }
 
@@ -117,10 +126,17 @@ bool clsChessApplication::IsEngineThinking() const {
 }
 
 void clsChessApplication::WriteLine(const std::string& text) {
+    // The writer stops at a NUL: a line carries no NUL of its own.
+    std::string clean = text;
+    std::erase(clean, '\0');
+    WriteText(ToCls(clean));
+}
+
+void clsChessApplication::WriteText(const torvbase::clsString& text) {
     if (m_lineHook)
-        m_lineHook(text);
+        m_lineHook(ToStd(text));
     else
-        console::Write(m_console, text, true);
+        m_console->Write(text, true);
 }
 
 void clsChessApplication::Message(const std::string& text) {
@@ -128,6 +144,13 @@ void clsChessApplication::Message(const std::string& text) {
         m_engine->EngineMessage(ToCls(text));
     else
         WriteLine((Protocol() == clsEngineInterface::ProtocolXBoard ? "# " : "info string ") + text);
+}
+
+void clsChessApplication::EngineMessage(const torvbase::clsString& text) {
+    if (m_engine)
+        m_engine->EngineMessage(text);
+    else
+        Message(ToStd(text));
 }
 
 void clsChessApplication::WaitForEngineIdle() {
@@ -184,14 +207,14 @@ void clsChessApplication::StartUp() {
     if (m_engine)
         m_engine->Protocol = clsEngineInterface::ProtocolUci;
     if (EqualsNoCase(m_arguments.Value("-use"), "tourney")) {
-        ExecuteCommand("\\tourney " + m_arguments.Value("-ini"));
+        ExecuteCommand(ToCls("\\tourney " + m_arguments.Value("-ini")));
         RunTourneyMode();
         m_quit = true;  // the program ends with the tournament
         return;
     }
     std::string soul = m_arguments.Value("-load");
     if (!soul.empty())
-        ExecuteCommand("\\loadsoul " + soul);
+        ExecuteCommand(ToCls("\\loadsoul " + soul));
 }
 
 bool clsChessApplication::Run() {
@@ -203,7 +226,7 @@ bool clsChessApplication::Run() {
         if (m_quit)
             return true;
         if (m_startReader)
-            console::StartReader();
+            torvbase::StdInThread.Start();
         RunMainLoop();
     } catch (const std::exception& e) {
         ReportFailure(e.what());

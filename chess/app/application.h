@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "chess/app/arguments.h"
+#include "chess/app/go_limits.h"
 #include "chess/app/time_control.h"
 #include "chess/engines/tt.h"
+#include "torvbase/clsstring.h"
 #include "torvbase/clsthread.h"
 
 namespace torvbase {
@@ -54,16 +57,16 @@ public:
     // Thread body: start-up, then the main loop.
     bool Run() override;
     // Splits a command line and hands it to the handler of the protocol.
-    virtual void ExecuteCommand(const std::string& line);
+    virtual void ExecuteCommand(const torvbase::clsString& line);
 
     // --- entry and engine (application.cpp) --------------------------------
     void SelectEngine(std::string_view name);
     void ReplaceEngine(clsEngineInterface* engine);
     bool SetMemory(int megabytes);
     // False (reported with an error line) when the engine refuses the text.
-    bool SetPosition(const std::string& fen);
-    void ReportRefusedPosition(const std::string& fen);
-    std::string CurrentFen() const;
+    bool SetPosition(const torvbase::clsString& fen);
+    void ReportRefusedPosition(std::string_view fen);
+    torvbase::clsString CurrentFen() const;
     void ShowBanner();
 
     // --- main loop (main_loop.cpp) ------------------------------------------
@@ -72,16 +75,17 @@ public:
     // One supervision step of the loop: deadline, progress, result.
     void SupervisePass();
     // One input line: split and handled; returns the handler result.
-    int HandleLine(const std::string& line);
+    int HandleLine(const torvbase::clsString& line);
     bool StartThinking();
     void TestPosition(const std::string& line);
     void PeriodicOutput();
     void SendPendingPong();
 
     // --- front ends ----------------------------------------------------------
-    int HandleUciCommand(const std::string& word, const std::string& rest);
-    int HandleXBoardCommand(const std::string& word, const std::string& rest, bool echo);
-    int DispatchConsoleCommand(const std::string& word, const std::string& rest);
+    // The first word of a line and the rest after its blank.
+    int HandleUciCommand(const torvbase::clsString& word, const torvbase::clsString& rest);
+    int HandleXBoardCommand(const torvbase::clsString& word, const torvbase::clsString& rest, bool echo);
+    int DispatchConsoleCommand(const torvbase::clsString& word, const torvbase::clsString& rest);
 
     // --- games between souls (soul_games.cpp) --------------------------------
     int PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
@@ -96,12 +100,17 @@ public:
     int LearnGenerations(const std::string& file, int generations, int engines, int msPerMove, int maxMoves);
 
     // --- output ----------------------------------------------------------------
-    void WriteLine(const std::string& text);  // a protocol line, no prefix
-    void Message(const std::string& text);    // an engine message ("# " / "info string ")
+    void WriteLine(const std::string& text);              // a protocol line, no prefix
+    void WriteText(const torvbase::clsString& text);      // the same for a text of the engines' type
+    void Message(const std::string& text);                // an engine message ("# " / "info string ")
+    void EngineMessage(const torvbase::clsString& text);  // the same for a text of the engines' type
 
     // --- input and test hooks ------------------------------------------------
-    // Where the loop takes its lines from; by default the standard-input reader.
-    void SetInputSource(std::function<std::string()> source) { m_inputSource = std::move(source); }
+    // Where the loop takes its lines from; by default the standard-input
+    // reader. The source gives an empty text while no line has come, and no
+    // text at all once its input has ended.
+    using InputSource = std::function<std::optional<torvbase::clsString>()>;
+    void SetInputSource(InputSource source) { m_inputSource = std::move(source); }
     // Whether Run starts the standard-input reader (tests feed lines instead).
     void SetStartReader(bool start) { m_startReader = start; }
     // Command words that the dispatcher refuses (the fuzz target bars the
@@ -154,42 +163,50 @@ private:
     std::vector<std::string> EpdMoves(const char* operation);
     void ResetDepth();
     bool EngineWhiteToMove() const;
-    void SetClocksFromGo(const std::string& rest);
+    void ApplyGo(const GoLimits& go);
     // The error line of a failure that ended the run; the exit status 1.
     void ReportFailure(const std::string& what);
-    std::string NextInputLine();
+    // The next line (held lines first): empty while none has come, none
+    // once the input has ended.
+    std::optional<torvbase::clsString> NextInputLine();
+    // What the end of the input does outside a count or the calculator: the
+    // search is dropped and the program ends.
+    void EndOfInput();
     void WaitForEngineIdle();
 
     // UCI / XBoard pieces.
-    int UciPosition(const std::string& rest);
-    int UciGo(const std::string& rest);
-    int XBoardUserMove(const std::string& move);
-    void XBoardLevel(const std::string& rest);
+    int UciPosition(std::string_view rest);
+    int UciGo(std::string_view rest);
+    int XBoardUserMove(const torvbase::clsString& move);
+    void XBoardLevel(std::string_view rest);
     void XBoardBookMoves();
-    void XBoardPerft(const std::string& rest, bool divide);
-    uint64_t CountBesideInput(int depth, bool divide, bool& stopped, std::vector<std::string>& held);
+    void CountPerft(std::string_view rest, bool divide);
+    uint64_t CountBesideInput(int depth, bool divide, bool& stopped);
+    // Whether a line read during a count ends it (quit, and the protocol's
+    // stop words); every other line waits for the count.
+    bool EndsACount(const torvbase::clsString& line) const;
     bool TakeBack(int halfMoves);
 
     // Console commands.
-    void CmdToggleBoard(const std::string& rest);
+    void CmdToggleBoard(std::string_view rest);
     void CmdDebug();
-    void CmdLoadSoul(const std::string& rest);
-    void CmdEpd(const std::string& rest);
-    void CmdMoves(const std::string& rest);
-    void CmdPlay(const std::string& rest);
-    void CmdTourney(const std::string& rest);
-    void CmdLearn(const std::string& rest);
+    void CmdLoadSoul(const torvbase::clsString& rest);
+    void CmdEpd(std::string_view rest);
+    void CmdMoves(std::string_view rest);
+    void CmdPlay(std::string_view rest);
+    void CmdTourney(std::string_view rest);
+    void CmdLearn(std::string_view rest);
     // During a learning run: true once "quit" (or the end of the input) has
     // come; other lines are kept for the main loop.
     bool LearningStopAsked();
     // -use=tourney: the tournament of the last \tourney, run to its end.
     void RunTourneyMode();
-    void CmdLoadBook(const std::string& rest);
-    void CmdSaveBook(const std::string& rest);
+    void CmdLoadBook(std::string_view rest);
+    void CmdSaveBook(std::string_view rest);
     void CmdListBook();
-    void CmdMergeBooks(const std::string& rest);
+    void CmdMergeBooks(std::string_view rest);
     void CmdConvertBooks();
-    void CmdBuildBooks(const std::string& rest);
+    void CmdBuildBooks(const torvbase::clsString& rest);
     // The formula calculator; QuitProgram when the input ended inside it.
     int RunCalculatorConsole();
 
@@ -201,7 +218,7 @@ private:
     std::string m_logFileName;
     std::vector<std::string> m_epdTests;
     size_t m_epdIndex = 0;
-    std::vector<std::string> m_positionHistory;
+    std::vector<torvbase::clsString> m_positionHistory;
     int m_searchState = SearchIdle;
     int m_epdSolved = 0;
     bool m_post = false;
@@ -216,7 +233,7 @@ private:
     int64_t m_deadline = 0;
     int64_t m_lastProgress = 0;
     mutable std::mutex m_fenMutex;
-    std::string m_rememberedFen;
+    torvbase::clsString m_rememberedFen;
     std::string m_pendingPing;
 
     // Search bookkeeping: a search started by StartThinking whose result
@@ -229,8 +246,8 @@ private:
     bool m_deadlineBeatsDepth = false;  // the search has a clock or move time besides a depth
     GameMoves m_gameMoves;              // moves seen since the position was set
 
-    std::function<std::string()> m_inputSource;
-    std::deque<std::string> m_heldLines;  // read during a learning run
+    InputSource m_inputSource;
+    std::deque<torvbase::clsString> m_heldLines;  // read during a learning run
     bool m_startReader = true;
     bool m_quit = false;
     std::vector<std::string> m_barred;

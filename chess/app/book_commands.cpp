@@ -2,17 +2,19 @@
 #include <memory>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
+#include "chess/app/folder_files.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/pgn_file.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
 using torvbase::text::ToCls;
+using torvbase::text::View;
 
 namespace {
 
@@ -39,7 +41,7 @@ std::string Count(const clsBook& book) {
 
 }  // namespace
 
-void clsChessApplication::CmdLoadBook(const std::string& rest) {
+void clsChessApplication::CmdLoadBook(std::string_view rest) {
     WordReader words(rest);
     std::string file = words.Next();
     int limit = LeadingInt32(words.Next());
@@ -60,7 +62,7 @@ void clsChessApplication::CmdLoadBook(const std::string& rest) {
         Message("book " + file + " loaded with " + Count(book) + " positions");
 }
 
-void clsChessApplication::CmdSaveBook(const std::string& rest) {
+void clsChessApplication::CmdSaveBook(std::string_view rest) {
     WordReader words(rest);
     std::string file = words.Next();
     int limit = LeadingInt32(words.Next());
@@ -83,8 +85,8 @@ void clsChessApplication::CmdListBook() {
     m_engine->ListBookEntries();
 }
 
-void clsChessApplication::CmdBuildBooks(const std::string& rest) {
-    if (rest.empty()) {
+void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
+    if (line.IsEmpty()) {
         Message("buildbooks path_of_pgn_files moves_count [type]");
         Message("buildbooks d:\\games d:\\velmora\\velmora.vbk 10");
         Message("type: 0=book, 1=extract FEN");
@@ -92,17 +94,16 @@ void clsChessApplication::CmdBuildBooks(const std::string& rest) {
         return;
     }
     // The folder may be quoted to hold blanks; the other words are plain.
-    const torvbase::clsString line = ToCls(rest);
     int pos = 0;
     torvbase::clsString folderWord = line.NextToken(' ', pos, true, false);
     folderWord.TrimChar('"', true, false);
     const std::string folder = torvbase::text::ToStd(folderWord);
-    WordReader words(pos < 0 ? std::string() : rest.substr(static_cast<size_t>(pos)));
+    WordReader words(pos < 0 ? std::string_view() : View(line).substr(static_cast<size_t>(pos)));
     const std::string movesWord = words.Next();
     const int movesCount = movesWord.empty() ? 50 : LeadingInt32(movesWord);
     const bool statistics = LeadingInt32(words.Next()) == 1;
 
-    const std::vector<std::string> files = console::ListFolder(folder, "pgn");
+    const std::vector<std::string> files = files::ListFolder(folder, "pgn");
     // The games are replayed on an own engine of the command's own: the
     // books are right whichever engine is current, and the current engine's
     // position and the shared table stay untouched.
@@ -126,7 +127,7 @@ void clsChessApplication::CmdBuildBooks(const std::string& rest) {
     Message(std::to_string(total) + " games parsed!");
 }
 
-void clsChessApplication::CmdMergeBooks(const std::string& rest) {
+void clsChessApplication::CmdMergeBooks(std::string_view rest) {
     WordReader words(rest);
     std::string folder = words.Next();
     std::string target = words.Next();
@@ -138,7 +139,7 @@ void clsChessApplication::CmdMergeBooks(const std::string& rest) {
     }
     auto total = std::make_unique<clsBook>();
     int books = 0;
-    for (const std::string& path : console::ListFolder(folder, "vbk")) {
+    for (const std::string& path : files::ListFolder(folder, "vbk")) {
         if (EqualsNoCase(path, target))
             continue;
         ++books;
@@ -173,7 +174,7 @@ void clsChessApplication::CmdConvertBooks() {
         Message("filter options will be available in the future");
         return;
     }
-    std::vector<std::string> files = console::ListFolder(bookFolder, "vbk");
+    std::vector<std::string> files = files::ListFolder(bookFolder, "vbk");
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& path = files[i];
         Message("reading book " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " : " +
@@ -182,14 +183,14 @@ void clsChessApplication::CmdConvertBooks() {
         first.LoadFromFile(ToCls(path), 0);
         std::string second = WithExtension(path, "vb2");
         first.SaveToFile(ToCls(second), 0);
-        console::Write(m_console, "\n# test", true);
+        m_console->Write("\n# test", true);
         clsBook again;
         again.LoadFromFile(ToCls(second), 0);
         std::string third = WithExtension(second, "vb3");
         again.SaveToFile(ToCls(third), 0);
         std::string a, b;
-        bool readA = console::LoadFile(second, a);
-        bool readB = console::LoadFile(third, b);
+        bool readA = files::LoadFile(second, a);
+        bool readB = files::LoadFile(third, b);
         // byte for byte: the books are binary
         Message(readA && readB && a == b ? "ok" : "bad saved book!");
     }

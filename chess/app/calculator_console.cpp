@@ -1,6 +1,6 @@
 // \console: the formula calculator over a fresh record archive. Every input
-// line is computed until "exit"; the end of input ends the program as "quit"
-// does.
+// line is computed until "exit", protocol words ("quit") included; the end of
+// the input ends the program.
 #include <memory>
 
 #include "chess/app/application.h"
@@ -16,6 +16,7 @@ namespace trvChess {
 using torvbase::text::EqualsNoCase;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
+using torvbase::text::View;
 
 namespace {
 
@@ -65,30 +66,30 @@ int clsChessApplication::RunCalculatorConsole() {
         result.Clear();
         if (user->Compute(board, result, false) != 0)
             result.Clear();
-        WriteLine(ToStd(result));
+        WriteText(result);
     }
     for (const char* line : HelpLines)
         WriteLine(line);
 
     while (!CancelRequested()) {
-        const std::string line = NextInputLine();
-        if (line.empty()) {
-            torvbase::platform::SleepMs(1);
-            continue;
-        }
-        if (EqualsNoCase(line, "exit")) {
-            Message("back to xboard mode");
-            return HandledOk;
-        }
-        // The reader hands over "quit" at the end of input.
-        if (line == "quit") {
+        const std::optional<torvbase::clsString> next = NextInputLine();
+        if (!next) {
             m_quit = true;
             return QuitProgram;
         }
-        const torvbase::clsString text = user->ComputeText(ToCls(line), false);
+        const torvbase::clsString& line = *next;
+        if (line.IsEmpty()) {
+            torvbase::platform::SleepMs(1);
+            continue;
+        }
+        if (EqualsNoCase(View(line), "exit")) {
+            Message("back to xboard mode");
+            return HandledOk;
+        }
+        const torvbase::clsString text = user->ComputeText(line, false);
         torvbase::clsString error;
         user->GetErrorText(error);
-        WriteLine((text.IsEmpty() ? std::string(" ") : ToStd(text)) + "\t[" + ToStd(error) + "]");
+        WriteText((text.IsEmpty() ? torvbase::clsString(" ") : text) + "\t[" + error + "]");
 
         const uint64_t number = text.ToUInt64();
         const uint64_t spread = number * 0x0101010101010101ULL;

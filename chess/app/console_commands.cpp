@@ -1,7 +1,7 @@
 // Console backslash commands, typed on the same input as the protocols.
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
+#include "chess/app/folder_files.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/text.h"
@@ -11,62 +11,63 @@ namespace trvChess {
 using namespace apptext;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
+using torvbase::text::View;
 
-int clsChessApplication::DispatchConsoleCommand(const std::string& word, const std::string& rest) {
-    auto is = [&](const char* w) { return EqualsNoCase(word, w); };
+int clsChessApplication::DispatchConsoleCommand(const torvbase::clsString& word, const torvbase::clsString& rest) {
+    auto is = [&](const char* w) { return EqualsNoCase(View(word), w); };
     for (const std::string& barred : m_barred)
-        if (EqualsNoCase(word, barred))
+        if (EqualsNoCase(View(word), barred))
             return HandledOk;
-    if (!m_engine || word.empty()) {
-        WriteLine("Error (unknown command): " + word);
+    if (!m_engine || word.IsEmpty()) {
+        WriteLine("Error (unknown command): " + ToStd(word));
         return HandledOk;
     }
     if (is("\\"))
-        CmdToggleBoard(rest);
+        CmdToggleBoard(View(rest));
     else if (is("\\dbg"))
         CmdDebug();
     else if (is("\\loadsoul"))
         CmdLoadSoul(rest);
     else if (is("\\epd"))
-        CmdEpd(rest);
+        CmdEpd(View(rest));
     else if (is("\\moves"))
-        CmdMoves(rest);
+        CmdMoves(View(rest));
     else if (is("\\soul") || is("\\testsouls"))
         ;  // kept for old scripts: does nothing
     else if (is("\\tourney"))
-        CmdTourney(rest);
+        CmdTourney(View(rest));
     else if (is("\\learnt"))
         LearnRandomSouls();
     else if (is("\\learn"))
-        CmdLearn(rest);
+        CmdLearn(View(rest));
     else if (is("\\console"))
         return RunCalculatorConsole();
     else if (is("\\buildbooks"))
         CmdBuildBooks(rest);
     else if (is("\\mergebooks"))
-        CmdMergeBooks(rest);
+        CmdMergeBooks(View(rest));
     else if (is("\\cvbooks"))
         CmdConvertBooks();
     else if (is("\\play"))
-        CmdPlay(rest);
+        CmdPlay(View(rest));
     else if (is("\\loadbook"))
-        CmdLoadBook(rest);
+        CmdLoadBook(View(rest));
     else if (is("\\savebook"))
-        CmdSaveBook(rest);
+        CmdSaveBook(View(rest));
     else if (is("\\listbook"))
         CmdListBook();
     else if (is("\\tivor") || is("\\velmora")) {
         // The new engine keeps the protocol the GUI speaks.
         int protocol = Protocol();
-        SelectEngine(std::string_view(word).substr(1));
+        SelectEngine(View(word).substr(1));
         if (m_engine)
             m_engine->Protocol = protocol;
     } else
-        WriteLine("Error (unknown command): " + word);
+        WriteLine("Error (unknown command): " + ToStd(word));
     return HandledOk;
 }
 
-void clsChessApplication::CmdToggleBoard(const std::string& rest) {
+void clsChessApplication::CmdToggleBoard(std::string_view rest) {
     m_showBoard = !m_showBoard;
     m_engine->ShowBoard();
     if (!rest.empty() && rest[0] == 'm')
@@ -74,34 +75,36 @@ void clsChessApplication::CmdToggleBoard(const std::string& rest) {
 }
 
 void clsChessApplication::CmdDebug() {
-    HandleXBoardCommand("\\tivor", "", true);
+    HandleXBoardCommand("\\tivor", torvbase::clsString(), true);
     HandleXBoardCommand("setboard", "6k1/6pP/6KP/8/8/8/8/8 b", true);
     HandleXBoardCommand("level", "0 1000 0", true);
-    HandleXBoardCommand("go", "", true);
+    HandleXBoardCommand("go", torvbase::clsString(), true);
 }
 
-void clsChessApplication::CmdLoadSoul(const std::string& rest) {
-    std::string text;
-    if (!console::LoadFile(rest, text)) {
+void clsChessApplication::CmdLoadSoul(const torvbase::clsString& rest) {
+    torvbase::clsString content;
+    content.LoadFromFile(rest);
+    const std::string_view text = View(content);
+    if (text.empty()) {
         Message("new soul: ");
-        Message("cannot read the soul file " + rest);
+        EngineMessage(torvbase::clsString("cannot read the soul file ") + rest);
         return;
     }
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;  // views into the content
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         while (!line.empty() && line.back() == '\r')
-            line.pop_back();
+            line.remove_suffix(1);
         if (!Trim(line).empty())
             lines.push_back(line);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             break;
         start = end + 1;
     }
     for (size_t i = 0; i < lines.size(); ++i)
-        Message(i == 0 ? "new soul: " + lines[i] : lines[i]);
+        EngineMessage(i == 0 ? torvbase::clsString("new soul: ") + ToCls(lines[i]) : ToCls(lines[i]));
     if (lines.empty()) {
         Message("new soul: ");
         return;
@@ -112,20 +115,20 @@ void clsChessApplication::CmdLoadSoul(const std::string& rest) {
         return;
     }
     // A soul line, or the name of a built-in soul alone.
-    std::string line(Trim(lines[0]));
-    if (line.find('=') == std::string::npos && !FindBuiltInSoul(line)) {
-        Message("unknown soul: " + line);
+    const std::string_view line = Trim(lines[0]);
+    if (line.find('=') == std::string_view::npos && !FindBuiltInSoul(line)) {
+        Message("unknown soul: " + std::string(line));
         return;
     }
     AbandonSearch();
-    if (line.find('=') == std::string::npos)
+    if (line.find('=') == std::string_view::npos)
         own->LoadSoul(ToCls(line));
     else
         own->ParseSoul(ToCls(line));
-    Message("soul " + ToStd(own->SoulName) + " loaded");
+    EngineMessage(torvbase::clsString("soul ") + own->SoulName + " loaded");
 }
 
-void clsChessApplication::CmdEpd(const std::string& rest) {
+void clsChessApplication::CmdEpd(std::string_view rest) {
     WordReader words(rest);
     std::string clock = words.Next();
     std::string file = words.Rest();
@@ -137,7 +140,7 @@ void clsChessApplication::CmdEpd(const std::string& rest) {
 
     std::string text;
     std::vector<std::string> tests;
-    if (console::LoadFile(file, text)) {
+    if (files::LoadFile(file, text)) {
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
@@ -165,7 +168,7 @@ void clsChessApplication::CmdEpd(const std::string& rest) {
     TestPosition(m_epdTests[0]);
 }
 
-void clsChessApplication::CmdMoves(const std::string& rest) {
+void clsChessApplication::CmdMoves(std::string_view rest) {
     std::string text;
     for (char c : rest)
         if (c != ':')
@@ -179,7 +182,7 @@ void clsChessApplication::CmdMoves(const std::string& rest) {
     } while (!words.AtEnd());
 }
 
-void clsChessApplication::CmdPlay(const std::string& rest) {
+void clsChessApplication::CmdPlay(std::string_view rest) {
     WordReader words(rest);
     std::string msWord = words.Next();
     std::string maxWord = words.Next();

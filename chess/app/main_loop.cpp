@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
 #include "chess/app/time_control.h"
 #include "chess/engines/engine_interface.h"
+#include "torvbase/clsstdinthread.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -26,36 +26,54 @@ int64_t NowMs() {
 
 }  // namespace
 
-std::string clsChessApplication::NextInputLine() {
+std::optional<torvbase::clsString> clsChessApplication::NextInputLine() {
     if (!m_heldLines.empty()) {
-        std::string line = std::move(m_heldLines.front());
+        torvbase::clsString line = std::move(m_heldLines.front());
         m_heldLines.pop_front();
         return line;
     }
-    return m_inputSource ? m_inputSource() : std::string();
+    return m_inputSource ? m_inputSource() : torvbase::clsString();
+}
+
+void clsChessApplication::EndOfInput() {
+    m_searchState = SearchIdle;
+    AbandonSearch();
+    m_quit = true;
 }
 
 void clsChessApplication::RunMainLoop() {
     while (!m_quit && !CancelRequested()) {
         SupervisePass();
         torvbase::platform::SleepMs(1);
-        std::string line = NextInputLine();
-        if (!line.empty() && HandleLine(line) == QuitProgram)
+        std::optional<torvbase::clsString> line = NextInputLine();
+        if (!line)
+            EndOfInput();
+        else if (!line->IsEmpty() && HandleLine(*line) == QuitProgram)
             m_quit = true;
     }
-    if (m_startReader && console::ReaderRunning())
-        console::CancelReader();
+    if (m_startReader && torvbase::StdInThread.IsRunning())
+        torvbase::StdInThread.Cancel();
     Message("end");
 }
 
-int clsChessApplication::HandleLine(const std::string& line) {
+namespace {
+
+// The first word and the rest of a line, as the handlers take them.
+std::pair<torvbase::clsString, torvbase::clsString> WordAndRest(std::string_view line) {
+    auto [word, rest] = SplitFirstWord(line);
+    return {ToCls(word), ToCls(rest)};
+}
+
+}  // namespace
+
+int clsChessApplication::HandleLine(const torvbase::clsString& line) {
     // A CR left by a GUI on another platform is not part of the command.
-    std::string clean = line;
+    std::string_view clean = View(line);
     while (!clean.empty() && (clean.back() == '\r' || clean.back() == '\n'))
-        clean.pop_back();
+        clean.remove_suffix(1);
     if (clean.empty())
         return HandledOk;
-    auto [word, rest] = SplitFirstWord(clean);
+    auto [word, rest] = WordAndRest(clean);
     switch (Protocol()) {
         case clsEngineInterface::ProtocolXBoard:
             return HandleXBoardCommand(word, rest, false);
@@ -66,8 +84,8 @@ int clsChessApplication::HandleLine(const std::string& line) {
     }
 }
 
-void clsChessApplication::ExecuteCommand(const std::string& line) {
-    auto [word, rest] = SplitFirstWord(line);
+void clsChessApplication::ExecuteCommand(const torvbase::clsString& line) {
+    auto [word, rest] = WordAndRest(View(line));
     switch (Protocol()) {
         case clsEngineInterface::ProtocolXBoard:
             HandleXBoardCommand(word, rest, false);
@@ -114,7 +132,8 @@ void clsChessApplication::ResultStep(int64_t now) {
     m_stopReceived = false;
     PeriodicOutput();
     int score = 0;
-    std::string move = ToStd(m_engine->GetBestMove(true, score));
+    const torvbase::clsString best = m_engine->GetBestMove(true, score);
+    const std::string move = ToStd(best);
     if (m_searchState == EpdTestRun) {
         if (!move.empty())
             JudgeEpdAnswer(ProtocolMoveText(move));
@@ -139,13 +158,13 @@ void clsChessApplication::ResultStep(int64_t now) {
     std::string sent = ProtocolMoveText(move);
     int64_t elapsed = now - m_thinkStart + 1;
     m_ownTimeLeft = ClockSub(ClockAdd(m_ownTimeLeft, m_increment), elapsed);
-    Message(ToStd(m_engine->Statistics(static_cast<int>(elapsed))));
+    EngineMessage(m_engine->Statistics(static_cast<int>(elapsed)));
     if (Protocol() == clsEngineInterface::ProtocolXBoard) {
-        std::string before = CurrentFen();
-        if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(ToCls(move))) {
+        torvbase::clsString before = CurrentFen();
+        if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(best)) {
             m_positionHistory.push_back(before);
             ++m_gameMoves.halfMoves;
-            std::string after = ToStd(m_engine->GetPositionText());
+            torvbase::clsString after = m_engine->GetPositionText();
             std::lock_guard<std::mutex> lock(m_fenMutex);
             m_rememberedFen = after;
         }
@@ -184,7 +203,7 @@ bool clsChessApplication::StartThinking() {
     if (m_fixedMoveTime > 0 && !in.epdRun)
         think = m_fixedMoveTime;
 
-    std::string fen = ToStd(m_engine->GetPositionText());
+    torvbase::clsString fen = m_engine->GetPositionText();
     {
         std::lock_guard<std::mutex> lock(m_fenMutex);
         m_rememberedFen = fen;
@@ -212,7 +231,7 @@ void clsChessApplication::TestPosition(const std::string& line) {
         return;
     AbandonSearch();
     Message("testing: " + line);
-    SetPosition(line);
+    SetPosition(ToCls(line));
     StartThinking();
 }
 
@@ -220,12 +239,16 @@ std::vector<std::string> clsChessApplication::EpdMoves(const char* operation) {
     // The moves an EPD operation ("bm", "am") lists, as keys of the engine's
     // coordinate texts; texts that name no legal move are left out.
     std::vector<std::string> keys;
-    std::string list = ToStd(m_engine->EpdOperations.Get(operation));
-    std::replace(list.begin(), list.end(), ',', ' ');
-    for (const std::string& word : SplitBlanks(list)) {
-        std::string move = ToStd(m_engine->ParseMoveText(ToCls(word)));
-        if (!move.empty())
-            keys.push_back(MoveKey(move));
+    const torvbase::clsString list = m_engine->EpdOperations.Get(operation);
+    const std::string_view text = View(list);
+    constexpr std::string_view separators = " \t,";
+    for (size_t at = text.find_first_not_of(separators); at != std::string_view::npos;
+         at = text.find_first_not_of(separators, at)) {
+        const size_t end = std::min(text.find_first_of(separators, at), text.size());
+        const torvbase::clsString move = m_engine->ParseMoveText(ToCls(text.substr(at, end - at)));
+        if (!move.IsEmpty())
+            keys.push_back(MoveKey(View(move)));
+        at = end;
     }
     return keys;
 }
@@ -260,12 +283,12 @@ void clsChessApplication::JudgeEpdAnswer(const std::string& move) {
 void clsChessApplication::PeriodicOutput() {
     if (!m_post || !m_engine)
         return;
-    std::string text = ToStd(m_engine->GetInfoLine());
-    if (text.empty())
+    const torvbase::clsString text = m_engine->GetInfoLine();
+    if (text.IsEmpty())
         return;
     switch (Protocol()) {
         case clsEngineInterface::ProtocolXBoard:
-            WriteLine(text);
+            WriteText(text);
             break;
         case clsEngineInterface::ProtocolUci: {
             int score = 0;

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
+#include "chess/engines/game_result.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -17,18 +18,9 @@ using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 using torvbase::text::View;
 
-namespace {
-
-// Result flags of the checking engine's game state.
-constexpr unsigned DecisiveBit = 0x2;
-constexpr unsigned WhiteWonBit = 0x4;
-constexpr unsigned DrawBit = 0x200;
-
-}  // namespace
-
 int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
                                   const std::string& startFen) {
-    clsEngineVelmora* checker = NewVelmora(nullptr, console::Writer());
+    clsEngineVelmora* checker = NewVelmora(nullptr, &torvbase::ConsoleOutput);
     clsEngineInterface& judge = *checker;
 
     a->SetPositionText(ToCls(startFen));
@@ -55,16 +47,16 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
         mover->Join();
         int score = 0;
         const torvbase::clsString move = ToCls(apptext::ProtocolMoveText(View(mover->GetBestMove(true, score))));
-        console::Write(m_console, ToStd(move) + " ", false);
+        m_console->Write(move + " ", false);
         if (!move.IsEmpty())
             judge.PlayMoveText(move);
-        unsigned state = static_cast<unsigned>(checker->GameState());
-        if (state & DecisiveBit) {
-            result = (state & WhiteWonBit) ? 1 : -1;
+        const int state = checker->GameState();
+        if (state & RESULT_DECISIVE) {
+            result = (state & RESULT_WHITE_WON) ? 1 : -1;
             decided = true;
             break;
         }
-        if (state & DrawBit) {
+        if (state & RESULT_DRAW) {
             result = 0;
             decided = true;
             break;
@@ -78,7 +70,7 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
             if (keys[i] == key && ++same == 3)
                 break;
         if (same >= 3) {
-            console::Write(m_console, "REPT ", false);
+            m_console->Write("REPT ", false);
             result = 0;
             break;
         }
@@ -88,12 +80,12 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
         ++halfMoves;
     }
     if (decided) {
-        console::Write(m_console, " win " + std::to_string(result), true);
+        m_console->Write(ToCls(" win " + std::to_string(result)), true);
         judge.ShowBoard();
         if (!whiteStarts)
             result = -result;
     }
-    console::Write(m_console, std::to_string(result), true);
+    m_console->Write(ToCls(std::to_string(result)), true);
     DeleteEngine(checker);
     return result;
 }

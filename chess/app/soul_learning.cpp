@@ -4,14 +4,15 @@
 #include <memory>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
+#include "chess/app/folder_files.h"
 #include "chess/app/learning_file.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/learning.h"
 #include "chess/games/player.h"
 #include "chess/games/tourney.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/random.h"
 #include "torvbase/text.h"
@@ -53,12 +54,15 @@ bool clsChessApplication::LearningStopAsked() {
     if (m_quit || CancelRequested())
         return true;
     for (;;) {
-        std::string line = m_inputSource ? m_inputSource() : std::string();
-        if (line.empty())
+        std::optional<torvbase::clsString> next = m_inputSource ? m_inputSource() : torvbase::clsString();
+        if (!next) {
+            m_quit = true;
+            return true;
+        }
+        torvbase::clsString line = std::move(*next);
+        if (line.IsEmpty())
             return false;
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        if (EqualsNoCase(SplitFirstWord(line).first, "quit")) {
+        if (EqualsNoCase(SplitFirstWord(torvbase::text::View(line)).first, "quit")) {
             m_quit = true;
             return true;
         }
@@ -111,7 +115,7 @@ int clsChessApplication::LearnRandomSouls() {
     return 0;
 }
 
-void clsChessApplication::CmdLearn(const std::string& rest) {
+void clsChessApplication::CmdLearn(std::string_view rest) {
     WordReader words(rest);
     const std::string file = words.Next();
     const int generations = LeadingInt32(words.Next());
@@ -139,7 +143,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
     const std::string gamesPath = learnfile::BesideFile(file, gamesFile);
     std::string text;
     std::vector<std::string> bookLines;
-    if (console::LoadFile(gamesPath, text))
+    if (files::LoadFile(gamesPath, text))
         for (std::string& line : learnfile::SplitLines(text))
             if (!Trim(line).empty())
                 bookLines.push_back(std::move(line));
@@ -152,7 +156,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
 
     // The stored generations.
     std::vector<std::string> stored;
-    if (console::LoadFile(file, text))
+    if (files::LoadFile(file, text))
         stored = learnfile::SplitLines(text);
     const learnfile::ResumePoint resume = learnfile::FindResume(stored);
     const std::vector<std::string> block = learnfile::BlockLines(stored, resume);
@@ -160,9 +164,9 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
         std::string joined;
         for (size_t i = 0; i < stored.size(); ++i)
             joined += (i ? "\n" : "") + stored[i];
-        console::Write(m_console, joined, true);
+        m_console->Write(ToCls(joined), true);
     }
-    console::Write(m_console, "---------------------", true);
+    m_console->Write("---------------------", true);
 
     // The players; a resumed one takes name, score and soul from the block.
     torvbase::clsCollection<clsPlayer> players;
@@ -186,13 +190,13 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
             // New players (and those beyond the stored block): odd ones get a random soul.
             engine->RandomSoul();
         }
-        console::Write(m_console, std::to_string(j) + ":\t" + Str(engine->SoulText()), true);
+        m_console->Write(ToCls(std::to_string(j) + ":\t") + engine->SoulText(), true);
         players.Add(player);
     }
     if (resume.generation > 0) {
         RankPlayers(players);
         for (int r = 0; r < players.Count; ++r)
-            console::Write(m_console, "\t" + std::to_string(r + 1) + "\t" + Str(players.GetItemAt(r)->ToString()), true);
+            m_console->Write(ToCls("\t" + std::to_string(r + 1) + "\t") + players.GetItemAt(r)->ToString(), true);
     }
 
     bool stop = false;
@@ -223,7 +227,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
                     break;
                 }
                 m_engine->ShowBoard();
-                console::Write(m_console, "\r\nGeneration " + std::to_string(g) + "\r\n", true);
+                m_console->Write(ToCls("\r\nGeneration " + std::to_string(g) + "\r\n"), true);
                 Message(std::to_string(i + 1) + "-" + std::to_string(j + 1) + " '" + Str(pi->Name) + "' " +
                         std::to_string(pi->Score()) + " vs '" + Str(pj->Name) + "' " + std::to_string(pj->Score()));
                 int r = PlayGame(pi->Engine, pj->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
@@ -243,7 +247,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
             break;
 
         RankPlayers(players);
-        console::Write(m_console, "", true);
+        m_console->Write("", true);
         std::vector<std::string> texts;
         for (int r = 0; r < players.Count; ++r) {
             clsPlayer* p = players.GetItemAt(r);
@@ -252,7 +256,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
         }
         const std::string ranking = learnfile::RankingBlock(g, texts);
         ToCls(ranking).SaveToFile(ToCls(learnfile::GenerationFileName(file, g)), true);
-        console::AppendToFile(file, ranking);
+        files::AppendToFile(file, ranking);
         Message("----------------------------------");
         Message(Str(players.GetItemAt(0)->Engine->SoulText()));
         Message("----------------------------------");

@@ -2,10 +2,12 @@
 
 namespace trvChess::apptext {
 
+using torvbase::text::Blanks;
+
 namespace {
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return Blanks.find(c) != std::string_view::npos;
 }
 
 // Position of keyword as a whole word (bounded by blanks or the ends),
@@ -27,11 +29,11 @@ size_t FindWord(std::string_view text, std::string_view keyword, size_t from = 0
 
 }  // namespace
 
-std::pair<std::string, std::string> SplitFirstWord(std::string_view line) {
+std::pair<std::string_view, std::string_view> SplitFirstWord(std::string_view line) {
     size_t blank = line.find(' ');
     if (blank == std::string_view::npos)
-        return {std::string(line), std::string()};
-    return {std::string(line.substr(0, blank)), std::string(line.substr(blank + 1))};
+        return {line, std::string_view()};
+    return {line.substr(0, blank), line.substr(blank + 1)};
 }
 
 std::string WordReader::Next() {

@@ -20,9 +20,10 @@ using torvbase::text::StartsWithNoCase;
 using torvbase::text::ToLower;
 using torvbase::text::Trim;
 
-// Splits at the first blank: the word before it and everything after it.
-// "go  depth" gives {"go", " depth"}; a leading blank gives an empty word.
-std::pair<std::string, std::string> SplitFirstWord(std::string_view line);
+// Splits at the first blank: the word before it and everything after it
+// (views into the line). "go  depth" gives {"go", " depth"}; a leading blank
+// gives an empty word.
+std::pair<std::string_view, std::string_view> SplitFirstWord(std::string_view line);
 
 // Reads words one at a time at single blanks; two blanks in a row give an
 // empty word.  Rest() is the unread text, unchanged.

@@ -10,9 +10,9 @@ namespace trvChess {
 using namespace apptext;
 using torvbase::text::ToCls;
 
-void clsChessApplication::CmdTourney(const std::string& rest) {
+void clsChessApplication::CmdTourney(std::string_view rest) {
     Message("tourney command...");
-    std::string file = rest.substr(0, rest.find(' '));
+    std::string file(rest.substr(0, rest.find(' ')));
     if (file.empty())
         file = tourneyFile;
     if (file.empty()) {

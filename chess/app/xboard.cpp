@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
+#include "chess/app/folder_files.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
@@ -16,34 +16,36 @@ namespace trvChess {
 using namespace apptext;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
+using torvbase::text::View;
 
 using Engine = clsEngineInterface;
 
 namespace {
 
-bool IsMoveWord(const std::string& word) {
+bool IsMoveWord(std::string_view word) {
     return word.size() >= 2 && word[1] >= '1' && word[1] <= '8';
 }
 
 }  // namespace
 
-int clsChessApplication::HandleXBoardCommand(const std::string& word, const std::string& rest, bool echo) {
+int clsChessApplication::HandleXBoardCommand(const torvbase::clsString& word, const torvbase::clsString& rest,
+                                             bool echo) {
     if (!m_engine)
         return DispatchConsoleCommand(word, rest);
     if (echo)
-        Message("XBoard_Command: " + word + "\t" + rest);
+        EngineMessage(torvbase::clsString("XBoard_Command: ") + word + "\t" + rest);
     if (!m_logFileName.empty())
-        console::AppendToFile(m_logFileName, word + "\t" + rest + "\n");
+        (word + "\t" + rest + "\n").SaveToFile(ToCls(m_logFileName), false);
 
-    if (EqualsNoCase(word, "usermove"))
-        return XBoardUserMove(std::string(Trim(rest)));
-    if (IsMoveWord(word))
+    auto is = [&](const char* w) { return EqualsNoCase(View(word), w); };
+    if (is("usermove"))
+        return XBoardUserMove(ToCls(Trim(View(rest))));
+    if (IsMoveWord(View(word)))
         return XBoardUserMove(word);
 
-    auto is = [&](const char* w) { return EqualsNoCase(word, w); };
     if (is("uci")) {
         m_engine->Protocol = Engine::ProtocolUci;
-        WriteLine("id name " + ToStd(m_engine->GetName()));
+        WriteText(torvbase::clsString("id name ") + m_engine->GetName());
         WriteLine("uciok");
         return HandledOk;
     }
@@ -63,7 +65,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     if (is("accepted") || is("rejected") || is("variant") || is("ics") || is("easy") || is("hard"))
         return HandledOk;
     if (is("ping")) {
-        m_pendingPing = rest;
+        m_pendingPing = ToStd(rest);
         // Answered as soon as no search is under way: after its move otherwise.
         if (!m_searchPending && !IsEngineThinking())
             SendPendingPong();
@@ -107,22 +109,22 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("level")) {
-        XBoardLevel(rest);
+        XBoardLevel(View(rest));
         return HandledOk;
     }
     if (is("sd")) {
-        int depth = rest.empty() ? 2 : LeadingInt32(rest);
+        int depth = rest.IsEmpty() ? 2 : LeadingInt32(View(rest));
         m_engine->SetDepth(depth);
         return HandledOk;
     }
     if (is("time")) {
-        m_ownTimeLeft = ClockMul(LeadingInt(rest), 10);
+        m_ownTimeLeft = ClockMul(LeadingInt(View(rest)), 10);
         m_clockFromGui = true;
         Message("engine time set to " + std::to_string(m_ownTimeLeft) + " ms");
         return HandledOk;
     }
     if (is("otim")) {
-        m_opponentTimeLeft = ClockMul(LeadingInt(rest), 10);
+        m_opponentTimeLeft = ClockMul(LeadingInt(View(rest)), 10);
         Message("opponent time set to " + std::to_string(m_opponentTimeLeft) + " ms");
         return HandledOk;
     }
@@ -131,7 +133,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
     if (is("result")) {
         m_searchState = SearchIdle;
         AbandonSearch();
-        Message("result " + rest);
+        EngineMessage(torvbase::clsString("result ") + rest);
         return HandledOk;
     }
     if (is("setboard")) {
@@ -159,7 +161,7 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("name")) {
-        WriteLine(ToStd(m_engine->GetName()));
+        WriteText(m_engine->GetName());
         return HandledOk;
     }
     if (is("rating")) {
@@ -171,42 +173,43 @@ int clsChessApplication::HandleXBoardCommand(const std::string& word, const std:
         return HandledOk;
     }
     if (is("memory")) {
-        m_engine->SetOption("memory", ToCls(rest));
+        m_engine->SetOption("memory", rest);
         if (!IsEngineThinking())
-            SetMemory(rest.empty() ? m_hashSize : LeadingInt32(rest));
+            SetMemory(rest.IsEmpty() ? m_hashSize : LeadingInt32(View(rest)));
         return HandledOk;
     }
     if (is("option")) {
-        size_t eq = rest.find('=');
-        if (eq == std::string::npos)
-            m_engine->SetOption(ToCls(rest), torvbase::clsString());
+        std::string_view text = View(rest);
+        size_t eq = text.find('=');
+        if (eq == std::string_view::npos)
+            m_engine->SetOption(rest, torvbase::clsString());
         else
-            m_engine->SetOption(ToCls(rest.substr(0, eq)), ToCls(rest.substr(eq + 1)));
+            m_engine->SetOption(ToCls(text.substr(0, eq)), ToCls(text.substr(eq + 1)));
         return HandledOk;
     }
     if (is("cores")) {
-        m_engine->SetOption("cores", ToCls(rest));
+        m_engine->SetOption("cores", rest);
         return HandledOk;
     }
     if (is("perft") || is("divide")) {
-        XBoardPerft(rest, is("divide"));
+        CountPerft(View(rest), is("divide"));
         return HandledOk;
     }
     return DispatchConsoleCommand(word, rest);
 }
 
-int clsChessApplication::XBoardUserMove(const std::string& move) {
+int clsChessApplication::XBoardUserMove(const torvbase::clsString& move) {
     // A move is never played under a running search.
     bool wasPlaying = m_searchState == EnginePlaysWhite || m_searchState == EnginePlaysBlack;
     AbandonSearch();
-    std::string before = CurrentFen();
-    if (!m_engine->PlayMoveText(ToCls(move))) {
-        WriteLine("Illegal move: " + move);
+    torvbase::clsString before = CurrentFen();
+    if (!m_engine->PlayMoveText(move)) {
+        WriteText(torvbase::clsString("Illegal move: ") + move);
         return HandledStarted;
     }
     m_positionHistory.push_back(before);
     ++m_gameMoves.halfMoves;
-    std::string after = ToStd(m_engine->GetPositionText());
+    torvbase::clsString after = m_engine->GetPositionText();
     {
         std::lock_guard<std::mutex> lock(m_fenMutex);
         m_rememberedFen = after;
@@ -223,7 +226,7 @@ bool clsChessApplication::TakeBack(int halfMoves) {
     // Taking a move back goes on with the same game.
     GameMoves game = m_gameMoves;
     for (int i = 0; i < halfMoves && !m_positionHistory.empty(); ++i) {
-        std::string fen = m_positionHistory.back();
+        torvbase::clsString fen = m_positionHistory.back();
         m_positionHistory.pop_back();
         SetPosition(fen);
         if (game.halfMoves > 0)
@@ -235,15 +238,11 @@ bool clsChessApplication::TakeBack(int halfMoves) {
     return any;
 }
 
-void clsChessApplication::XBoardLevel(const std::string& rest) {
-    WordReader words(rest);
-    std::string mps = words.Next();
-    std::string base = words.Next();
-    std::string inc = words.Next();
-    int64_t m = LeadingInt(mps);
-    m_movesPerPeriod = m < 0 ? 0 : m;
-    m_baseTime = ClockToSeconds(base) * 1000;
-    m_increment = ClockMul(LeadingInt(inc), 1000);
+void clsChessApplication::XBoardLevel(std::string_view rest) {
+    const LevelLimits level = ParseLevel(rest);
+    m_movesPerPeriod = level.movesPerPeriod;
+    m_baseTime = level.baseMs;
+    m_increment = level.incrementMs;
     m_ownTimeLeft = m_opponentTimeLeft = m_baseTime;
 }
 
@@ -261,31 +260,33 @@ void clsChessApplication::XBoardBookMoves() {
         WriteLine(" no book moves found\n\n");
 }
 
-void clsChessApplication::XBoardPerft(const std::string& rest, bool divide) {
+void clsChessApplication::CountPerft(std::string_view rest, bool divide) {
     AbandonSearch();
     int depth = LeadingInt32(WordReader(rest).Next());
     int64_t start = torvbase::platform::ProcessClockMs();
     bool stopped = false;
-    std::vector<std::string> held;
-    uint64_t count = CountBesideInput(depth, divide, stopped, held);
+    uint64_t count = CountBesideInput(depth, divide, stopped);
     uint64_t ms = static_cast<uint64_t>(torvbase::platform::ProcessClockMs() - start);
     if (!divide && !stopped)
         WriteLine("Nodes: " + std::to_string(count) + ", Time: " + std::to_string(ms) +
                   " ms, Nodes/s: " + std::to_string(count * 1000 / (ms + 1)));
-    for (const std::string& line : held) {
-        if (HandleLine(line) == QuitProgram) {
-            m_quit = true;
-            break;
-        }
-    }
+}
+
+bool clsChessApplication::EndsACount(const torvbase::clsString& line) const {
+    std::string_view word = SplitFirstWord(View(line)).first;
+    auto is = [&](const char* w) { return EqualsNoCase(word, w); };
+    if (is("quit"))
+        return true;
+    if (Protocol() == Engine::ProtocolUci)
+        return is("stop");
+    return is("?") || is("new") || is("force");
 }
 
 // A count can take forever (perft 200), so it runs on a thread of its own
-// while the input is read: a ping waits for the count, any other line (quit,
-// the end of the input, a command that needs the engine) ends it first. The
-// lines read are handed back in their order.
-uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& stopped,
-                                               std::vector<std::string>& held) {
+// while the input is read. The lines read wait for the count, in their order,
+// in front of the lines still to come; one that must end the count (quit, a
+// stop word) ends it first. The end of the input lets the count finish.
+uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& stopped) {
     std::atomic<bool> done{false};
     uint64_t count = 0;
     std::thread worker;
@@ -297,22 +298,31 @@ uint64_t clsChessApplication::CountBesideInput(int depth, bool divide, bool& sto
     } catch (...) {
         return m_engine->Perft(depth, divide);  // no thread to spare: count here
     }
+    std::vector<torvbase::clsString> held;
+    bool ended = false;
     while (!done.load()) {
         torvbase::platform::SleepMs(1);
         if (stopped) {
             m_engine->RequestStop();  // again: a request before the count began is lost
             continue;
         }
-        std::string line = NextInputLine();
-        if (line.empty())
+        if (ended)
             continue;
-        held.push_back(line);
-        if (!EqualsNoCase(SplitFirstWord(line).first, "ping")) {
+        std::optional<torvbase::clsString> line = NextInputLine();
+        if (!line) {
+            ended = true;
+            continue;
+        }
+        if (line->IsEmpty())
+            continue;
+        held.push_back(*line);
+        if (EndsACount(*line)) {
             stopped = true;
             m_engine->RequestStop();
         }
     }
     worker.join();
+    m_heldLines.insert(m_heldLines.begin(), held.begin(), held.end());
     return count;
 }
 

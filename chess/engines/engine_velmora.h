@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "chess/engines/game_result.h"
 #include "chess/engines/search.h"
 #include "chess/engines/souls.h"
 #include "chess/engines/tt.h"
@@ -14,26 +15,6 @@
 #include "torvbase/clstimer.h"
 
 namespace trvChess {
-
-// Result bits of a game (shared with the games of the tournament code).
-enum ResultFlags : int {
-    RESULT_UNFINISHED = 0x1,
-    RESULT_DECISIVE = 0x2,
-    RESULT_WHITE_WON = 0x4,
-    RESULT_BLACK_WON = 0x8,
-    RESULT_MATE = 0x10,
-    RESULT_FORFEIT = 0x20,
-    RESULT_RESIGN = 0x40,
-    RESULT_ADJUDICATION = 0x80,
-    RESULT_ILLEGAL_MOVE = 0x100,
-    RESULT_DRAW = 0x200,
-    RESULT_FIFTY_MOVES = 0x400,
-    RESULT_REPETITION = 0x800,
-    RESULT_STALEMATE = 0x1000,
-    RESULT_INSUFFICIENT = 0x2000,
-    RESULT_CRASHED = 0x4000,
-    RESULT_ABORTED = 0x8000,
-};
 
 inline constexpr char DefaultBookFile[] = "velmora.vbk";
 

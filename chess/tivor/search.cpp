@@ -245,7 +245,9 @@ void TivorSortRoot(TivorBlock& b) {
     }
 }
 
-void TivorSearchCommand(TivorBlock& b) {
+namespace {
+
+void Deepen(TivorBlock& b) {
     b.bestMove = TivorMove{};
     TivorStore(b.bestScore, 0);
     TivorStore(b.depth, 2);
@@ -279,6 +281,15 @@ void TivorSearchCommand(TivorBlock& b) {
         EndStep(b, depth);
     }
     if (!completed) PublishFallback(b, unwound);
+}
+
+}  // namespace
+
+void TivorSearchCommand(TivorBlock& b) {
+    Deepen(b);
+    // A walk that a stop unwound, or that ended on a decisive root move,
+    // leaves that move made on the root's board: the position is the one set.
+    Restore(b, TivorRootNode);
 }
 
 const TivorMove* TivorFindMoveText(TivorBlock& b) {

@@ -1,16 +1,13 @@
 #include "orvalle/archive/clstabledefinition.h"
 
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle {
 
-namespace {
+using torvbase::text::Trimmed;
 
-clsString Trimmed(const clsString& s) {
-    clsString t(s);
-    t.TrimChar(' ', true, false);
-    return t;
-}
+namespace {
 
 // The quote character of a piece: its first character when that is a
 // quote, otherwise the single quote.

@@ -8,8 +8,11 @@
 #include "orvalle/archive/sqltext.h"
 #include "qzodbc/odbc_database.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle {
+
+using torvbase::text::Trimmed;
 
 namespace {
 
@@ -21,12 +24,6 @@ const torvbase::clsCStrings& InsertKeywords() {
 const std::vector<const char*>& UpdateKeywords() {
     static const std::vector<const char*> keywords = {"update", "set", "order by", "where"};
     return keywords;
-}
-
-clsString Trimmed(const clsString& s) {
-    clsString t(s);
-    t.TrimChar(' ', true, false);
-    return t;
 }
 
 }  // namespace

@@ -3,20 +3,15 @@
 #include <cstddef>
 
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle::sql {
 
 namespace ascii = torvbase::ascii;
+using torvbase::text::IsBlankOrLineEnd;
+using torvbase::text::Trimmed;
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-clsString Trimmed(const clsString& s) {
-    clsString t(s);
-    t.TrimChar(' ', true, false);
-    return t;
-}
 
 // Case-blind match of the keyword at p (an inner blank of the keyword matches
 // one blank), at word boundaries. Returns the length matched, 0 when none.
@@ -79,7 +74,7 @@ clsString NormaliseStatement(const clsString& text) {
             if (c == open) open = '\0';
             continue;
         }
-        if (IsBlank(c)) {
+        if (IsBlankOrLineEnd(c)) {
             pendingBlank = true;
             continue;
         }

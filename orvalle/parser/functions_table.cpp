@@ -12,10 +12,12 @@
 #include "orvalle/parser/function_call.h"
 #include "orvalle/parser/parser_owner.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle::detail {
 
 namespace ascii = torvbase::ascii;
+using torvbase::text::Trimmed;
 
 namespace {
 
@@ -83,12 +85,6 @@ bool IsDigits(const clsString& s) {
 }
 
 clsString Literal(const clsString& value) { return value.Quote('\''); }
-
-clsString Trimmed(const clsString& s) {
-    clsString t(s);
-    t.TrimChar(' ', true, false);
-    return t;
-}
 
 // Builds the condition of FGETX, FGETF and FGETV: names and values in turn.
 // Names come from the list when there is one, else from the parameters.

@@ -65,19 +65,22 @@ TEST_F(PipeReader, BlankLinesNeverReachTheQueueAndOrderIsKept) {
     EXPECT_EQ(Next(50), "");
 }
 
-TEST_F(PipeReader, EndOfInputQueuesQuitOnceAndEnds) {
-    Send("go depth 3\nstop");
-    pf::CloseFd(ends[1]);
+TEST_F(PipeReader, EndOfInputIsMarkedNotQueued) {
+    Send("go depth 3\nquit\nstop");
     EXPECT_EQ(Next(), "go depth 3");
+    EXPECT_FALSE(reader->InputEnded()) << "the input is still open";
+    pf::CloseFd(ends[1]);
+    EXPECT_EQ(Next(), "quit") << "a typed quit is a line like any other";
     EXPECT_EQ(Next(), "stop") << "the unterminated last line still arrives";
-    EXPECT_EQ(Next(), "quit");
     const auto until = pf::ProcessClockMs() + 2000;
     while (reader->IsRunning() && pf::ProcessClockMs() < until) pf::SleepMs(1);
     EXPECT_FALSE(reader->IsRunning());
-    EXPECT_EQ(Next(100), "") << "quit is queued once";
-    // Started again on the closed input it ends at once without a second quit.
+    EXPECT_TRUE(reader->InputEnded());
+    EXPECT_EQ(Next(100), "") << "the end queues no line";
+    // Started again on the closed input it ends at once, the end marked again.
     ASSERT_TRUE(reader->Start());
     reader->Join();
+    EXPECT_TRUE(reader->InputEnded());
     EXPECT_EQ(Next(50), "");
 }
 
@@ -87,12 +90,18 @@ TEST_F(PipeReader, CancelStopsAWaitingReaderQuickly) {
     EXPECT_TRUE(reader->Cancel());
     EXPECT_LT(pf::ProcessClockMs() - before, 150);
     EXPECT_FALSE(reader->IsRunning());
-    EXPECT_EQ(Next(20), "") << "a cancel is not an end of input";
+    EXPECT_EQ(Next(20), "");
+    EXPECT_FALSE(reader->InputEnded()) << "a cancel is not an end of input";
 }
 
-TEST_F(PipeReader, TextAfterANulByteIsDropped) {
-    Send(std::string("abc\0def\n", 8));
-    EXPECT_EQ(Next(), "abc");
+TEST_F(PipeReader, LinesWithANulByteAreRefusedAndCounted) {
+    const char bytes[] = "abc\0def\nisready\n\0\nnext\n";
+    Send(std::string(bytes, sizeof bytes - 1));
+    EXPECT_EQ(Next(), "isready");
+    EXPECT_EQ(Next(), "next") << "a line of a NUL alone is refused too";
+    EXPECT_EQ(reader->TakeNulLines(), 2);
+    EXPECT_EQ(reader->TakeNulLines(), 0);
+    EXPECT_EQ(reader->TakeRefusedLines(), 0) << "not counted as over-long";
 }
 
 TEST(StdInGlobal, ReadLineTakesFromTheProgramReaderQueue) {

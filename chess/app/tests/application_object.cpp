@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "chess/app/application.h"
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
+#include "chess/app/tests/move_checker.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/text.h"
-#include "chess/app/tests/move_checker.h"
 
 using namespace trvChess;
 using apptest::MoveChecker;
@@ -31,7 +31,7 @@ public:
     }
     ~Harness() { app->HandleLine("quit"); }
 
-    int Send(const std::string& line) { return app->HandleLine(line); }
+    int Send(const std::string& line) { return app->HandleLine(torvbase::text::ToCls(line)); }
 
     // Runs the loop's supervision until a line with the prefix is written.
     bool WaitFor(const std::string& prefix, std::string* found = nullptr, int timeoutMs = 30000) {
@@ -180,7 +180,7 @@ TEST(ApplicationObject, HistoryUndoAndRemove) {
         EXPECT_EQ(h.app->HistorySize(), 0u);
         MoveChecker start;
         start.SetPosition(StartFen);
-        EXPECT_EQ(apptext::SplitBlanks(h.app->CurrentFen())[0], apptext::SplitBlanks(start.Fen())[0]);
+        EXPECT_EQ(apptext::SplitBlanks(torvbase::text::View(h.app->CurrentFen()))[0], apptext::SplitBlanks(start.Fen())[0]);
 
         // a game: the engine's replies are recorded too; remove keeps playing
         h.Send("white");  // the engine plays Black
@@ -213,7 +213,7 @@ TEST(ApplicationObject, HistoryStartsAgainAtNewAndSetboard) {
     h.Send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     EXPECT_EQ(h.app->HistorySize(), 0u);
     h.Send("undo");
-    EXPECT_EQ(apptext::SplitBlanks(h.app->CurrentFen())[0], "4k3/8/8/8/8/8/4P3/4K3");
+    EXPECT_EQ(apptext::SplitBlanks(torvbase::text::View(h.app->CurrentFen()))[0], "4k3/8/8/8/8/8/4P3/4K3");
 }
 
 TEST(ApplicationObject, AbandonedSearchMoveIsNeverPlayed) {
@@ -286,8 +286,8 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine) {
         {StartFen, 0, 0, nullptr},                                   // nothing played
     };
     for (const Case& c : cases) {
-        clsEngineVelmora* a = NewVelmora(nullptr, console::Writer());
-        clsEngineVelmora* b = NewVelmora(nullptr, console::Writer());
+        clsEngineVelmora* a = NewVelmora(nullptr, &torvbase::ConsoleOutput);
+        clsEngineVelmora* b = NewVelmora(nullptr, &torvbase::ConsoleOutput);
         testing::internal::CaptureStdout();
         int result = h.app->PlayGame(a, b, 200, c.maxMoves, c.fen);
         std::string out = testing::internal::GetCapturedStdout();
@@ -323,8 +323,8 @@ TEST(ApplicationObject, FailureInTheLoopEndsWithAnErrorAndStatusOne) {
         SCOPED_TRACE(c.what);
         Harness h;
         size_t next = 0;
-        h.app->SetInputSource([&]() -> std::string {
-            if (next < c.lines.size()) return c.lines[next++];
+        h.app->SetInputSource([&]() -> std::optional<torvbase::clsString> {
+            if (next < c.lines.size()) return torvbase::text::ToCls(c.lines[next++]);
             throw std::runtime_error("input lost");
         });
         h.app->Run();

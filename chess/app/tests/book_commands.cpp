@@ -2,11 +2,11 @@
 // books that the test builds from a few games.
 #include <gtest/gtest.h>
 
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
-#include "chess/engines/engine_velmora.h"
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/temp_folder.h"
+#include "chess/engines/engine_velmora.h"
+#include "torvbase/clstsafeoutput.h"
 
 using apptest::EngineProcess;
 using apptest::TempFolder;
@@ -16,7 +16,7 @@ namespace {
 // A book of three short games, saved as name; returns its entry count.
 size_t WriteBook(const TempFolder& folder, const std::string& name) {
     using namespace trvChess;
-    clsEngineVelmora* e = NewVelmora(nullptr, console::Writer());
+    clsEngineVelmora* e = NewVelmora(nullptr, &torvbase::ConsoleOutput);
     clsBook book;
     book.AddGame(e, "e2e4 e7e5 g1f3 b8c6 f1b5", 2, 0);
     book.AddGame(e, "e2e4 c7c5 g1f3 d7d6", 0, 2);

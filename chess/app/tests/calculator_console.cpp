@@ -92,6 +92,29 @@ TEST(CalculatorConsole, ExitReturnsToTheProtocolInAnyCase) {
     }
 }
 
+TEST(CalculatorConsole, ProtocolWordsAreFormulasThere) {
+    TempFolder folder;
+    auto p = StartConsole(folder);
+    for (const char* word : {"quit", "QUIT", "isready", "stop"}) {
+        const std::string line = Result(*p, word);
+        EXPECT_NE(line.find("Unknown variable"), std::string::npos) << word << ": " << line;
+    }
+    EXPECT_EQ(Result(*p, "2*3"), "6\t[Ok]") << "the console goes on after quit";
+    EXPECT_FALSE(p->HasExited());
+    for (const std::string& l : p->AllLines())
+        EXPECT_NE(l, "readyok");
+}
+
+TEST(CalculatorConsole, ALineWithANulByteIsRefusedByName) {
+    TempFolder folder;
+    auto p = StartConsole(folder);
+    ASSERT_TRUE(p->Send(std::string("'x\0y'", 5)));
+    EXPECT_TRUE(p->WaitForLine("info string error: input line with a NUL byte refused"));
+    EXPECT_EQ(Result(*p, "'x' & 'y'"), "xy\t[Ok]");
+    for (const std::string& l : p->AllLines())
+        EXPECT_EQ(l.find("Missing"), std::string::npos) << "the cut line was computed: " << l;
+}
+
 TEST(CalculatorConsole, EndOfInputEndsTheProgram) {
     TempFolder folder;
     auto p = StartConsole(folder);

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "chess/app/console_bridge.h"
 #include "chess/app/engine_kinds.h"
 #include "chess/engines/engine_velmora.h"
+#include "torvbase/clstsafeoutput.h"
 #include "torvbase/text.h"
 
 namespace apptest {
 
 class MoveChecker {
 public:
-    MoveChecker() : engine_(trvChess::NewVelmora(nullptr, trvChess::console::Writer())) {}
+    MoveChecker() : engine_(trvChess::NewVelmora(nullptr, &torvbase::ConsoleOutput)) {}
     ~MoveChecker() { trvChess::DeleteEngine(engine_); }
     MoveChecker(const MoveChecker&) = delete;
     MoveChecker& operator=(const MoveChecker&) = delete;

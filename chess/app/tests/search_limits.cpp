@@ -4,6 +4,7 @@
 // period, perft that can be stopped, and repetitions of the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ostream>
 #include <regex>
@@ -274,46 +275,100 @@ TEST_P(SearchLimits, UciShowsTheFullMoveNumber) {
     Answer();
 }
 
-TEST_P(SearchLimits, PerftEndsOnQuitOrANewCommand) {
+// Lines that come while a count runs wait for it; only quit and the stop
+// words of the protocol end it.
+TEST_P(SearchLimits, LinesDuringAPerftWaitForIt) {
     XBoard();
     ASSERT_TRUE(process->Send("new"));
-    // A ping waits for the count; a command that needs the engine ends it.
-    ASSERT_TRUE(process->Send("perft 200"));
-    ASSERT_TRUE(process->Send("ping 77"));
-    EXPECT_FALSE(process->WaitForLine("pong 77", 300));
+    ASSERT_TRUE(process->Send("perft 5"));
     ASSERT_TRUE(process->Send("setboard 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"));
-    EXPECT_TRUE(process->WaitForLine("pong 77", 5000));
     ASSERT_TRUE(process->Send("perft 2"));
     std::string line;
     ASSERT_TRUE(process->WaitForPrefix("Nodes: ", &line));
-    EXPECT_EQ(line.rfind("Nodes: 191, ", 0), 0u) << "the stopped count is no result: " << line;
+    EXPECT_EQ(line.rfind("Nodes: 4865609, ", 0), 0u) << "the first count ran to its end: " << line;
+    ASSERT_TRUE(process->WaitForPrefix("Nodes: ", &line));
+    EXPECT_EQ(line.rfind("Nodes: 191, ", 0), 0u) << "then the position was set: " << line;
 
-    // A count ended by another count, which the next command ends.
+    ASSERT_TRUE(process->Send("perft 200"));
+    ASSERT_TRUE(process->Send("ping 77"));
+    EXPECT_FALSE(process->WaitForLine("pong 77", 300)) << "a ping waits for the count";
+    ASSERT_TRUE(process->Send("force"));
+    EXPECT_TRUE(process->WaitForLine("pong 77", 5000));
+
+    // A count held behind another, ended by the line after it.
     ASSERT_TRUE(process->Send("divide 200"));
     ASSERT_TRUE(process->Send("ping 78"));
     ASSERT_TRUE(process->Send("perft 200"));
     ASSERT_TRUE(process->Send("new"));
     EXPECT_TRUE(process->WaitForLine("pong 78", 5000));
     ASSERT_TRUE(Sync());
-
-    ASSERT_TRUE(process->Send("perft 200"));
-    ASSERT_TRUE(process->Send("ping 79"));
-    EXPECT_FALSE(process->WaitForLine("pong 79", 300));
-    auto begin = std::chrono::steady_clock::now();
-    ASSERT_TRUE(process->Send("quit"));
-    EXPECT_TRUE(process->WaitForEnd(5000));
-    EXPECT_LT(MsSince(begin), 1000);
     int results = 0;
     for (const std::string& l : process->AllLines())
         results += l.rfind("Nodes: ", 0) == 0;
-    EXPECT_EQ(results, 1) << "only the count that ran to its end";
+    EXPECT_EQ(results, 2) << "a stopped count is no result";
 }
 
-TEST_P(SearchLimits, PerftEndsWithTheInput) {
+TEST_P(SearchLimits, PerftEndsOnTheStopWordsOfTheProtocol) {
+    const struct {
+        const char* protocol;
+        const char* word;
+    } cases[] = {
+        {"xboard", "?"},
+        {"xboard", "new"},
+        {"xboard", "force"},
+        {"xboard", "QUIT"},
+        {"uci", "stop"},
+        {"uci", "quit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + c.word);
+        EngineProcess p({GetParam().argument});
+        ASSERT_TRUE(p.Started());
+        ASSERT_TRUE(p.Send(c.protocol));
+        ASSERT_TRUE(p.Send("perft 200"));
+        ASSERT_TRUE(p.Send(c.word));
+        const bool quits = c.word[0] == 'q' || c.word[0] == 'Q';
+        if (quits) {
+            EXPECT_TRUE(p.WaitForEnd(5000));
+        } else {
+            ASSERT_TRUE(p.Send("perft 2"));
+            std::string line;
+            ASSERT_TRUE(p.WaitForPrefix("Nodes: ", &line, 5000));
+            EXPECT_EQ(line.rfind("Nodes: 400, ", 0), 0u) << line;
+        }
+        int results = 0;
+        for (const std::string& l : p.AllLines())
+            results += l.rfind("Nodes: ", 0) == 0;
+        EXPECT_EQ(results, quits ? 0 : 1) << "the stopped count is no result";
+    }
+}
+
+TEST_P(SearchLimits, PerftEndsSoonAfterQuit) {
     XBoard();
     ASSERT_TRUE(process->Send("perft 200"));
-    process->CloseInput();
+    ASSERT_TRUE(process->Send("ping 79"));
+    EXPECT_FALSE(process->WaitForLine("pong 79", 300));
+    ASSERT_TRUE(process->Send("quit"));
     EXPECT_TRUE(process->WaitForEnd(5000));
+}
+
+// The end of the input lets the count finish and print before the program ends.
+TEST_P(SearchLimits, PipedPerftPrintsItsCount) {
+    for (const char* protocol : {"xboard", "uci"}) {
+        SCOPED_TRACE(protocol);
+        EngineProcess p({GetParam().argument});
+        ASSERT_TRUE(p.Started());
+        ASSERT_TRUE(p.Send(protocol));
+        ASSERT_TRUE(p.Send("perft 4"));
+        p.CloseInput();
+        ASSERT_TRUE(p.WaitForEnd(20000));
+        const std::vector<std::string> lines = p.AllLines();
+        const auto count = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.rfind("Nodes: ", 0) == 0; });
+        ASSERT_NE(count, lines.end()) << "no count printed";
+        EXPECT_EQ(count->rfind("Nodes: 197281, Time: ", 0), 0u) << *count;
+        EXPECT_EQ(lines.back(), std::string(protocol[0] == 'x' ? "# " : "info string ") + "end");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEngines, SearchLimits,

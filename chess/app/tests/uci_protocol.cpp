@@ -155,6 +155,41 @@ TEST_P(UciTest, InfiniteWaitsForStopAndDepthEnds) {
     EXPECT_TRUE(checker.IsLegal(BestMove(8000)));
 }
 
+// A search leaves the engine on the position the GUI set, however it ended.
+TEST_P(UciTest, BoardAfterASearchIsThePositionSet) {
+    const char* const searches[] = {"go movetime 300", "go depth 2", "go wtime 400 btime 400",
+                                    "go depth 30 movetime 200"};
+    const std::regex boardLine("info string (white|black) \\[.*\\]");
+    auto shownBoards = [&] {
+        std::vector<std::string> boards;
+        for (const std::string& l : process->AllLines())
+            if (std::regex_match(l, boardLine))
+                boards.push_back(l);
+        return boards;
+    };
+    ASSERT_TRUE(process->Send("position startpos moves e2e4"));
+    ASSERT_TRUE(process->Send("\\"));
+    ASSERT_TRUE(process->Send("isready"));
+    ASSERT_TRUE(process->WaitForLine("readyok"));
+    ASSERT_EQ(shownBoards().size(), 1u);
+    const std::string set = shownBoards()[0];
+    EXPECT_NE(set.find(" [rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq"),
+              std::string::npos)
+        << set;
+    for (const char* go : searches) {
+        ASSERT_TRUE(process->Send("position startpos moves e2e4"));
+        ASSERT_TRUE(process->Send(go));
+        BestMove();
+        ASSERT_TRUE(process->Send("\\"));
+        ASSERT_TRUE(process->Send("isready"));
+        ASSERT_TRUE(process->WaitForLine("readyok"));
+    }
+    const std::vector<std::string> boards = shownBoards();
+    EXPECT_GT(boards.size(), std::size(searches));
+    for (const std::string& board : boards)
+        EXPECT_EQ(board, set);
+}
+
 TEST_P(UciTest, WholeGameAgainstItselfIsLegal) {
     MoveChecker checker;
     checker.SetPosition(StartFen);

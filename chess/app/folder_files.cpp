@@ -1,59 +1,16 @@
-// The console writer, the standard-input reader and whole files, for the
-// front end.
+#include "chess/app/folder_files.h"
+
 #include <algorithm>
 
-#include "chess/app/console_bridge.h"
 #include "chess/app/text_util.h"
-#include "torvbase/clsstdinthread.h"
 #include "torvbase/clsstring.h"
-#include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/filesystem.h"
 #include "torvbase/text.h"
 
-namespace trvChess::console {
+namespace trvChess::files {
 
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
-
-torvbase::clsTSafeOutput* Writer() {
-    return &torvbase::ConsoleOutput;
-}
-
-void Write(torvbase::clsTSafeOutput* out, const std::string& text, bool newline) {
-    if (!out)
-        return;
-    // The writer stops at a NUL: a line carries no NUL of its own.
-    std::string clean;
-    clean.reserve(text.size());
-    for (char c : text)
-        if (c != '\0')
-            clean += c;
-    out->Write(ToCls(clean), newline);
-}
-
-void StartReader() {
-    torvbase::StdInThread.Start();
-}
-
-void CancelReader() {
-    torvbase::StdInThread.Cancel();
-}
-
-bool ReaderRunning() {
-    return torvbase::StdInThread.IsRunning();
-}
-
-std::string ReadLine() {
-    return ToStd(torvbase::StdInThread.ReadLine(false));
-}
-
-int TakeRefusedLines() {
-    return torvbase::StdInThread.TakeRefusedLines();
-}
-
-size_t MaxLineBytes() {
-    return torvbase::clsStdInThread::kMaxLineBytes;
-}
 
 bool LoadFile(const std::string& path, std::string& text) {
     text.clear();
@@ -92,4 +49,4 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
     return paths;
 }
 
-}  // namespace trvChess::console
+}  // namespace trvChess::files
