@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "orvalle/archive/archive_file.h"
@@ -53,12 +54,17 @@ public:
     int UserCount() const { return m_users.Count; }
 
     // Ids ------------------------------------------------------------------------
-    // Raises the id counter and returns its new value.
-    int NextId() { return ++m_idCounter; }
+    // The largest id; once it is given, no new id is.
+    static constexpr int MaxId = std::numeric_limits<int32_t>::max();
+    // Raises the id counter and returns its new value; 0 once the range is used up.
+    int NextId() { return m_idCounter < MaxId ? ++m_idCounter : 0; }
     int IdCounter() const { return m_idCounter; }
-    // Raises the counter to id when id is greater (unsigned).
+    bool IdsUsedUp() const { return m_idCounter >= MaxId; }
+    // Raises the counter to id when id is greater (unsigned); an id beyond
+    // the range uses it up.
     void RaiseIdCounter(uint32_t id) {
-        if (id > static_cast<uint32_t>(m_idCounter)) m_idCounter = static_cast<int>(id);
+        if (id > static_cast<uint32_t>(m_idCounter))
+            m_idCounter = id > static_cast<uint32_t>(MaxId) ? MaxId : static_cast<int>(id);
     }
     uint32_t ArchiveNumber() const { return m_archiveNumber; }
     const clsString& ArchiveNumberText() const { return m_archiveNumberText; }
@@ -165,6 +171,8 @@ private:
     // handle, or -1 (the row set is then freed).
     int RegisterResult(clsRowSet* rows);
     clsString BlobKeyText(int cryptCode) const;
+    // Deletes every user; each closes its statement results on the way.
+    void DeleteUsers();
     void DropTrailingEmptySlots();
     bool IsStoredTable(const clsRowSet* rows) const;
 

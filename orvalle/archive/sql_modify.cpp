@@ -85,11 +85,17 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
                              pieces);
     }
 
+    std::vector<clsString> pieces;
+    sql::ReadInsertValues(values, pieces);
+    // An id of its own must lie in the archive's range.
+    for (int pos = 0, k = 0; pos >= 0; ++k) {
+        const clsString column = Trimmed(list.NextToken(',', pos, false, false));
+        if (column == "DummyROWID" && k < static_cast<int>(pieces.size()) && pieces[static_cast<size_t>(k)].ToInt() < 0)
+            return -1;
+    }
     clsRow* row = target->m_master ? target->AddRootDataRow() : target->AddDataRow();
     if (!row) return -1;
 
-    std::vector<clsString> pieces;
-    sql::ReadInsertValues(values, pieces);
     int pos = 0;
     size_t k = 0;
     while (pos >= 0) {
