@@ -1,5 +1,6 @@
 #include "qzodbc/odbc_database.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "qzodbc/wide_text.h"
@@ -54,6 +55,7 @@ bool clsOdbcDatabase::Connect(const clsString& connectionString) {
         LastCode = SQLSetConnectAttrW(Connection, SQL_ATTR_AUTOCOMMIT,
                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     }
+    if (IsSuccess(LastCode)) WideFunctions = WideTextIsExact();
     if (!IsSuccess(LastCode)) {
         LastErrorText = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection);
         if (LastErrorText.IsEmpty()) LastErrorText = UnknownErrorText;
@@ -65,8 +67,20 @@ bool clsOdbcDatabase::Connect(const clsString& connectionString) {
     return true;
 }
 
+bool clsOdbcDatabase::WideTextIsExact() {
+    // Two bytes, three bytes and a surrogate pair in UTF-8.
+    const WideText probe = ToWide(clsString("\xC3\x9C\xE2\x9C\x93\xF0\x9F\x98\x80x"));
+    WideText copy(probe);
+    SQLWCHAR back[32] = {};
+    SQLINTEGER length = 0;
+    const SQLRETURN code = SQLNativeSqlW(Connection, copy.data(), static_cast<SQLINTEGER>(copy.size()), back, 32, &length);
+    if (!IsSuccess(code) || length != static_cast<SQLINTEGER>(probe.size())) return false;
+    return std::equal(probe.begin(), probe.end(), back);
+}
+
 void clsOdbcDatabase::Disconnect() {
     Pool.Clear(false);
+    WideFunctions = true;
     if (Connection != SQL_NULL_HDBC) {
         SQLEndTran(SQL_HANDLE_DBC, Connection, SQL_ROLLBACK);
         SQLDisconnect(Connection);
@@ -133,7 +147,7 @@ bool clsOdbcDatabase::ExecuteCommit(const clsString& text, std::vector<clsString
 
 clsString clsOdbcDatabase::GetLastErrorText() const {
     if (Connection != SQL_NULL_HDBC) {
-        clsString text = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection);
+        clsString text = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection, WideFunctions);
         if (!text.IsEmpty()) return text;
     }
     return LastErrorText;

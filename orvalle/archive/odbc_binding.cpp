@@ -50,18 +50,29 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
         if (!where.IsEmpty()) text += " where " + where;
     }
     std::unique_ptr<qzodbc::clsOdbcSql> result(database->Query(text));
-    if (!result) return false;
+    bool loaded = result != nullptr;
     const int fieldCount = d.FieldCount();
-    while (result->Fetch()) {
+    while (loaded && result->Fetch()) {
         clsRow* row = AddDataRow();
-        if (!row) break;
+        if (!row) {
+            loaded = false;
+            break;
+        }
         for (int i = 0; i < fieldCount; ++i) {
             const int k = d.FindField(m_definition.FieldName(i));
             qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
             if (column) row->SetFieldText(i, column->AsString(), 0);
         }
     }
-    return true;
+    // A fetch that failed (a value that cannot be read whole) fails the select.
+    if (loaded && !result->AtEnd()) {
+        database->LastErrorText = result->ErrorText;
+        loaded = false;
+    }
+    // The read ends here: nothing holds the database for other programs.
+    result.reset();
+    database->Rollback();
+    return loaded;
 }
 
 int clsRowSet::RunOnDatabase(const clsRowSet* target, const clsString& text,

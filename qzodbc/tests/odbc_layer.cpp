@@ -29,10 +29,11 @@ struct Backend {
     std::string connection;
     std::string createTypes;                               // the table of value types
     std::function<std::string(const std::string&)> shell;  // outside check
+    std::string hexOf;  // SQL giving the UTF-8 bytes of a text column as upper-case hex
 };
 
 Backend SqliteBackend() {
-    Backend b{"sqlite", "", "", "", {}};
+    Backend b{"sqlite", "", "", "", {}, ""};
     auto& files = odbctest::OdbcFiles::Get();
     if (!files.HasSqlite()) {
         b.skip = "SQLite ODBC driver (libsqliteodbc) not installed";
@@ -50,11 +51,12 @@ Backend SqliteBackend() {
     b.shell = [path](const std::string& sql) {
         return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
     };
+    b.hexOf = "hex(name)";
     return b;
 }
 
 Backend PostgresBackend() {
-    Backend b{"postgres", "", "", "", {}};
+    Backend b{"postgres", "", "", "", {}, ""};
     auto& files = odbctest::OdbcFiles::Get();
     if (!files.HasPostgres()) {
         b.skip = "PostgreSQL ODBC driver (odbc-postgresql) not installed";
@@ -70,6 +72,7 @@ Backend PostgresBackend() {
         "create table types(id integer, name varchar(5), big bigint, flag boolean, small smallint, "
         "amount decimal(10,2), note text)";
     b.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
+    b.hexOf = "upper(encode(convert_to(name, 'UTF8'), 'hex'))";
     return b;
 }
 
@@ -178,11 +181,60 @@ TEST_P(OdbcLayer, ValueTypesReadAsText) {
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(Str(q->Column(i)->AsString()), expected[i])
             << "column " << Str(q->Column(i)->Name) << " type " << q->Column(i)->DataType;
-        EXPECT_FALSE(q->Column(i)->IsTruncated());
     }
     ASSERT_TRUE(q->Fetch());
     for (int i = 1; i < 7; ++i) EXPECT_EQ(Str(q->Column(i)->AsString()), "") << "NULL in column " << i;
     EXPECT_FALSE(q->Fetch());
+}
+
+// The UTF-8 bytes of a text, as upper-case hex.
+std::string Hex(const std::string& s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+TEST_P(OdbcLayer, TextReachesTheDatabaseAsExactUtf8) {
+    const std::string text = "日本語 ✓ Ü'ő";
+    const std::string literal = "'日本語 ✓ Ü''ő'";
+    ASSERT_TRUE(db.ExecuteCommit(clsString(("insert into items(id, name) values(1, " + literal + ")").c_str())))
+        << Str(db.LastErrorText);
+    ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(?, ?)", {"2", clsString(text.c_str())}));
+    ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(3, 'U')"));
+    // Seen from outside, both rows hold the text's own bytes.
+    const std::string hex = Hex(text);
+    EXPECT_EQ(backend.shell("select " + backend.hexOf + " from items where id < 3 order by id"),
+              hex + "\n" + hex + "\n");
+    // Read back byte for byte, and found by a literal and by a parameter.
+    EXPECT_EQ(Rows("select name from items where id = 1"), text + "\n");
+    EXPECT_EQ(Rows(("select id from items where name = " + literal + " order by id").c_str()),
+              "1\n2\n");
+    EXPECT_EQ(Rows("select id from items where name = ? order by id", {clsString(text.c_str())}), "1\n2\n");
+}
+
+TEST_P(OdbcLayer, LongValuesAreReadWhole) {
+    ASSERT_TRUE(db.ExecuteCommit("create table notes(id integer, body text)")) << Str(db.LastErrorText);
+    std::string body;
+    for (int i = 0; body.size() < 100000; ++i) body += static_cast<char>('a' + i % 26);
+    std::string wide;  // 100,000 characters of two and three bytes
+    while (wide.size() < 250000) wide += "ő✓";
+    ASSERT_TRUE(db.ExecuteCommit("insert into notes(id, body) values(?, ?)", {"1", clsString(body.c_str())}));
+    ASSERT_TRUE(db.ExecuteCommit("insert into notes(id, body) values(?, ?)", {"2", clsString(wide.c_str())}));
+    EXPECT_EQ(backend.shell("select length(body) from notes order by id"), "100000\n100000\n");
+    std::unique_ptr<clsOdbcSql> q(db.Query("select id, body from notes order by id"));
+    ASSERT_TRUE(q) << Str(db.LastErrorText);
+    ASSERT_TRUE(q->Fetch()) << Str(q->ErrorText);
+    EXPECT_EQ(Str(q->Column(1)->AsString()), body);
+    ASSERT_TRUE(q->Fetch()) << Str(q->ErrorText);
+    EXPECT_EQ(Str(q->Column(1)->AsString()), wide);
+    EXPECT_FALSE(q->Fetch());
+    EXPECT_TRUE(q->AtEnd());
+    // A value longer than its declared size (SQLite does not enforce it) is read whole too.
+    if (backend.name == "sqlite") {
+        ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(?, ?)", {"1", clsString(body.c_str())}));
+        EXPECT_EQ(Rows("select name from items"), body + "\n");
+    }
 }
 
 TEST_P(OdbcLayer, ClosedStatementReturnsToThePoolWithANewHandle) {

@@ -21,6 +21,9 @@ struct Database {
     std::string skip;
     std::string connection;
     std::function<std::string(const std::string&)> shell;
+    std::string hexOfName;  // SQL: the UTF-8 bytes of items.Name as upper-case hex
+    std::string longText;   // SQL: a text of 100,000 characters, two of them repeated
+    std::string alterTable;  // SQL: changes the table, failing at once while another session holds it
 };
 
 Database Open(const std::string& kind) {
@@ -36,6 +39,9 @@ Database Open(const std::string& kind) {
         d.shell = [path](const std::string& sql) {
             return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
         };
+        d.hexOfName = "hex(Name)";
+        d.longText = "replace(hex(zeroblob(50000)), '00', ?)";
+        d.alterTable = "insert into items values(7, 'other')";  // the shell does not wait for a lock
         return d;
     }
     if (!files.HasPostgres()) {
@@ -49,6 +55,9 @@ Database Open(const std::string& kind) {
     }
     d.connection = cluster.ConnectionString();
     d.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
+    d.hexOfName = "upper(encode(convert_to(Name, 'UTF8'), 'hex'))";
+    d.longText = "repeat(?, 50000)";
+    d.alterTable = "set lock_timeout = 1000; alter table items add column Extra integer";
     return d;
 }
 
@@ -114,6 +123,55 @@ TEST_P(OdbcTables, DatabaseNamesAreUniqueAndTablesMustExist) {
     EXPECT_FALSE(archive.AddDatabase("idle", new qzodbc::clsOdbcDatabase));
     EXPECT_NE(archive.FindDatabase("Shop"), nullptr);
     EXPECT_EQ(archive.FindDatabase("other"), nullptr);
+}
+
+std::string Hex(const std::string& s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+std::string Replace(std::string text, const std::string& mark, const std::string& by) {
+    const auto at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), by);
+    return text;
+}
+
+TEST_P(OdbcTables, TextIsStoredAndFoundAsExactUtf8) {
+    const std::string text = "日本語 ✓ Ü'ő";
+    const std::string literal = "'日本語 ✓ Ü''ő'";
+    ASSERT_TRUE(Exec(archive, "insert into items(Code,Name) values(9," + literal + ")"));
+    EXPECT_EQ(Outside("select " + db.hexOfName + " from items where Code=9"), Hex(text));
+    EXPECT_EQ(Rows(archive, "select * from items where Name=" + literal), "9|" + text);
+    EXPECT_EQ(Rows(archive, "select Code from items where Name='U'"), "");
+}
+
+TEST_P(OdbcTables, SelectEndsItsReadSoOthersCanWriteAtOnce) {
+    EXPECT_EQ(Rows(archive, "select * from items where Code>1"), "2|bob;3|cy");
+    EXPECT_EQ(Outside(db.alterTable), "");
+    EXPECT_EQ(Rows(archive, "select Code from items"), GetParam() == "sqlite" ? "1;2;3;7" : "1;2;3");
+    EXPECT_EQ(Outside("select count(*) from items"), GetParam() == "sqlite" ? "4" : "3");
+}
+
+TEST_P(OdbcTables, LongValuesAreLoadedWhole) {
+    db.shell("drop table if exists notes");
+    db.shell("create table notes(Code integer, Body text)");
+    ASSERT_TRUE(MakeTable(archive, "notes", "Code,Body", "LT"));
+    clsRowSet* notes = archive.LookupTable("notes");
+    notes->Definition().DatabaseName = "shop";
+    const struct {
+        const char* pair;  // two characters repeated 50,000 times
+        int code;
+    } cases[] = {{"ab", 1}, {"ő✓", 2}};
+    for (const auto& c : cases) {
+        db.shell(Replace("insert into notes values(" + std::to_string(c.code) + ", " + db.longText + ")", "?",
+                         std::string("'") + c.pair + "'"));
+        std::string expected;
+        for (int i = 0; i < 50000; ++i) expected += c.pair;
+        EXPECT_EQ(Outside("select length(Body) from notes where Code=" + std::to_string(c.code)), "100000");
+        EXPECT_EQ(Rows(archive, "select Body from notes where Code=" + std::to_string(c.code)), expected) << c.pair;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcTables, ::testing::Values("sqlite", "postgres"),
