@@ -290,6 +290,72 @@ TEST(OdbcText, SingleStatementRule) {
     for (const auto& c : cases) EXPECT_EQ(IsSingleStatement(c.text), c.single) << c.text;
 }
 
+// A value assembled from the parts a driver returns, without a driver.
+TEST(OdbcColumnValue, PartsMakeTheWholeValue) {
+    struct Part {
+        SQLRETURN code;
+        std::string bytes;  // the part's buffer, terminator included
+        SQLLEN indicator;
+    };
+    const SQLRETURN more = SQL_SUCCESS_WITH_INFO;
+    const struct {
+        const char* name;
+        SQLSMALLINT type;
+        bool wide;
+        std::vector<Part> parts;
+        std::string text;
+        bool null;
+    } cases[] = {
+        {"one part", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("abc\0", 4), 3}}, "abc", false},
+        {"two parts", SQL_VARCHAR, false,
+         {{more, std::string("abcd\0", 5), 7}, {SQL_SUCCESS, std::string("efg\0\0", 5), 3}}, "abcdefg", false},
+        {"total unknown", SQL_LONGVARCHAR, false,
+         {{more, std::string("ab\0", 3), SQL_NO_TOTAL}, {SQL_SUCCESS, std::string("c\0\0", 3), 1}}, "abc", false},
+        {"no more data", SQL_VARCHAR, false, {{more, std::string("ab\0", 3), 4}, {SQL_NO_DATA, "", 0}}, "ab", false},
+        {"text ends at a NUL", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("a\0b\0", 4), 3}}, "a", false},
+        {"NULL", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("\0", 1), SQL_NULL_DATA}}, "", true},
+        {"wide, two parts", SQL_WVARCHAR, true,
+         {{more, std::string("\x51\x01\x13\x27\0\0", 6), 6}, {SQL_SUCCESS, std::string("x\0\0\0", 4), 2}},
+         "ő✓x", false},
+        {"wide, odd part length", SQL_WVARCHAR, true,
+         {{more, std::string("\x51\x01\x13\0\0", 5), 6}, {SQL_SUCCESS, std::string("\x13\x27\0\0", 4), 2}},
+         "ő✓", false},
+    };
+    for (const auto& c : cases) {
+        clsOdbcColumn column(nullptr, 1);
+        column.Shape(c.type, 10, c.wide);
+        column.BeginText();
+        bool complete = false;
+        for (const Part& p : c.parts) {
+            ASSERT_FALSE(complete) << c.name;
+            ASSERT_TRUE(column.AppendPart(p.code, reinterpret_cast<const unsigned char*>(p.bytes.data()),
+                                          static_cast<SQLLEN>(p.bytes.size()), p.indicator, complete))
+                << c.name;
+        }
+        EXPECT_TRUE(complete) << c.name;
+        EXPECT_EQ(Str(column.AsString()), c.text) << c.name;
+        EXPECT_EQ(column.Indicator == SQL_NULL_DATA, c.null) << c.name;
+    }
+}
+
+TEST(OdbcColumnValue, ValueBeyondTheLimitIsRefused) {
+    clsOdbcColumn column(nullptr, 1);
+    column.Shape(SQL_LONGVARCHAR, 0, false);
+    column.BeginText();
+    const std::string part(static_cast<std::size_t>(TextPartBytes), 'x');
+    bool complete = false;
+    int64_t held = 0;
+    bool ok = true;
+    while (ok && held <= MaxValueBytes) {
+        ok = column.AppendPart(SQL_SUCCESS_WITH_INFO, reinterpret_cast<const unsigned char*>(part.data()),
+                               TextPartBytes, SQL_NO_TOTAL, complete);
+        if (ok) held += TextPartBytes - 1;
+        EXPECT_FALSE(complete);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_LE(held, MaxValueBytes);
+}
+
 TEST(OdbcText, WideRoundTrip) {
     for (const char* text : {"", "plain", "ééé", "✓ mark", "\xF0\x9F\x98\x80 outside the plane"}) {
         const WideText wide = ToWide(clsString(text));
