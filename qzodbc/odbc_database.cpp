@@ -11,12 +11,31 @@ bool IsSingleStatement(const clsString& text) {
     const char* p = text.GetText();
     const int n = text.Length();
     char quote = 0;
+    bool escapes = false;  // inside E'...', where a backslash escapes
     for (int i = 0; i < n; ++i) {
         const char c = p[i];
+        const char next = i + 1 < n ? p[i + 1] : '\0';
         if (quote) {
-            if (c == quote) quote = 0;  // a doubled quote reopens at once
+            if (escapes && c == '\\') {
+                ++i;
+            } else if (c == quote) {
+                quote = 0;  // a doubled quote reopens at once
+            }
         } else if (c == '\'' || c == '"' || c == '`') {
             quote = c;
+            escapes = c == '\'' && i > 0 && (p[i - 1] == 'E' || p[i - 1] == 'e');
+        } else if (c == '-' && next == '-') {
+            while (i < n && p[i] != '\n') ++i;  // to the end of the line
+        } else if (c == '/' && next == '*') {
+            // Block comments: one that opens another inside is read
+            // differently by different databases, and refused.
+            int k = i + 2;
+            while (k + 1 < n && !(p[k] == '*' && p[k + 1] == '/')) {
+                if (p[k] == '/' && p[k + 1] == '*') return false;
+                ++k;
+            }
+            if (k + 1 >= n) return false;  // never closed
+            i = k + 1;
         } else if (c == ';') {
             for (int k = i + 1; k < n; ++k) {
                 if (p[k] != ' ' && p[k] != '\t' && p[k] != '\r' && p[k] != '\n') return false;

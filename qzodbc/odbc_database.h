@@ -12,8 +12,9 @@
 
 namespace qzodbc {
 
-// True when text holds one statement: no ";" outside quotes, apart from a
-// final one followed only by blanks.
+// True when text holds one statement: no ";" outside quotes and comments
+// ("--" to the line end, "/* */"), apart from a final one followed only by
+// blanks. A nested or unclosed block comment is refused.
 bool IsSingleStatement(const clsString& text);
 
 class clsOdbcDatabase {

@@ -286,6 +286,16 @@ TEST(OdbcText, SingleStatementRule) {
         {"select 1; select 2", false},
         {"update t set a=1;delete from t", false},
         {"select 'open", false},
+        {"select 1 -- it's\n; delete from t", false},
+        {"select 1 -- a; b\n", true},
+        {"select 1 /* it's */; delete from t", false},
+        {"select 1 /* a; b */ from t", true},
+        {"select 1 /* /* */ ; delete from t */", false},
+        {"select 1 /* open", false},
+        {"select '--' ; delete from t", false},
+        {"select E'\\''; delete from t", false},
+        {"select 'a\\'; delete from t", false},
+        {"select 1 - -1", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSingleStatement(c.text), c.single) << c.text;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive_fixture.h"
+#include "orvalle/archive/odbc_binding.h"
 #include "qzodbc/odbc_database.h"
 #include "qzodbc/tests/odbc_databases.h"
 
@@ -171,6 +172,91 @@ TEST_P(OdbcTables, LongValuesAreLoadedWhole) {
         for (int i = 0; i < 50000; ++i) expected += c.pair;
         EXPECT_EQ(Outside("select length(Body) from notes where Code=" + std::to_string(c.code)), "100000");
         EXPECT_EQ(Rows(archive, "select Body from notes where Code=" + std::to_string(c.code)), expected) << c.pair;
+    }
+}
+
+TEST_P(OdbcTables, ValuesWithQuotesSemicolonsAndCommentsAreStoredAsTheyAre) {
+    const std::string value = "a'b; drop -- c /* d";
+    const std::string literal = "'a''b; drop -- c /* d'";
+    ASSERT_TRUE(Exec(archive, "insert into items(Code,Name) values(5," + literal + ")"));
+    ASSERT_TRUE(Exec(archive, "update items set Name=" + literal + " where Code=1"));
+    EXPECT_EQ(Outside("select Code, Name from items where Code in (1, 5) order by Code"), "1|" + value + ";5|" + value);
+    EXPECT_EQ(Rows(archive, "select Code from items where Name=" + literal + " order by Code"), "1;5");
+    ASSERT_TRUE(Exec(archive, "update items set Code=Code+10 where Name=" + literal + " and Code<5"));
+    ASSERT_TRUE(Exec(archive, "delete from items where Name=" + literal + " and Code=5"));
+    EXPECT_EQ(Outside("select Code from items order by Code"), "2;3;11");
+    // What has no SQL form is refused, and nothing changes.
+    for (const char* statement : {"update items set Name=Name;drop table items where Code=2",
+                                  "update items set Name=FLEN(Name) where Code=2",
+                                  "delete from items where Name%'b*'",
+                                  "select * from items where Code=2 /* x */"})
+        EXPECT_LT(archive.Execute(statement, 0), 0) << statement;
+    // A comment mark after a constant stays in the constant.
+    archive.ExecuteOnce("update items set Name='x' where Code=2--");
+    EXPECT_EQ(Outside("select Code, Name from items order by Code"), "2|bob;3|cy;11|" + value);
+}
+
+// The where clauses and update values of the dialect in their SQL form.
+TEST(OdbcTranslation, WhereAndValues) {
+    const clsTableDefinition d("items", "Code,Name", "LT", "", "", clsString(), 1, -1, 0, clsString(), "");
+    const struct {
+        const char* where;
+        const char* sql;  // "ERR": refused
+        const char* params;
+    } wheres[] = {
+        {"Code=1", "(Code = ?)", "1"},
+        {"Code>3 and Name#'a''b'", "((Code > ?) and (Name like ? escape '!'))", "3|%a'b%"},
+        {"code=1;2", "((Code = ?) or (Code = ?))", "1|2"},
+        {"Code!=1 or Code<>2 xor Code<=3", "((((not (Code = ?)) or (Code <> ?))) <> (Code <= ?))", "1|2|3"},
+        {"Name#<'5%_!'", "(Name like ? escape '!')", "5!%!_!!%"},
+        {"Name#>'x'", "(Name like ? escape '!')", "%x"},
+        {"Code==1", "(1=1)", ""},
+        {"'x'=Name", "(? = Name)", "x"},
+        {"Name%'a*'", "ERR", ""},
+        {"Code={1+1}", "ERR", ""},
+        {"Missing=1", "ERR", ""},
+        {"Code=1 and", "ERR", ""},
+        {"Code=1;drop table items", "ERR", ""},
+    };
+    const auto joined = [](const std::vector<clsString>& params) {
+        std::string out;
+        for (size_t i = 0; i < params.size(); ++i) out += (i ? "|" : "") + Text(params[i]);
+        return out;
+    };
+    for (const auto& c : wheres) {
+        clsString sql;
+        std::vector<clsString> params;
+        const bool ok = orvalle::WhereToSql(c.where, d, sql, params);
+        EXPECT_EQ(ok ? Text(sql) : "ERR", c.sql) << c.where;
+        if (ok) {
+            EXPECT_EQ(joined(params), c.params) << c.where;
+        }
+    }
+    const struct {
+        const char* formula;
+        const char* sql;
+        const char* params;
+    } values[] = {
+        {"'it''s; --'", "?", "it's; --"},
+        {"code+1", "Code + 1", ""},
+        {"Code--1", "Code - - 1", ""},
+        {"(Code*2)/ 3.5", "( Code * 2 ) / 3.5", ""},
+        {"NULL", "NULL", ""},
+        {"", "?", ""},
+        {"Name||'x'", "ERR", ""},
+        {"FLEN(Name)", "ERR", ""},
+        {"Code+1;drop", "ERR", ""},
+        {"(Code", "ERR", ""},
+        {"'open", "ERR", ""},
+    };
+    for (const auto& c : values) {
+        clsString sql;
+        std::vector<clsString> params;
+        const bool ok = orvalle::ValueToSql(c.formula, d, sql, params);
+        EXPECT_EQ(ok ? Text(sql) : "ERR", c.sql) << c.formula;
+        if (ok) {
+            EXPECT_EQ(joined(params), c.params) << c.formula;
+        }
     }
 }
 
