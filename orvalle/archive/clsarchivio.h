@@ -136,9 +136,11 @@ public:
     void SetScopeVariable(const clsString& name, const clsString& text);
 
     // Archive file (archive_file.cpp) ---------------------------------------------------------
-    // Keeps an existing file of the path under its backup name, then writes the
-    // archive there. False when nothing could be written, when the old file
-    // could not be moved aside, or when a write or the close failed.
+    // Writes the archive whole under a new name beside the path, keeps an
+    // existing file of the path under its backup name and puts the new one in
+    // its place (a link there is replaced, never followed). False, with the
+    // old file kept, when a write or the close failed, when the old file could
+    // not be kept, or when something other than a file stands at the path.
     bool SaveAs(const clsString& path);
     // Writes the archive at its file path, leaving the file open.
     bool Save();
@@ -174,6 +176,10 @@ private:
     // Deletes every user; each closes its statement results on the way.
     void DeleteUsers();
     void DropTrailingEmptySlots();
+    // The archive file's bytes into the open file.
+    bool WriteArchive();
+    // Keeps the file at the path under its backup name and renames written there.
+    bool PutInPlace(const clsString& written);
     bool IsStoredTable(const clsRowSet* rows) const;
 
     clsPCollection<clsRowSet> m_rowSets;
