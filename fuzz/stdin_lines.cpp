@@ -2,7 +2,8 @@
 // must queue exactly the lines the bytes hold (CR and NUL rules, no empty
 // line) and "quit" at the end; then the bytes go through descriptor 0, the
 // program's own reader thread and the main loop of a live application, which
-// must end at "quit" and still answer "isready" afterwards.
+// must end at "quit" and still answer "isready" afterwards. A \console among
+// the lines reads the ones after it as formulas and statements.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -104,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup s;
     CheckReaderAlone(input, expected);
     RunProgramOn(s, input);
+    fuzzapp::RemoveSavedArchives();
     return 0;
 }
