@@ -24,6 +24,7 @@ void clsOdbcSql::Close() {
 }
 
 clsString clsOdbcSql::GetLastErrorText() {
+    if (!ErrorText.IsEmpty()) return ErrorText;
     if (Statement) return Statement->GetLastErrorText();
     if (Database) return Database->LastErrorText;
     return clsString(UnknownErrorText);
@@ -31,6 +32,7 @@ clsString clsOdbcSql::GetLastErrorText() {
 
 bool clsOdbcSql::Prepare(const clsString& text) {
     Close();
+    ErrorText.Clear();
     Text = text;
     ListTables = Text == "[ListTables]";  // clsString compares without case
     if (!Database) return false;
@@ -40,6 +42,10 @@ bool clsOdbcSql::Prepare(const clsString& text) {
                                           reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0);
     if (ListTables) return true;
     if (Database->WideFunctions) {
+        if (!IsUtf8(Text)) {
+            ErrorText = "refused: the text is not UTF-8 and cannot reach the database exactly";
+            return false;
+        }
         WideText wide = ToWide(Text);
         LastCode = SQLPrepareW(Statement->Handle, wide.data(), static_cast<SQLINTEGER>(wide.size()));
     } else {
@@ -62,6 +68,10 @@ bool clsOdbcSql::BindParameters() {
     for (std::size_t i = 0; i < Parameters.size(); ++i) {
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
         if (wide) {
+            if (!IsUtf8(Parameters[i])) {
+                ErrorText = "refused: a value is not UTF-8 and cannot reach the database exactly";
+                return false;
+            }
             ParameterText.push_back(ToWide(Parameters[i]));
             WideText& value = ParameterText.back();
             const SQLULEN units = value.size();

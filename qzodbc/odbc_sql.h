@@ -34,7 +34,8 @@ public:
     void SetParameters(std::vector<clsString> values) { Parameters = std::move(values); }
 
     // Fetches the next row and reads its values; false at the end or on
-    // failure. After false, AtEnd tells the two apart and ErrorText gives the reason.
+    // failure. After false, AtEnd tells the two apart and ErrorText gives the
+    // reason (it also holds why the text or a value was refused).
     bool Fetch();
     bool AtEnd() const { return LastCode == SQL_NO_DATA; }
     clsString ErrorText;

@@ -55,6 +55,20 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 }  // namespace
 
+bool IsUtf8(const char* text, int length) {
+    if (!text) return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (int i = 0; i < length;) {
+        const int start = i;
+        const char32_t code = DecodeUtf8(bytes, length, i);
+        // A replacement character is fine only where the text itself holds one.
+        if (code == Replacement && !(i - start == 3 && bytes[start] == 0xEF && bytes[start + 1] == 0xBF &&
+                                     bytes[start + 2] == 0xBD))
+            return false;
+    }
+    return true;
+}
+
 WideText ToWide(const char* text, int length) {
     WideText out;
     if (!text || length <= 0) return out;

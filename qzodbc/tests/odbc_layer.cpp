@@ -211,6 +211,18 @@ TEST_P(OdbcLayer, TextReachesTheDatabaseAsExactUtf8) {
     EXPECT_EQ(Rows(("select id from items where name = " + literal + " order by id").c_str()),
               "1\n2\n");
     EXPECT_EQ(Rows("select id from items where name = ? order by id", {clsString(text.c_str())}), "1\n2\n");
+    // Bytes that are not UTF-8 are never changed on the way: the 8-bit path
+    // stores them as they are, the wide path refuses them.
+    const std::string broken = "a\xC3(\xFF";
+    const bool stored = db.ExecuteCommit("insert into items(id, name) values(?, ?)", {"4", clsString(broken.c_str())});
+    if (db.WideFunctions) {
+        EXPECT_FALSE(stored);
+        EXPECT_NE(Str(db.LastErrorText).find("not UTF-8"), std::string::npos) << Str(db.LastErrorText);
+        EXPECT_EQ(backend.shell("select count(*) from items where id = 4"), "0\n");
+    } else {
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(backend.shell("select " + backend.hexOf + " from items where id = 4"), Hex(broken) + "\n");
+    }
 }
 
 TEST_P(OdbcLayer, LongValuesAreReadWhole) {
@@ -372,6 +384,10 @@ TEST(OdbcText, WideRoundTrip) {
         EXPECT_EQ(Str(FromWide(wide.data(), static_cast<long>(wide.size()))), text);
     }
     EXPECT_EQ(ToWide(clsString("\xF0\x9F\x98\x80")).size(), 2u);  // a surrogate pair
+    for (const char* text : {"", "plain", "ééé", "✓", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80"})
+        EXPECT_TRUE(IsUtf8(clsString(text))) << text;
+    for (const char* text : {"a\xC3", "\xFF", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+        EXPECT_FALSE(IsUtf8(clsString(text))) << text;
     const WideText broken = ToWide(clsString("a\xC3"));           // cut sequence
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken[1], 0xFFFD);
