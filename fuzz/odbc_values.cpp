@@ -2,13 +2,15 @@
 // buffers, as a driver's SQLGetData would return them, and reads each value
 // as text, without a driver. The first byte picks the SQL type and the text
 // form; then come parts: a return-code byte, a 16-bit part length, a 32-bit
-// indicator and the part's bytes.
+// indicator and the part's bytes. Text that is well-formed UTF-8 must
+// also survive the trip to wide text and back.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "qzodbc/odbc_column.h"
+#include "qzodbc/wide_text.h"
 
 namespace {
 
@@ -70,5 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const torvbase::clsString text = column.AsString();
     // 8-bit text comes out as the bytes held; never more.
     if (column.TargetType() == SQL_C_CHAR && column.Indicator >= 0 && text.Length() > column.Indicator) __builtin_trap();
+    // Text the wide path accepts goes there and back unchanged.
+    if (qzodbc::IsUtf8(text)) {
+        const qzodbc::WideText wide = qzodbc::ToWide(text);
+        const torvbase::clsString back = qzodbc::FromWide(wide.data(), static_cast<long>(wide.size()));
+        if (back.Length() != text.Length() ||
+            (text.Length() > 0 && std::memcmp(back.GetText(), text.GetText(), static_cast<size_t>(text.Length())) != 0))
+            __builtin_trap();
+    }
     return 0;
 }
