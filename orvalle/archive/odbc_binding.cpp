@@ -27,6 +27,20 @@ clsString LikeLiteral(const clsString& text) {
     return out;
 }
 
+// The SQL operator of a comparison word's equal, less and greater bits; null
+// when no operator says it (no bit, or all three).
+const char* ComparisonSymbol(uint32_t bits) {
+    switch (bits) {
+        case where::Equal: return "=";
+        case where::Less: return "<";
+        case where::Greater: return ">";
+        case where::Less | where::Equal: return "<=";
+        case where::Greater | where::Equal: return ">=";
+        case where::Less | where::Greater: return "<>";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 bool WhereToSql(const clsString& where, const clsTableDefinition& definition, clsString& sql,
@@ -57,14 +71,7 @@ bool WhereToSql(const clsString& where, const clsTableDefinition& definition, cl
             test = left + " like ? escape '!'";
         } else {
             const uint32_t compare = op & (where::Equal | where::Less | where::Greater);
-            const char* symbol = compare == where::Equal                   ? "="
-                                 : compare == where::Less                  ? "<"
-                                 : compare == where::Greater               ? ">"
-                                 : compare == (where::Less | where::Equal)    ? "<="
-                                 : compare == (where::Greater | where::Equal) ? ">="
-                                 : compare == (where::Less | where::Greater)  ? "<>"
-                                                                              : nullptr;
-            if (symbol) {
+            if (const char* symbol = ComparisonSymbol(compare)) {
                 const clsString left = operand(a);
                 test = left + " " + symbol + " " + operand(b);
             } else {

@@ -1,6 +1,6 @@
 // The statements that change tables: insert, update and delete. A statement
-// on a table bound to a database goes there unchanged (ODBC layer); all
-// others work in memory.
+// on a table bound to a database is composed again with its values as
+// parameters and sent there (odbc_binding.cpp); all others work in memory.
 #include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
@@ -31,6 +31,8 @@ clsString Trimmed(const clsString& s) {
 
 }  // namespace
 
+// Makes the statement's table (the word at wordIndex) the master; true when
+// that table is bound to a database the archive holds.
 bool clsRowSet::ExecuteOnDatabase(const clsString& statement, int wordIndex) {
     int pos = 0;
     const clsString word = statement.NthToken(' ', pos, wordIndex);
