@@ -196,6 +196,21 @@ TEST_P(OdbcTables, ValuesWithQuotesSemicolonsAndCommentsAreStoredAsTheyAre) {
     EXPECT_EQ(Outside("select Code, Name from items order by Code"), "2|bob;3|cy;11|" + value);
 }
 
+TEST_P(OdbcTables, ValueTooLongToHoldFailsTheSelectWithAMessage) {
+    db.shell("drop table if exists notes");
+    db.shell("create table notes(Code integer, Body text)");
+    // 68,000,000 bytes, above what one value may hold.
+    db.shell(GetParam() == "sqlite" ? "insert into notes values(1, replace(hex(zeroblob(34000000)), '00', 'ab'))"
+                                    : "insert into notes values(1, repeat('ab', 34000000))");
+    db.shell("insert into notes values(2, 'short')");
+    ASSERT_TRUE(MakeTable(archive, "notes", "Code,Body", "LT"));
+    archive.LookupTable("notes")->Definition().DatabaseName = "shop";
+    EXPECT_EQ(Rows(archive, "select Code from notes"), "ERR");
+    EXPECT_NE(Text(archive.FindDatabase("shop")->LastErrorText).find("is longer than"), std::string::npos)
+        << Text(archive.FindDatabase("shop")->LastErrorText);
+    EXPECT_EQ(Rows(archive, "select Code,Body from notes where Code=2"), "2|short");
+}
+
 // The where clauses and update values of the dialect in their SQL form.
 TEST(OdbcTranslation, WhereAndValues) {
     const clsTableDefinition d("items", "Code,Name", "LT", "", "", clsString(), 1, -1, 0, clsString(), "");
