@@ -67,7 +67,12 @@ bool WhereToSql(const clsString& where, const clsTableDefinition& definition, cl
             if (b >= 0) return false;  // the pattern is built from a constant
             const clsString left = operand(a);
             const clsString value = LikeLiteral(program.constants[static_cast<size_t>(~b)].text);
-            params.push_back((op & where::Less) ? value + "%" : (op & where::Greater) ? "%" + value : "%" + value + "%");
+            if (op & where::Less)
+                params.push_back(value + "%");  // starts with
+            else if (op & where::Greater)
+                params.push_back("%" + value);  // ends with
+            else
+                params.push_back("%" + value + "%");
             test = left + " like ? escape '!'";
         } else {
             const uint32_t compare = op & (where::Equal | where::Less | where::Greater);
@@ -137,8 +142,8 @@ bool ValueToSql(const clsString& formula, const clsTableDefinition& definition, 
                 token = definition.FieldName(field);
             }
         } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')') {
-            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-            if (depth < 0) return false;
+            if (c == '(') ++depth;
+            if (c == ')' && --depth < 0) return false;
             token.AppendByte(c);
             ++i;
         } else {
