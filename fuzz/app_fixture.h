@@ -78,9 +78,58 @@ inline std::vector<std::string> SplitAtLineFeeds(const std::string& text) {
 }
 
 // Commands that write files or run for a long time outside the line loop.
+// \console stays: it reads its lines from the input source and leaves at "exit".
 inline std::vector<std::string> BarredCommands() {
     return {"\\savebook", "\\mergebooks", "\\cvbooks", "\\buildbooks", "\\play", "\\learn",
-            "\\learnt", "\\tourney", "\\console"};
+            "\\learnt", "\\tourney"};
+}
+
+// The archive files \console saves in the working folder, removed so that
+// backups do not pile up over a run.
+inline void RemoveSavedArchives() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(".", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name == "test.trv" || name.rfind("test.~", 0) == 0) fs::remove(e.path(), ec);
+    }
+}
+
+// Lines handed to the program one at a time, by the fuzz loop and by the
+// input source that \console reads; "exit" once they have run out, so the
+// console always returns.
+class LineFeed {
+public:
+    void Fill(const std::vector<std::string>& lines) {
+        lines_.assign(lines.begin(), lines.end());
+        next_ = 0;
+    }
+    bool Next(std::string& line) {
+        if (next_ >= lines_.size()) return false;
+        line = lines_[next_++];
+        return true;
+    }
+    std::string ForConsole() {
+        std::string line;
+        return Next(line) ? line : std::string("exit");
+    }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+// True when no file name of an XML file directive in the text can lead out
+// of the working folder: no "..", no character reference (which could spell
+// a separator) and no name that starts with a separator (each name starts
+// after the quote of its attribute value or after a ",").
+inline bool PathsStayInFolder(const std::string& text) {
+    if (text.find("..") != std::string::npos || text.find("&#") != std::string::npos) return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        const char before = text[i - 1];
+        if ((c == '/' || c == '\\') && (before == '\'' || before == '"' || before == ',')) return false;
+    }
+    return true;
 }
 
 // Lines whose work would outlast a fuzz run: deep counts, huge tables and

@@ -1,15 +1,16 @@
 // The program's file readers on arbitrary bytes: the bytes become a soul file,
 // an EPD suite, a book (loaded, listed, searched from, merged, converted to vb2/vb3), an XML
 // document read with its file directives on and a form file, all inside a
-// temporary folder; after each input the program must still answer "isready".
-// Inputs naming a path outside the folder are skipped, so the directives can
-// reach only its files.
+// temporary folder, and their lines are typed into \console; after each input
+// the program must still answer "isready". The XML steps run only for inputs
+// whose directives cannot name a file outside the folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "chess/app/application.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 struct Setup {
     trvChess::clsChessApplication* app = nullptr;
     std::string last;
+    fuzzapp::LineFeed feed;
 
     Setup() {
         fuzzapp::EnterFixtureFolder("velmora-fuzz-files");
@@ -30,8 +32,8 @@ struct Setup {
         std::freopen("/dev/null", "w", stdout);  // engine messages are not the point here
         app = new trvChess::clsChessApplication(trvChess::clsArguments());
         app->SetStartReader(false);
-        app->SetInputSource([] { return torvbase::clsString(); });
-        app->SetBarredCommands({"\\play", "\\learn", "\\learnt", "\\tourney", "\\console", "\\buildbooks"});
+        app->SetInputSource([this] { return torvbase::text::ToCls(feed.ForConsole()); });
+        app->SetBarredCommands({"\\play", "\\learn", "\\learnt", "\\tourney", "\\buildbooks"});
         app->SetLineHook([this](const std::string& l) { last = l; });
         app->bookFolder = "books";
     }
@@ -54,9 +56,6 @@ void Settle(trvChess::clsChessApplication& app) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    if (input.find("..") != std::string::npos || input.find('/') != std::string::npos ||
-        input.find('\\') != std::string::npos)
-        return 0;
     static Setup s;
     trvChess::clsChessApplication& app = *s.app;
 
@@ -75,13 +74,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     for (const char* stale : {"books/fuzz.vb2", "books/fuzz.vb3", "merged.vbk"}) fs::remove(stale, ec);
 
-    torvbase::clsXML::FileDirectives = true;
-    torvbase::clsString text;
-    if (size > 0) text.Assign(static_cast<int>(size), reinterpret_cast<const char*>(data));
-    torvbase::clsXML doc(torvbase::clsXML::kDocument, nullptr);
-    doc.Parse(text, ".");
-    torvbase::clsXML form(torvbase::clsXML::kDocument, nullptr);
-    form.LoadFormFile("soul.txt", false);
+    if (fuzzapp::PathsStayInFolder(input)) {
+        torvbase::clsXML::FileDirectives = true;
+        torvbase::clsString text;
+        if (size > 0) text.Assign(static_cast<int>(size), reinterpret_cast<const char*>(data));
+        torvbase::clsXML doc(torvbase::clsXML::kDocument, nullptr);
+        doc.Parse(text, ".");
+        torvbase::clsXML form(torvbase::clsXML::kDocument, nullptr);
+        form.LoadFormFile("soul.txt", false);
+    }
+
+    // The lines as formulas and statements of the calculator, which reads
+    // the files above too.
+    std::vector<std::string> formulas;
+    for (const std::string& line : fuzzapp::SplitAtLineFeeds(input)) {
+        if (formulas.size() == 8) break;
+        if (!line.empty() && !fuzzapp::TooSlow(line)) formulas.push_back(line);
+    }
+    s.feed.Fill(formulas);
+    app.HandleLine("\\console");
+    fuzzapp::RemoveSavedArchives();
 
     app.HandleLine("\\tivor");
     if (app.Protocol() != trvChess::clsEngineInterface::ProtocolUci) app.HandleLine("uci");

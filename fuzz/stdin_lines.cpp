@@ -3,7 +3,8 @@
 // line) and mark the end of the input; then the bytes go through descriptor
 // 0, the program's own reader thread and the main loop of a live
 // application, which must end at the end of the input and still answer
-// "isready" afterwards.
+// "isready" afterwards. A \console among the lines reads the ones after it as
+// formulas and statements.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -103,5 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup s;
     CheckReaderAlone(input, expected);
     RunProgramOn(s, input);
+    fuzzapp::RemoveSavedArchives();
     return 0;
 }

@@ -30,8 +30,9 @@ public:
     virtual void Close() = 0;
     virtual clsString GetLastErrorText() = 0;
 
-    // Every diagnostic record of a handle: "message (state,record,native)" per record.
-    static clsString DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle);
+    // Every diagnostic record of a handle: "message (state,record,native)" per
+    // record; wide: asked with the wide function, else with the 8-bit one.
+    static clsString DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle, bool wide = true);
 
     bool Success = false;
     SQLRETURN LastCode = SQL_SUCCESS;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qzodbc/odbc_database.h"
 #include "qzodbc/odbc_statement.h"
 #include "qzodbc/wide_text.h"
 
@@ -10,61 +11,21 @@ namespace qzodbc {
 
 namespace {
 
-struct Layout {
-    SQLLEN length;
-    SQLSMALLINT target;
-};
-
-// Every character column is read as UTF-16 (the driver's own conversion to
-// 8-bit text depends on the process locale) and turned into UTF-8 here: up to
-// two units of two bytes per character, plus the terminator.
-Layout LayoutFor(SQLSMALLINT type, SQLULEN size) {
-    const SQLULEN limit = static_cast<SQLULEN>(MaxTextBuffer);
-    switch (type) {
-        case SQL_CHAR:
-        case SQL_VARCHAR:
-        case SQL_WCHAR:
-        case SQL_WVARCHAR:
-            if (size == 0) return {0, SQL_C_WCHAR};
-            return {static_cast<SQLLEN>(size >= limit / 4 ? limit : size * 4 + 2), SQL_C_WCHAR};
-        case SQL_LONGVARCHAR:
-        case SQL_WLONGVARCHAR:
-            return {LongTextBuffer, SQL_C_WCHAR};
-        case SQL_GUID:
-        case SQL_TYPE_DATE:
-        case SQL_TYPE_TIME:
-        case SQL_TYPE_TIMESTAMP:
-        case SQL_BINARY:
-        case SQL_VARBINARY:
-        case SQL_LONGVARBINARY:
-            return {64, SQL_C_CHAR};
-        case SQL_BIT:
-            return {4, SQL_C_BIT};
-        case SQL_TINYINT:
-            return {1, SQL_C_STINYINT};
-        case SQL_SMALLINT:
-            return {2, SQL_C_SSHORT};
-        case SQL_INTEGER:
-            return {4, SQL_C_SLONG};
-        case SQL_BIGINT:
-            return {8, SQL_C_SBIGINT};
-        case SQL_NUMERIC:
-        case SQL_DECIMAL:
-        case SQL_FLOAT:
-        case SQL_REAL:
-        case SQL_DOUBLE:
-            return {8, SQL_C_DOUBLE};
-        default:
-            if (type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND) return {64, SQL_C_CHAR};
-            return {0, 0};
-    }
-}
-
 template <class T>
 T Read(const unsigned char* data) {
     T value;
     std::memcpy(&value, data, sizeof value);
     return value;
+}
+
+bool IsBinary(SQLSMALLINT type) { return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY; }
+
+// Bytes of a text buffer before its first NUL unit (one or two bytes wide).
+SQLLEN TextLength(const unsigned char* data, SQLLEN bytes, SQLLEN unit) {
+    for (SQLLEN i = 0; i + unit <= bytes; i += unit) {
+        if (data[i] == 0 && (unit == 1 || data[i + 1] == 0)) return i;
+    }
+    return bytes - bytes % unit;
 }
 
 }  // namespace
@@ -79,37 +40,166 @@ void clsOdbcColumn::FreeBuffer() {
     BufferLength = 0;
 }
 
+void clsOdbcColumn::Shape(SQLSMALLINT type, SQLULEN size, bool wide) {
+    FreeBuffer();
+    DataType = type;
+    ColumnSize = size;
+    Indicator = SQL_NULL_DATA;
+    SQLLEN length = 0;
+    switch (type) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+        case SQL_WLONGVARCHAR:
+            // Read in parts, whatever size the driver reports.
+            Target = wide ? SQL_C_WCHAR : SQL_C_CHAR;
+            break;
+        case SQL_GUID:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+        case SQL_TYPE_TIMESTAMP:
+            Target = SQL_C_CHAR;
+            break;
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY:
+            Target = SQL_C_CHAR, length = 64;  // reads as empty text
+            break;
+        case SQL_BIT: Target = SQL_C_BIT, length = 4; break;
+        case SQL_TINYINT: Target = SQL_C_STINYINT, length = 1; break;
+        case SQL_SMALLINT: Target = SQL_C_SSHORT, length = 2; break;
+        case SQL_INTEGER: Target = SQL_C_SLONG, length = 4; break;
+        case SQL_BIGINT: Target = SQL_C_SBIGINT, length = 8; break;
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            Target = SQL_C_DOUBLE, length = 8;
+            break;
+        default:
+            Target = type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND ? SQL_C_CHAR : 0;
+            break;
+    }
+    if (length > 0) {
+        BufferLength = length;
+        Data.reset(new unsigned char[static_cast<std::size_t>(length) + 1]());
+    }
+}
+
 bool clsOdbcColumn::Describe() {
     Success = false;
     if (!Owner || Owner->Handle == SQL_NULL_HSTMT) return false;
-    SQLWCHAR name[256] = {};
-    LastCode = SQLDescribeColW(Owner->Handle, Number, name, 256, &NameLength, &DataType, &ColumnSize,
-                               &DecimalDigits, &Nullable);
-    if (!IsSuccess(LastCode)) return false;
-    FreeBuffer();
-    const Layout layout = LayoutFor(DataType, ColumnSize);
-    Target = layout.target;
-    BufferLength = layout.length;
-    if (BufferLength > 0) {
-        Data.reset(new unsigned char[static_cast<std::size_t>(BufferLength) + 1]());
+    const bool wide = !Owner->Database || Owner->Database->WideFunctions;
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    if (wide) {
+        SQLWCHAR name[256] = {};
+        LastCode = SQLDescribeColW(Owner->Handle, Number, name, 256, &NameLength, &type, &size, &DecimalDigits,
+                                   &Nullable);
+        if (!IsSuccess(LastCode)) return false;
+        Name = FromWide(name, std::clamp<long>(NameLength, 0, 255));
+    } else {
+        SQLCHAR name[1024] = {};
+        LastCode = SQLDescribeCol(Owner->Handle, Number, name, 1024, &NameLength, &type, &size, &DecimalDigits,
+                                  &Nullable);
+        if (!IsSuccess(LastCode)) return false;
+        Name.Clear();
+        Name.Append(reinterpret_cast<const char*>(name), std::clamp<int>(NameLength, 0, 1023));
     }
-    Name = FromWide(name, std::clamp<long>(NameLength, 0, 255));
+    Shape(type, size, wide);
     Success = true;
     return true;
 }
 
-bool clsOdbcColumn::Bind() {
-    if (!Owner || Owner->Handle == SQL_NULL_HSTMT || !Data || Target == 0) return false;
-    LastCode = SQLBindCol(Owner->Handle, Number, Target, Data.get(), BufferLength, &Indicator);
-    Success = IsSuccess(LastCode);
-    return Success;
+void clsOdbcColumn::Reserve(SQLLEN bytes) {
+    const SQLLEN need = bytes + 2;  // room for a two-byte terminator
+    if (Data && need <= BufferLength) return;
+    const SQLLEN capacity = std::max<SQLLEN>({need, BufferLength * 2, 256});
+    std::unique_ptr<unsigned char[]> grown(new unsigned char[static_cast<std::size_t>(capacity) + 1]());
+    const SQLLEN held = Data ? std::clamp<SQLLEN>(Indicator, 0, BufferLength) : 0;
+    if (held > 0) std::memcpy(grown.get(), Data.get(), static_cast<std::size_t>(held));
+    Data = std::move(grown);
+    BufferLength = capacity;
 }
 
-bool clsOdbcColumn::IsTruncated() const {
-    if (!Data || Indicator == SQL_NULL_DATA) return false;
-    if (Target != SQL_C_CHAR && Target != SQL_C_WCHAR) return false;
-    const SQLLEN terminator = Target == SQL_C_WCHAR ? 2 : 1;
-    return Indicator == SQL_NO_TOTAL || Indicator > BufferLength - terminator;
+void clsOdbcColumn::BeginText() {
+    Indicator = 0;
+    Reserve(0);
+    std::memset(Data.get(), 0, 2);
+}
+
+bool clsOdbcColumn::AppendPart(SQLRETURN code, const unsigned char* part, SQLLEN partLength, SQLLEN indicator,
+                               bool& complete) {
+    complete = true;
+    if (code == SQL_NO_DATA) return true;
+    if (!IsSuccess(code)) return false;
+    if (indicator == SQL_NULL_DATA) {
+        Indicator = SQL_NULL_DATA;
+        return true;
+    }
+    if (Indicator < 0) BeginText();
+    const SQLLEN unit = Target == SQL_C_WCHAR ? 2 : 1;
+    // A part holds its bytes and a terminator; the indicator is what was left
+    // before it, or SQL_NO_TOTAL.
+    SQLLEN room = std::max<SQLLEN>(partLength - unit, 0);
+    room -= room % unit;
+    const bool fits = indicator >= 0 && indicator <= room;
+    SQLLEN n = fits ? indicator - indicator % unit : room;
+    complete = code == SQL_SUCCESS || fits;
+    if (part) {
+        const SQLLEN text = TextLength(part, n, unit);
+        if (text < n) n = text, complete = true;  // the text ends at a NUL
+    } else {
+        n = 0;
+    }
+    if (n == 0) complete = true;  // nothing more comes
+    if (Indicator + n > MaxValueBytes) return false;
+    Reserve(Indicator + n);
+    if (n > 0) std::memcpy(Data.get() + Indicator, part, static_cast<std::size_t>(n));
+    Indicator += n;
+    Data[static_cast<std::size_t>(Indicator)] = 0;
+    Data[static_cast<std::size_t>(Indicator) + 1] = 0;
+    return true;
+}
+
+bool clsOdbcColumn::Load() {
+    ErrorText.Clear();
+    if (!Owner || Owner->Handle == SQL_NULL_HSTMT) return false;
+    const SQLHSTMT handle = Owner->Handle;
+    if (Target == 0 || IsBinary(DataType)) {
+        Indicator = SQL_NULL_DATA;
+        return true;
+    }
+    if (!IsText()) {
+        LastCode = SQLGetData(handle, Number, Target, Data.get(), BufferLength, &Indicator);
+        if (IsSuccess(LastCode)) return true;
+        if (LastCode == SQL_NO_DATA) {
+            Indicator = SQL_NULL_DATA;
+            return true;
+        }
+        ErrorText = "cannot read column " + Name + ": " + Owner->GetLastErrorText();
+        return false;
+    }
+    Indicator = SQL_NULL_DATA;
+    BeginText();
+    std::unique_ptr<unsigned char[]> part(new unsigned char[static_cast<std::size_t>(TextPartBytes)]);
+    for (bool complete = false; !complete;) {
+        SQLLEN indicator = 0;
+        LastCode = SQLGetData(handle, Number, Target, part.get(), TextPartBytes, &indicator);
+        if (!IsSuccess(LastCode) && LastCode != SQL_NO_DATA) {
+            ErrorText = "cannot read column " + Name + ": " + Owner->GetLastErrorText();
+            return false;
+        }
+        if (!AppendPart(LastCode, part.get(), TextPartBytes, indicator, complete)) {
+            ErrorText = "the value of column " + Name + " is longer than " +
+                        clsString(static_cast<int64_t>(MaxValueBytes)) + " bytes";
+            return false;
+        }
+    }
+    return true;
 }
 
 clsString clsOdbcColumn::AsString() const {
@@ -118,28 +208,31 @@ clsString clsOdbcColumn::AsString() const {
     const unsigned char* data = Data.get();
     switch (Target) {
         case SQL_C_CHAR:
-            if (DataType == SQL_BINARY || DataType == SQL_VARBINARY || DataType == SQL_LONGVARBINARY) return text;
-            return clsString(reinterpret_cast<const char*>(data));
         case SQL_C_WCHAR: {
-            const long units = static_cast<long>(BufferLength / 2);
-            std::basic_string<SQLWCHAR> wide(units, 0);
-            std::memcpy(wide.data(), data, static_cast<std::size_t>(units) * 2);
-            long n = 0;
-            while (n < units && wide[static_cast<std::size_t>(n)] != 0) ++n;
-            return FromWide(wide.data(), n);
+            if (IsBinary(DataType)) return text;
+            const SQLLEN unit = Target == SQL_C_WCHAR ? 2 : 1;
+            const SQLLEN held = Indicator >= 0 && Indicator <= BufferLength ? Indicator : BufferLength;
+            const SQLLEN n = TextLength(data, held, unit);
+            if (unit == 1) {
+                text.Append(reinterpret_cast<const char*>(data), static_cast<int>(n));
+                return text;
+            }
+            WideText wide(static_cast<std::size_t>(n / 2), 0);
+            if (n > 0) std::memcpy(wide.data(), data, static_cast<std::size_t>(n));
+            return FromWide(wide.data(), static_cast<long>(wide.size()));
         }
         case SQL_C_BIT:
             return clsString(static_cast<int>(data[0]));
         case SQL_C_STINYINT:
             return clsString(static_cast<int>(static_cast<signed char>(data[0])));
         case SQL_C_SSHORT:
-            return clsString(static_cast<int>(Read<int16_t>(data)));
+            return BufferLength >= 2 ? clsString(static_cast<int>(Read<int16_t>(data))) : text;
         case SQL_C_SLONG:
-            return clsString(static_cast<int>(Read<int32_t>(data)));
+            return BufferLength >= 4 ? clsString(static_cast<int>(Read<int32_t>(data))) : text;
         case SQL_C_SBIGINT:
-            return clsString(static_cast<int64_t>(Read<int64_t>(data)));
+            return BufferLength >= 8 ? clsString(static_cast<int64_t>(Read<int64_t>(data))) : text;
         case SQL_C_DOUBLE:
-            text.FromDouble(Read<double>(data), -1);
+            if (BufferLength >= 8) text.FromDouble(Read<double>(data), -1);
             return text;
         default:
             return text;

@@ -1,4 +1,5 @@
-// One result column of an executed statement, with the buffer it is bound to.
+// One result column of an executed statement, with the buffer its value is
+// read into after each fetch.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,10 @@ namespace qzodbc {
 
 class clsOdbcStatement;
 
-// Longest text buffer bound for one character column (drivers may report
-// unbounded column sizes).
-inline constexpr int64_t MaxTextBuffer = 1 << 20;
-// Buffer of a long character column.
-inline constexpr int64_t LongTextBuffer = 131072;
+// Longest value one column may hold, in bytes; a longer one fails the fetch.
+inline constexpr int64_t MaxValueBytes = int64_t{64} << 20;
+// Size of each part in which a text value is read.
+inline constexpr int64_t TextPartBytes = 65536;
 
 class clsOdbcColumn : public clsOdbc {
 public:
@@ -29,17 +29,29 @@ public:
     bool Describe();
     void FreeBuffer();
 
-    // Binds the buffer to the statement; false when the type is not bound.
-    bool Bind();
+    // The buffer and C type for an SQL type; wide: text is read as UTF-16,
+    // else as 8-bit (UTF-8) text.
+    void Shape(SQLSMALLINT type, SQLULEN size, bool wide);
 
-    // The fetched value as text; empty for NULL and for unbound columns.
+    // Reads the value of the current row (SQLGetData; text in parts until it
+    // is complete). False on a driver failure or a value longer than
+    // MaxValueBytes, with the reason in ErrorText.
+    bool Load();
+
+    // Text values: clears the value before the first part.
+    void BeginText();
+    // Adds one part as SQLGetData returned it: code, the part's buffer of
+    // partLength bytes (terminator included) and the indicator. complete is
+    // set when the value needs no further part. False when the value grows
+    // beyond MaxValueBytes.
+    bool AppendPart(SQLRETURN code, const unsigned char* part, SQLLEN partLength, SQLLEN indicator, bool& complete);
+
+    // The fetched value as text; empty for NULL and for columns not read.
     clsString AsString() const;
 
-    // True when the last fetched value did not fit in the buffer.
-    bool IsTruncated() const;
-
-    // C type the buffer is bound as, 0 for none.
+    // C type the value is read as, 0 for none.
     SQLSMALLINT TargetType() const { return Target; }
+    bool IsText() const { return Target == SQL_C_CHAR || Target == SQL_C_WCHAR; }
 
     clsOdbcStatement* Owner = nullptr;
     SQLUSMALLINT Number = 0;
@@ -52,8 +64,12 @@ public:
     SQLULEN ColumnSize = 0;
     SQLSMALLINT DecimalDigits = 0;
     SQLSMALLINT Nullable = 0;
+    clsString ErrorText;  // why the last Load failed
 
 private:
+    // Makes room for at least bytes value bytes plus a terminator, keeping the value.
+    void Reserve(SQLLEN bytes);
+
     SQLSMALLINT Target = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "qzodbc/odbc_database.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "qzodbc/wide_text.h"
@@ -10,12 +11,31 @@ bool IsSingleStatement(const clsString& text) {
     const char* p = text.GetText();
     const int n = text.Length();
     char quote = 0;
+    bool escapes = false;  // inside E'...', where a backslash escapes
     for (int i = 0; i < n; ++i) {
         const char c = p[i];
+        const char next = i + 1 < n ? p[i + 1] : '\0';
         if (quote) {
-            if (c == quote) quote = 0;  // a doubled quote reopens at once
+            if (escapes && c == '\\') {
+                ++i;
+            } else if (c == quote) {
+                quote = 0;  // a doubled quote reopens at once
+            }
         } else if (c == '\'' || c == '"' || c == '`') {
             quote = c;
+            escapes = c == '\'' && i > 0 && (p[i - 1] == 'E' || p[i - 1] == 'e');
+        } else if (c == '-' && next == '-') {
+            while (i < n && p[i] != '\n') ++i;  // to the end of the line
+        } else if (c == '/' && next == '*') {
+            // Block comments: one that opens another inside is read
+            // differently by different databases, and refused.
+            int k = i + 2;
+            while (k + 1 < n && !(p[k] == '*' && p[k + 1] == '/')) {
+                if (p[k] == '/' && p[k + 1] == '*') return false;
+                ++k;
+            }
+            if (k + 1 >= n) return false;  // never closed
+            i = k + 1;
         } else if (c == ';') {
             for (int k = i + 1; k < n; ++k) {
                 if (p[k] != ' ' && p[k] != '\t' && p[k] != '\r' && p[k] != '\n') return false;
@@ -54,6 +74,7 @@ bool clsOdbcDatabase::Connect(const clsString& connectionString) {
         LastCode = SQLSetConnectAttrW(Connection, SQL_ATTR_AUTOCOMMIT,
                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     }
+    if (IsSuccess(LastCode)) WideFunctions = WideTextIsExact();
     if (!IsSuccess(LastCode)) {
         LastErrorText = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection);
         if (LastErrorText.IsEmpty()) LastErrorText = UnknownErrorText;
@@ -65,8 +86,20 @@ bool clsOdbcDatabase::Connect(const clsString& connectionString) {
     return true;
 }
 
+bool clsOdbcDatabase::WideTextIsExact() {
+    // Two bytes, three bytes and a surrogate pair in UTF-8.
+    const WideText probe = ToWide(clsString("\xC3\x9C\xE2\x9C\x93\xF0\x9F\x98\x80x"));
+    WideText copy(probe);
+    SQLWCHAR back[32] = {};
+    SQLINTEGER length = 0;
+    const SQLRETURN code = SQLNativeSqlW(Connection, copy.data(), static_cast<SQLINTEGER>(copy.size()), back, 32, &length);
+    if (!IsSuccess(code) || length != static_cast<SQLINTEGER>(probe.size())) return false;
+    return std::equal(probe.begin(), probe.end(), back);
+}
+
 void clsOdbcDatabase::Disconnect() {
     Pool.Clear(false);
+    WideFunctions = true;
     if (Connection != SQL_NULL_HDBC) {
         SQLEndTran(SQL_HANDLE_DBC, Connection, SQL_ROLLBACK);
         SQLDisconnect(Connection);
@@ -133,7 +166,7 @@ bool clsOdbcDatabase::ExecuteCommit(const clsString& text, std::vector<clsString
 
 clsString clsOdbcDatabase::GetLastErrorText() const {
     if (Connection != SQL_NULL_HDBC) {
-        clsString text = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection);
+        clsString text = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection, WideFunctions);
         if (!text.IsEmpty()) return text;
     }
     return LastErrorText;

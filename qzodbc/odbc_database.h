@@ -12,8 +12,9 @@
 
 namespace qzodbc {
 
-// True when text holds one statement: no ";" outside quotes, apart from a
-// final one followed only by blanks.
+// True when text holds one statement: no ";" outside quotes and comments
+// ("--" to the line end, "/* */"), apart from a final one followed only by
+// blanks. A nested or unclosed block comment is refused.
 bool IsSingleStatement(const clsString& text);
 
 class clsOdbcDatabase {
@@ -24,8 +25,9 @@ public:
     ~clsOdbcDatabase();
 
     // Opens an ODBC 3 environment, connects with the connection string
-    // (SQLDriverConnect, no prompt) and turns autocommit off. The connection
-    // string is neither kept nor written anywhere.
+    // (SQLDriverConnect, no prompt), turns autocommit off and finds out how
+    // text reaches the driver. The connection string is neither kept nor
+    // written anywhere.
     bool Connect(const clsString& connectionString);
     // Rolls back what is not committed, frees the statements, disconnects.
     void Disconnect();
@@ -47,12 +49,19 @@ public:
     clsString GetLastErrorText() const;
 
     SQLHDBC Connection = SQL_NULL_HDBC;
+    // True when text goes through the wide functions exactly; false for a
+    // driver that reads 8-bit text (UTF-8 is then passed as it is).
+    bool WideFunctions = true;
     SQLRETURN LastCode = SQL_SUCCESS;
     torvbase::clsPCollection<clsOdbcStatement> Pool;
     clsString LastErrorText;
 
 private:
     bool EndTransaction(SQLSMALLINT completion);
+    // Sends a probe through the wide native-SQL call and checks it comes back
+    // unchanged: a driver without wide functions gets it converted to 8-bit
+    // text and back by the driver manager, which keeps only the low byte.
+    bool WideTextIsExact();
 
     SQLHENV Environment = SQL_NULL_HENV;
 };

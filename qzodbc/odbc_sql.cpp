@@ -24,6 +24,7 @@ void clsOdbcSql::Close() {
 }
 
 clsString clsOdbcSql::GetLastErrorText() {
+    if (!ErrorText.IsEmpty()) return ErrorText;
     if (Statement) return Statement->GetLastErrorText();
     if (Database) return Database->LastErrorText;
     return clsString(UnknownErrorText);
@@ -31,6 +32,7 @@ clsString clsOdbcSql::GetLastErrorText() {
 
 bool clsOdbcSql::Prepare(const clsString& text) {
     Close();
+    ErrorText.Clear();
     Text = text;
     ListTables = Text == "[ListTables]";  // clsString compares without case
     if (!Database) return false;
@@ -39,25 +41,55 @@ bool clsOdbcSql::Prepare(const clsString& text) {
     Statement->LastCode = SQLSetStmtAttrW(Statement->Handle, SQL_ATTR_CURSOR_TYPE,
                                           reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC), 0);
     if (ListTables) return true;
-    WideText wide = ToWide(Text);
-    LastCode = SQLPrepareW(Statement->Handle, wide.data(), static_cast<SQLINTEGER>(wide.size()));
+    if (Database->WideFunctions) {
+        if (!IsUtf8(Text)) {
+            ErrorText = "refused: the text is not UTF-8 and cannot reach the database exactly";
+            return false;
+        }
+        WideText wide = ToWide(Text);
+        LastCode = SQLPrepareW(Statement->Handle, wide.data(), static_cast<SQLINTEGER>(wide.size()));
+    } else {
+        // The driver reads 8-bit text: it gets the UTF-8 bytes as they are.
+        std::string bytes(Text.GetText() ? Text.GetText() : "", static_cast<std::size_t>(Text.Length()));
+        LastCode = SQLPrepare(Statement->Handle, reinterpret_cast<SQLCHAR*>(bytes.data()),
+                              static_cast<SQLINTEGER>(bytes.size()));
+    }
     Statement->LastCode = LastCode;
     return IsSuccess(LastCode);
 }
 
 bool clsOdbcSql::BindParameters() {
+    const bool wide = Database->WideFunctions;
     ParameterText.clear();
+    ParameterBytes.clear();
     ParameterLengths.assign(Parameters.size(), 0);
     ParameterText.reserve(Parameters.size());
+    ParameterBytes.reserve(Parameters.size());
     for (std::size_t i = 0; i < Parameters.size(); ++i) {
-        ParameterText.push_back(ToWide(Parameters[i]));
-        WideText& value = ParameterText.back();
-        const SQLULEN units = value.size();
-        value.push_back(0);
-        ParameterLengths[i] = static_cast<SQLLEN>(units * sizeof(SQLWCHAR));
-        LastCode = SQLBindParameter(Statement->Handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                    SQL_C_WCHAR, SQL_WVARCHAR, units == 0 ? 1 : units, 0, value.data(),
-                                    static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR)), &ParameterLengths[i]);
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
+        if (wide) {
+            if (!IsUtf8(Parameters[i])) {
+                ErrorText = "refused: a value is not UTF-8 and cannot reach the database exactly";
+                return false;
+            }
+            ParameterText.push_back(ToWide(Parameters[i]));
+            WideText& value = ParameterText.back();
+            const SQLULEN units = value.size();
+            value.push_back(0);
+            ParameterLengths[i] = static_cast<SQLLEN>(units * sizeof(SQLWCHAR));
+            LastCode = SQLBindParameter(Statement->Handle, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                        units == 0 ? 1 : units, 0, value.data(),
+                                        static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR)), &ParameterLengths[i]);
+        } else {
+            const clsString& text = Parameters[i];
+            ParameterBytes.emplace_back(text.GetText() ? text.GetText() : "", static_cast<std::size_t>(text.Length()));
+            std::string& value = ParameterBytes.back();
+            const SQLULEN bytes = value.size();
+            ParameterLengths[i] = static_cast<SQLLEN>(bytes);
+            LastCode = SQLBindParameter(Statement->Handle, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                        bytes == 0 ? 1 : bytes, 0, value.data(), static_cast<SQLLEN>(bytes + 1),
+                                        &ParameterLengths[i]);
+        }
         if (!IsSuccess(LastCode)) return false;
     }
     return true;
@@ -86,18 +118,30 @@ bool clsOdbcSql::Open() {
             Columns.Add(column->Name, column);
         }
     }
+    // Nothing is bound: each fetch reads the values in column order.
     const SQLRETURN unbind = SQLFreeStmt(handle, SQL_UNBIND);
     Success = IsSuccess(unbind);
-    if (!Success || Columns.GetCount() == 0) return Success;
-    for (int i = 0; i < Columns.GetCount(); ++i) Columns.GetItemAt(i)->Bind();
     return Success;
 }
 
 bool clsOdbcSql::Fetch() {
+    ErrorText.Clear();
     const SQLHSTMT handle = Handle();
     if (handle == SQL_NULL_HSTMT) return false;
     LastCode = SQLFetch(handle);
-    return IsSuccess(LastCode);
+    if (!IsSuccess(LastCode)) {
+        if (LastCode != SQL_NO_DATA) ErrorText = GetLastErrorText();
+        return false;
+    }
+    for (int i = 0; i < Columns.GetCount(); ++i) {
+        clsOdbcColumn* column = Columns.GetItemAt(i);
+        if (column && !column->Load()) {
+            ErrorText = column->ErrorText;
+            LastCode = SQL_ERROR;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace qzodbc

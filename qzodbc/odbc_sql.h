@@ -1,7 +1,9 @@
 // One SQL text on a database: prepared on a pooled statement, executed, its
-// result columns described and bound. Rows are fetched with Fetch.
+// result columns described. Rows are fetched with Fetch, which reads every
+// column's value whole.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "qzodbc/odbc.h"
@@ -19,8 +21,8 @@ public:
     clsOdbcSql(clsOdbcDatabase* database, const clsString& text);
     ~clsOdbcSql() override;
 
-    // Prepares the own text, binds the parameters, executes, describes and binds
-    // the result columns.
+    // Prepares the own text, binds the parameters, executes and describes the
+    // result columns.
     bool Open() override;
     // Unbinds, hands the statement back to the pool and deletes the columns.
     void Close() override;
@@ -31,8 +33,12 @@ public:
     // Values for the "?" markers of the text, bound as text when the statement opens.
     void SetParameters(std::vector<clsString> values) { Parameters = std::move(values); }
 
-    // Fetches the next row into the bound buffers; false at the end or on failure.
+    // Fetches the next row and reads its values; false at the end or on
+    // failure. After false, AtEnd tells the two apart and ErrorText gives the
+    // reason (it also holds why the text or a value was refused).
     bool Fetch();
+    bool AtEnd() const { return LastCode == SQL_NO_DATA; }
+    clsString ErrorText;
 
     SQLHSTMT Handle() const;
     int ColumnCount() const { return Columns.GetCount(); }
@@ -50,6 +56,7 @@ private:
 
     std::vector<clsString> Parameters;
     std::vector<WideText> ParameterText;
+    std::vector<std::string> ParameterBytes;
     std::vector<SQLLEN> ParameterLengths;
 };
 

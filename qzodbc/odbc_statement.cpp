@@ -32,7 +32,7 @@ void clsOdbcStatement::Close() {
 
 clsString clsOdbcStatement::GetLastErrorText() {
     if (Handle == SQL_NULL_HSTMT) return clsString(UnknownErrorText);
-    return DiagnosticText(SQL_HANDLE_STMT, Handle);
+    return DiagnosticText(SQL_HANDLE_STMT, Handle, !Database || Database->WideFunctions);
 }
 
 }  // namespace qzodbc

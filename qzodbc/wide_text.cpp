@@ -1,5 +1,7 @@
 #include "qzodbc/wide_text.h"
 
+#include <string>
+
 namespace qzodbc {
 
 namespace {
@@ -30,7 +32,7 @@ char32_t DecodeUtf8(const unsigned char* text, int length, int& i) {
     return code;
 }
 
-void AppendUtf8(torvbase::clsString& out, char32_t code) {
+void AppendUtf8(std::string& out, char32_t code) {
     char bytes[4];
     int n = 0;
     if (code < 0x80) {
@@ -48,10 +50,24 @@ void AppendUtf8(torvbase::clsString& out, char32_t code) {
         bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
     }
-    out.Append(bytes, n);
+    out.append(bytes, static_cast<std::size_t>(n));
 }
 
 }  // namespace
+
+bool IsUtf8(const char* text, int length) {
+    if (!text) return true;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (int i = 0; i < length;) {
+        const int start = i;
+        const char32_t code = DecodeUtf8(bytes, length, i);
+        // A replacement character is fine only where the text itself holds one.
+        if (code == Replacement && !(i - start == 3 && bytes[start] == 0xEF && bytes[start + 1] == 0xBF &&
+                                     bytes[start + 2] == 0xBD))
+            return false;
+    }
+    return true;
+}
 
 WideText ToWide(const char* text, int length) {
     WideText out;
@@ -72,8 +88,10 @@ WideText ToWide(const char* text, int length) {
 }
 
 torvbase::clsString FromWide(const SQLWCHAR* text, long length) {
-    torvbase::clsString out;
-    if (!text) return out;
+    torvbase::clsString result;
+    if (!text) return result;
+    // Built whole first: the text grows once, not once per character.
+    std::string out;
     if (length < 0) {
         length = 0;
         while (text[length] != 0) ++length;
@@ -89,7 +107,8 @@ torvbase::clsString FromWide(const SQLWCHAR* text, long length) {
         }
         AppendUtf8(out, code);
     }
-    return out;
+    if (!out.empty()) result.Assign(static_cast<int>(out.size()), out.data(), 0);
+    return result;
 }
 
 }  // namespace qzodbc

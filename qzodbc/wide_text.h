@@ -15,6 +15,10 @@ using WideText = std::basic_string<SQLWCHAR>;
 WideText ToWide(const char* text, int length);
 inline WideText ToWide(const torvbase::clsString& text) { return ToWide(text.GetText(), text.Length()); }
 
+// True when the bytes are well-formed UTF-8 (they then convert exactly).
+bool IsUtf8(const char* text, int length);
+inline bool IsUtf8(const torvbase::clsString& text) { return IsUtf8(text.GetText(), text.Length()); }
+
 // length: characters of the wide text, or -1 up to its first NUL.
 torvbase::clsString FromWide(const SQLWCHAR* text, long length = -1);
 

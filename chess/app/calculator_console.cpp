@@ -54,7 +54,8 @@ constexpr const char* HelpLines[] = {
 int clsChessApplication::RunCalculatorConsole() {
     auto archive = std::make_unique<orvalle::clsArchivio>();
     archive->CreateSystemTables();
-    archive->SaveAs("test.trv");
+    if (!archive->SaveAs("test.trv"))
+        Message("could not save test.trv");
     orvalle::clsUser* user = archive->CurrentUser();
     if (!user) {
         Message("the calculator has no user");

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "orvalle/archive/archive_file.h"
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsuser.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/platform/filesystem.h"
 
 namespace orvalle {
 
@@ -21,10 +24,15 @@ bool NameTaken(const clsString& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path.GetText(), ec));
 }
 
-// Only a regular file is moved aside: never a device, a folder or a pipe.
+// A regular file itself, not through a link.
 bool IsRegularFile(const clsString& path) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(path.GetText(), ec);
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path.GetText(), ec));
+}
+
+bool IsLink(const clsString& path) {
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path.GetText(), ec));
 }
 
 int LastIndex(const clsString& text, char c) {
@@ -69,6 +77,28 @@ clsString BackupFileName(const clsString& path, int saveCounter) {
     return candidate;
 }
 
+namespace {
+
+// The folder a path names its file in; empty for the current folder.
+std::string FolderPart(const clsString& path) {
+    const std::string p = torvbase::platform::NativePath(path.GetText());
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash == 0 ? 1 : slash);
+}
+
+// A new name beside path for the file being written.
+clsString TemporaryName(const clsString& path) {
+    static std::random_device random;
+    const std::string folder = FolderPart(path);
+    clsString name((folder.empty() ? std::string() : folder + "/").c_str());
+    clsString tag;
+    tag.AssignHex8(random());
+    name += ".~" + tag + ".tmp";
+    return name;
+}
+
+}  // namespace
+
 bool clsArchivio::SaveAs(const clsString& path) {
     m_formatVersion = FormatVersion;
     m_archiveKey = ArchiveKeySetting;
@@ -79,20 +109,54 @@ bool clsArchivio::SaveAs(const clsString& path) {
     }
     if (m_filePath.IsEmpty()) return false;
     m_file.Close();
-    // The old file is kept under its backup name; when it cannot be moved,
-    // nothing is written over it.
-    if (IsRegularFile(m_filePath)) {
-        const clsString backup = BackupFileName(m_filePath, m_saveCounter);
-        if (!(backup == m_filePath) && std::rename(m_filePath.GetText(), backup.GetText()) != 0) return false;
+    // Only a regular file (or a link, which is replaced, never followed)
+    // stands where the archive goes: never a device, a folder or a pipe.
+    if (NameTaken(m_filePath) && !IsRegularFile(m_filePath) && !IsLink(m_filePath)) return false;
+
+    // The archive is written whole under a new name of its own (created, so
+    // no link is followed), then put in place.
+    clsString temporary;
+    bool opened = false;
+    for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
+        temporary = TemporaryName(m_filePath);
+        opened = m_file.Open(temporary, "wbx");
     }
-    const bool written = Save();
-    const bool closed = m_file.Close();
-    return written && closed;
+    if (!opened) return false;
+    bool ok = WriteArchive();
+    ok = m_file.Close() && ok;
+    if (ok) ok = PutInPlace(temporary);
+    if (!ok) std::remove(temporary.GetText());
+    return ok;
+}
+
+bool clsArchivio::PutInPlace(const clsString& written) {
+    // Programs saving into one folder take turns: each keeps the file before
+    // it under a backup name of its own.
+    const torvbase::platform::FolderLock lock(FolderPart(m_filePath), 10000);
+    if (!lock.Taken()) return false;
+    clsString backup;
+    if (NameTaken(m_filePath)) {
+        if (!IsRegularFile(m_filePath) && !IsLink(m_filePath)) return false;
+        backup = BackupFileName(m_filePath, m_saveCounter);
+        if (backup == m_filePath) return false;
+        // A second name for the old file keeps it in place until the new one
+        // replaces it; where names cannot be added it is moved aside.
+        std::error_code ec;
+        std::filesystem::create_hard_link(m_filePath.GetText(), backup.GetText(), ec);
+        if (ec && std::rename(m_filePath.GetText(), backup.GetText()) != 0) return false;
+    }
+    if (std::rename(written.GetText(), m_filePath.GetText()) == 0) return true;
+    if (!backup.IsEmpty() && !NameTaken(m_filePath)) std::rename(backup.GetText(), m_filePath.GetText());
+    return false;
 }
 
 bool clsArchivio::Save() {
     m_file.Close();
     if (!m_file.Open(m_filePath, "wb")) return false;
+    return WriteArchive();
+}
+
+bool clsArchivio::WriteArchive() {
     Writer w{m_file, m_archiveKey};
     w.Int(ArchiveFileMagic);
     w.Int(static_cast<uint32_t>(m_formatVersion));

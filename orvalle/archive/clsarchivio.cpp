@@ -27,17 +27,7 @@ clsArchivio::clsArchivio() {
 
 clsArchivio::~clsArchivio() {
     m_file.Close();
-    // Users close their statement results; walk a copy of the list.
-    std::vector<clsUser*> users;
-    for (int i = 0; i < m_users.Count; ++i) users.push_back(m_users.Items[i]);
-    for (int i = 0; i < m_users.Count; ++i) m_users.Items[i] = nullptr;
-    m_users.Clear(false);
-    m_systemUser = nullptr;
-    for (clsUser* user : users) {
-        m_currentUser = user;
-        delete user;
-    }
-    m_currentUser = nullptr;
+    DeleteUsers();
     m_log.Clear(false);
     // Results before tables: a result's rows refer to table rows.
     for (int pass = 0; pass < 2; ++pass) {
@@ -54,7 +44,8 @@ clsArchivio::~clsArchivio() {
 
 // Users -------------------------------------------------------------------------------
 
-bool clsArchivio::ResetUsers() {
+void clsArchivio::DeleteUsers() {
+    // Walk a copy of the list: each user, made current, closes its results.
     std::vector<clsUser*> users;
     for (int i = 0; i < m_users.Count; ++i) users.push_back(m_users.Items[i]);
     for (int i = 0; i < m_users.Count; ++i) m_users.Items[i] = nullptr;
@@ -65,6 +56,10 @@ bool clsArchivio::ResetUsers() {
         delete user;
     }
     m_currentUser = nullptr;
+}
+
+bool clsArchivio::ResetUsers() {
+    DeleteUsers();
     m_modified = 0;
     const int first = AddUser();
     m_systemUser = m_users.GetAt(first);

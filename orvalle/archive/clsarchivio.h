@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "orvalle/archive/archive_file.h"
@@ -53,12 +54,17 @@ public:
     int UserCount() const { return m_users.Count; }
 
     // Ids ------------------------------------------------------------------------
-    // Raises the id counter and returns its new value.
-    int NextId() { return ++m_idCounter; }
+    // The largest id; once it is given, no new id is.
+    static constexpr int MaxId = std::numeric_limits<int32_t>::max();
+    // Raises the id counter and returns its new value; 0 once the range is used up.
+    int NextId() { return m_idCounter < MaxId ? ++m_idCounter : 0; }
     int IdCounter() const { return m_idCounter; }
-    // Raises the counter to id when id is greater (unsigned).
+    bool IdsUsedUp() const { return m_idCounter >= MaxId; }
+    // Raises the counter to id when id is greater (unsigned); an id beyond
+    // the range uses it up.
     void RaiseIdCounter(uint32_t id) {
-        if (id > static_cast<uint32_t>(m_idCounter)) m_idCounter = static_cast<int>(id);
+        if (id > static_cast<uint32_t>(m_idCounter))
+            m_idCounter = id > static_cast<uint32_t>(MaxId) ? MaxId : static_cast<int>(id);
     }
     uint32_t ArchiveNumber() const { return m_archiveNumber; }
     const clsString& ArchiveNumberText() const { return m_archiveNumberText; }
@@ -130,9 +136,11 @@ public:
     void SetScopeVariable(const clsString& name, const clsString& text);
 
     // Archive file (archive_file.cpp) ---------------------------------------------------------
-    // Keeps an existing file of the path under its backup name, then writes the
-    // archive there. False when nothing could be written, when the old file
-    // could not be moved aside, or when a write or the close failed.
+    // Writes the archive whole under a new name beside the path, keeps an
+    // existing file of the path under its backup name and puts the new one in
+    // its place (a link there is replaced, never followed). False, with the
+    // old file kept, when a write or the close failed, when the old file could
+    // not be kept, or when something other than a file stands at the path.
     bool SaveAs(const clsString& path);
     // Writes the archive at its file path, leaving the file open.
     bool Save();
@@ -165,7 +173,13 @@ private:
     // handle, or -1 (the row set is then freed).
     int RegisterResult(clsRowSet* rows);
     clsString BlobKeyText(int cryptCode) const;
+    // Deletes every user; each closes its statement results on the way.
+    void DeleteUsers();
     void DropTrailingEmptySlots();
+    // The archive file's bytes into the open file.
+    bool WriteArchive();
+    // Keeps the file at the path under its backup name and renames written there.
+    bool PutInPlace(const clsString& written);
     bool IsStoredTable(const clsRowSet* rows) const;
 
     clsPCollection<clsRowSet> m_rowSets;

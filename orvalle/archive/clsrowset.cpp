@@ -80,6 +80,8 @@ clsRowSet* clsRowSet::GetRoot() {
 // Rows --------------------------------------------------------------------------------
 
 clsRow* clsRowSet::NewDataRow(bool autoNumber) {
+    // A stored row needs an id of its own: none is left once the range is used up.
+    if (m_archive && m_archive->IdsUsedUp()) return nullptr;
     clsRow* row = new clsRowData(this);
     if (autoNumber) {
         if (m_master)

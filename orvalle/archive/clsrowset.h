@@ -17,6 +17,10 @@
 #include "torvbase/clspcollection.h"
 
 namespace orvalle {
+
+namespace sql {
+struct Assignment;
+}
 using torvbase::clsCollection;
 }
 
@@ -160,6 +164,12 @@ private:
     // Runs a statement composed from the dialect on the target's database,
     // its values bound as parameters: 1 on success, else -1.
     int RunOnDatabase(const clsRowSet* target, const clsString& text, const std::vector<clsString>& params) const;
+    // The same with a where clause of the dialect, translated (odbc_binding.cpp).
+    int RunOnDatabase(const clsRowSet* target, clsString text, const clsString& where,
+                      std::vector<clsString> params) const;
+    int UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::Assignment>& assignments,
+                         const clsString& where) const;
+    int DeleteOnDatabase(const clsRowSet* target, const clsString& where) const;
     int RunUpdate(const clsString& table, const clsString& assignments, const clsString& where);
 
     clsPCollection<clsRow> m_rows;
@@ -170,7 +180,6 @@ private:
     clsArchivio* m_archive = nullptr;
     clsRowSet* m_master = nullptr;
     clsString m_statement;
-    bool m_databaseFailed = false;  // the last statement sent to a database failed
     clsString m_spare;
     clsPCollection<clsMaster> m_masterLinks;
     clsPCollection<clsRowSet> m_details;

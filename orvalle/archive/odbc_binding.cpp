@@ -6,8 +6,161 @@
 #include <memory>
 
 #include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/sqltext.h"
+#include "orvalle/archive/whereprogram.h"
+#include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
+
+namespace ascii = torvbase::ascii;
+
+namespace {
+
+// A LIKE pattern matching the text literally, "!" escaping.
+clsString LikeLiteral(const clsString& text) {
+    clsString out;
+    const char* t = text.CharPtr(0);
+    for (int i = 0; i < text.Length(); ++i) {
+        if (t[i] == '%' || t[i] == '_' || t[i] == '!') out.AppendByte('!');
+        out.AppendByte(t[i]);
+    }
+    return out;
+}
+
+// The SQL operator of a comparison word's equal, less and greater bits; null
+// when no operator says it (no bit, or all three).
+const char* ComparisonSymbol(uint32_t bits) {
+    switch (bits) {
+        case where::Equal: return "=";
+        case where::Less: return "<";
+        case where::Greater: return ">";
+        case where::Less | where::Equal: return "<=";
+        case where::Greater | where::Equal: return ">=";
+        case where::Less | where::Greater: return "<>";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+bool WhereToSql(const clsString& where, const clsTableDefinition& definition, clsString& sql,
+                std::vector<clsString>& params) {
+    sql.Clear();
+    params.clear();
+    WhereProgram program;
+    if (!CompileWhere(where, definition, program) || program.hasFormula) return false;
+    const auto operand = [&](int k) -> clsString {
+        if (k >= 0) return definition.FieldName(k);
+        params.push_back(program.constants[static_cast<size_t>(~k)].text);
+        return "?";
+    };
+    for (int k = 0; k < program.ComparisonCount(); ++k) {
+        const int a = program.operands[static_cast<size_t>(2 * k)];
+        const int b = program.operands[static_cast<size_t>(2 * k + 1)];
+        const uint32_t op = program.operators[static_cast<size_t>(k)];
+        clsString test;
+        if (op & where::Always) {
+            test = "1=1";
+        } else if (op & (where::Pattern | where::Swap)) {
+            return false;
+        } else if (op & where::TextMode) {
+            if (b >= 0) return false;  // the pattern is built from a constant
+            const clsString left = operand(a);
+            const clsString value = LikeLiteral(program.constants[static_cast<size_t>(~b)].text);
+            if (op & where::Less)
+                params.push_back(value + "%");  // starts with
+            else if (op & where::Greater)
+                params.push_back("%" + value);  // ends with
+            else
+                params.push_back("%" + value + "%");
+            test = left + " like ? escape '!'";
+        } else {
+            const uint32_t compare = op & (where::Equal | where::Less | where::Greater);
+            if (const char* symbol = ComparisonSymbol(compare)) {
+                const clsString left = operand(a);
+                test = left + " " + symbol + " " + operand(b);
+            } else {
+                test = compare == 0 ? "1=0" : "1=1";  // no comparison holds, or every one does
+            }
+        }
+        if (op & where::Negate && !(op & where::Always)) test = "not (" + test + ")";
+        if (k == 0) {
+            sql = "(" + test + ")";
+            continue;
+        }
+        const int connective = program.connectives[static_cast<size_t>(k - 1)];
+        if (connective == where::Xor)
+            sql = "((" + sql + ") <> (" + test + "))";
+        else
+            sql = "(" + sql + (connective == where::And ? " and " : " or ") + "(" + test + "))";
+    }
+    return true;
+}
+
+bool ValueToSql(const clsString& formula, const clsTableDefinition& definition, clsString& sql,
+                std::vector<clsString>& params) {
+    sql.Clear();
+    const char* t = formula.CharPtr(0);
+    const int n = formula.Length();
+    int depth = 0;
+    bool any = false;
+    for (int i = 0; i < n;) {
+        const char c = t[i];
+        clsString token;
+        if (c == ' ') {
+            ++i;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            int end = i + 1;
+            while (end < n && !(t[end] == c && (end + 1 >= n || t[end + 1] != c))) end += t[end] == c ? 2 : 1;
+            if (end >= n) return false;  // no closing quote
+            clsString text;
+            text.Assign(end + 1 - i, t + i, 0);
+            text.Unquote('\0');
+            params.push_back(text);
+            token = "?";
+            i = end + 1;
+        } else if (ascii::IsDigit(c)) {
+            const int start = i;
+            while (i < n && ascii::IsDigit(t[i])) ++i;
+            if (i < n && t[i] == '.') {
+                ++i;
+                while (i < n && ascii::IsDigit(t[i])) ++i;
+            }
+            token.Assign(i - start, t + start, 0);
+        } else if (ascii::IsAlpha(c) || c == '_' || c == '@') {
+            const int start = i;
+            while (i < n && (ascii::IsAlnum(t[i]) || t[i] == '_' || t[i] == '@')) ++i;
+            clsString name;
+            name.Assign(i - start, t + start, 0);
+            if (name == "NULL") {
+                token = "NULL";
+            } else {
+                const int field = definition.FindField(name);
+                if (field < 0) return false;
+                token = definition.FieldName(field);
+            }
+        } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')') {
+            if (c == '(') ++depth;
+            if (c == ')' && --depth < 0) return false;
+            token.AppendByte(c);
+            ++i;
+        } else {
+            return false;
+        }
+        // Tokens apart, so that no two characters join into a comment.
+        if (any) sql += " ";
+        sql += token;
+        any = true;
+    }
+    if (depth != 0) return false;
+    if (!any) {
+        params.push_back(clsString());
+        sql = "?";
+    }
+    return true;
+}
 
 qzodbc::clsOdbcDatabase* clsArchivio::FindDatabase(const clsString& name) const {
     if (name.IsEmpty()) return nullptr;
@@ -41,27 +194,76 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
     if (!database) return false;
 
     clsString text;
+    std::vector<clsString> params;
     if (d.PassThrough) {
         text = m_statement;
     } else {
         clsString fields;
         d.GetFieldList(fields);
         text = "select " + fields + " from " + d.TableName;
-        if (!where.IsEmpty()) text += " where " + where;
+        clsString condition;
+        if (!where.IsEmpty()) {
+            if (!WhereToSql(where, d, condition, params)) {
+                database->LastErrorText = "the where clause has no SQL form: " + where;
+                return false;
+            }
+            text += " where " + condition;
+        }
     }
-    std::unique_ptr<qzodbc::clsOdbcSql> result(database->Query(text));
-    if (!result) return false;
+    std::unique_ptr<qzodbc::clsOdbcSql> result(database->Query(text, params));
+    bool loaded = result != nullptr;
     const int fieldCount = d.FieldCount();
-    while (result->Fetch()) {
+    while (loaded && result->Fetch()) {
         clsRow* row = AddDataRow();
-        if (!row) break;
+        if (!row) {
+            loaded = false;
+            break;
+        }
         for (int i = 0; i < fieldCount; ++i) {
             const int k = d.FindField(m_definition.FieldName(i));
             qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
             if (column) row->SetFieldText(i, column->AsString(), 0);
         }
     }
-    return true;
+    // A fetch that failed (a value that cannot be read whole) fails the select.
+    if (loaded && !result->AtEnd()) {
+        database->LastErrorText = result->ErrorText;
+        loaded = false;
+    }
+    // The read ends here: nothing holds the database for other programs.
+    result.reset();
+    database->Rollback();
+    return loaded;
+}
+
+int clsRowSet::UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::Assignment>& assignments,
+                                const clsString& where) const {
+    const clsTableDefinition& d = target->m_definition;
+    std::vector<clsString> params;
+    clsString text = "update " + d.TableName + " set ";
+    for (size_t i = 0; i < assignments.size(); ++i) {
+        const int field = d.FindField(assignments[i].name);
+        clsString value;
+        if (field < 0 || !ValueToSql(assignments[i].formula, d, value, params)) return -1;
+        text += (i ? ", " : "") + d.FieldName(field) + " = " + value;
+    }
+    return RunOnDatabase(target, text, where, params);
+}
+
+int clsRowSet::DeleteOnDatabase(const clsRowSet* target, const clsString& where) const {
+    return RunOnDatabase(target, "delete from " + target->m_definition.TableName, where, {});
+}
+
+int clsRowSet::RunOnDatabase(const clsRowSet* target, clsString text, const clsString& where,
+                             std::vector<clsString> params) const {
+    if (!where.IsEmpty()) {
+        clsString condition;
+        std::vector<clsString> whereParams;
+        if (!WhereToSql(where, target->m_definition, condition, whereParams)) return -1;
+        text += " where " + condition;
+        params.insert(params.end(), whereParams.begin(), whereParams.end());
+    }
+    return RunOnDatabase(target, text, params);
 }
 
 int clsRowSet::RunOnDatabase(const clsRowSet* target, const clsString& text,

@@ -1,6 +1,6 @@
 // The statements that change tables: insert, update and delete. A statement
-// on a table bound to a database goes there unchanged (ODBC layer); all
-// others work in memory.
+// on a table bound to a database is composed again with its values as
+// parameters and sent there (odbc_binding.cpp); all others work in memory.
 #include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
@@ -28,6 +28,8 @@ const std::vector<const char*>& UpdateKeywords() {
 
 }  // namespace
 
+// Makes the statement's table (the word at wordIndex) the master; true when
+// that table is bound to a database the archive holds.
 bool clsRowSet::ExecuteOnDatabase(const clsString& statement, int wordIndex) {
     int pos = 0;
     const clsString word = statement.NthToken(' ', pos, wordIndex);
@@ -41,14 +43,13 @@ bool clsRowSet::ExecuteOnDatabase(const clsString& statement, int wordIndex) {
         m_rows.Items[i] = nullptr;
     }
     m_rows.Clear(false);
-    qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(m_master->Definition().DatabaseName);
-    if (!database) return false;
-    m_databaseFailed = !database->ExecuteCommit(statement);
-    return true;
+    // The statement is composed again from what the dialect reads, its
+    // values as parameters; its own text never reaches the database.
+    return m_archive->FindDatabase(m_master->Definition().DatabaseName) != nullptr;
 }
 
 int clsRowSet::ParseInsert(const clsString& statement) {
-    if (ExecuteOnDatabase(statement, 2)) return m_databaseFailed ? -1 : 1;
+    ExecuteOnDatabase(statement, 2);
     if (!(statement.Left(12) == "insert into ")) return -1;
     clsStrings keywords;
     statement.ParseKeywords(InsertKeywords(), keywords);
@@ -82,11 +83,17 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
                              pieces);
     }
 
+    std::vector<clsString> pieces;
+    sql::ReadInsertValues(values, pieces);
+    // An id of its own must lie in the archive's range.
+    for (int pos = 0, k = 0; pos >= 0; ++k) {
+        const clsString column = Trimmed(list.NextToken(',', pos, false, false));
+        if (column == "DummyROWID" && k < static_cast<int>(pieces.size()) && pieces[static_cast<size_t>(k)].ToInt() < 0)
+            return -1;
+    }
     clsRow* row = target->m_master ? target->AddRootDataRow() : target->AddDataRow();
     if (!row) return -1;
 
-    std::vector<clsString> pieces;
-    sql::ReadInsertValues(values, pieces);
     int pos = 0;
     size_t k = 0;
     while (pos >= 0) {
@@ -107,7 +114,7 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
 }
 
 int clsRowSet::ParseUpdate(const clsString& statement) {
-    if (ExecuteOnDatabase(statement, 1)) return m_databaseFailed ? -1 : 1;
+    ExecuteOnDatabase(statement, 1);
     std::vector<sql::Clause> clauses;
     bool ordered = false;
     if (sql::ReadClauses(statement, UpdateKeywords(), clauses, ordered) < 2) return -1;
@@ -121,12 +128,7 @@ int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText
     std::vector<sql::Assignment> assignments;
     if (!sql::ReadAssignments(assignmentText, assignments)) return -1;
     if (!target->m_definition.DatabaseName.IsEmpty()) {
-        for (const sql::Assignment& a : assignments) {
-            if (target->m_definition.FindField(Trimmed(a.name)) < 0) return -1;
-        }
-        clsString text = "update " + target->m_definition.TableName + " set " + assignmentText;
-        if (!where.IsEmpty()) text += " where " + where;
-        return RunOnDatabase(target, text, {});
+        return UpdateOnDatabase(target, assignments, where);
     }
     clsString select = "select * from " + table;
     if (!where.IsEmpty()) select += " where " + where;
@@ -156,7 +158,15 @@ int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText
 }
 
 int clsRowSet::ParseDelete(const clsString& statement) {
-    if (ExecuteOnDatabase(statement, 2)) return m_databaseFailed ? -1 : 1;
+    if (ExecuteOnDatabase(statement, 2)) {
+        // The table, then at most a where clause.
+        static const std::vector<const char*> keywords = {"delete from", "where"};
+        std::vector<sql::Clause> clauses;
+        bool ordered = false;
+        sql::ReadClauses(statement, keywords, clauses, ordered);
+        if (!ordered || clauses[0].at != 0 || !sql::IsName(clauses[0].text)) return -1;
+        return DeleteOnDatabase(m_master, clauses[1].found ? clauses[1].text : clsString());
+    }
     if (!(statement.Left(12) == "delete from ")) return -1;
     const clsString select = "select * from " + statement.MidToEnd(12);
     return ParseSelect(select, true, false) < 0 ? -1 : 0;

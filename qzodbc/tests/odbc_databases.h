@@ -3,7 +3,6 @@
 // on a free local port, stopped when the test program ends.
 #pragma once
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,9 +70,8 @@ private:
         if (!sqlite_.empty()) inst << "[SQLite3]\nDriver=" << sqlite_ << "\n\n";
         if (!postgres_.empty()) inst << "[PostgreSQL Unicode]\nDriver=" << postgres_ << "\n\n";
         std::ofstream(folder_ / "odbc.ini") << "";
-        // The driver manager converts between wide and 8-bit text for drivers
-        // without wide functions (SQLite's) in the process's character set.
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+        // The character set stays the program's ("C"): text must reach the
+        // drivers exactly without help from the locale.
         setenv("ODBCSYSINI", folder_.c_str(), 1);
         setenv("ODBCINI", (folder_ / "odbc.ini").c_str(), 1);
     }

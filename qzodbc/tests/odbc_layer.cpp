@@ -30,10 +30,11 @@ struct Backend {
     std::string connection;
     std::string createTypes;                               // the table of value types
     std::function<std::string(const std::string&)> shell;  // outside check
+    std::string hexOf;  // SQL giving the UTF-8 bytes of a text column as upper-case hex
 };
 
 Backend SqliteBackend() {
-    Backend b{"sqlite", "", "", "", {}};
+    Backend b{"sqlite", "", "", "", {}, ""};
     auto& files = odbctest::OdbcFiles::Get();
     if (!files.HasSqlite()) {
         b.skip = "SQLite ODBC driver (libsqliteodbc) not installed";
@@ -51,11 +52,12 @@ Backend SqliteBackend() {
     b.shell = [path](const std::string& sql) {
         return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
     };
+    b.hexOf = "hex(name)";
     return b;
 }
 
 Backend PostgresBackend() {
-    Backend b{"postgres", "", "", "", {}};
+    Backend b{"postgres", "", "", "", {}, ""};
     auto& files = odbctest::OdbcFiles::Get();
     if (!files.HasPostgres()) {
         b.skip = "PostgreSQL ODBC driver (odbc-postgresql) not installed";
@@ -71,6 +73,7 @@ Backend PostgresBackend() {
         "create table types(id integer, name varchar(5), big bigint, flag boolean, small smallint, "
         "amount decimal(10,2), note text)";
     b.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
+    b.hexOf = "upper(encode(convert_to(name, 'UTF8'), 'hex'))";
     return b;
 }
 
@@ -179,11 +182,72 @@ TEST_P(OdbcLayer, ValueTypesReadAsText) {
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(Str(q->Column(i)->AsString()), expected[i])
             << "column " << Str(q->Column(i)->Name) << " type " << q->Column(i)->DataType;
-        EXPECT_FALSE(q->Column(i)->IsTruncated());
     }
     ASSERT_TRUE(q->Fetch());
     for (int i = 1; i < 7; ++i) EXPECT_EQ(Str(q->Column(i)->AsString()), "") << "NULL in column " << i;
     EXPECT_FALSE(q->Fetch());
+}
+
+// The UTF-8 bytes of a text, as upper-case hex.
+std::string Hex(const std::string& s) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+TEST_P(OdbcLayer, TextReachesTheDatabaseAsExactUtf8) {
+    const std::string text = "日本語 ✓ Ü'ő";
+    const std::string literal = "'日本語 ✓ Ü''ő'";
+    ASSERT_TRUE(db.ExecuteCommit(clsString(("insert into items(id, name) values(1, " + literal + ")").c_str())))
+        << Str(db.LastErrorText);
+    ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(?, ?)", {"2", clsString(text.c_str())}));
+    ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(3, 'U')"));
+    // Seen from outside, both rows hold the text's own bytes.
+    const std::string hex = Hex(text);
+    EXPECT_EQ(backend.shell("select " + backend.hexOf + " from items where id < 3 order by id"),
+              hex + "\n" + hex + "\n");
+    // Read back byte for byte, and found by a literal and by a parameter.
+    EXPECT_EQ(Rows("select name from items where id = 1"), text + "\n");
+    EXPECT_EQ(Rows(("select id from items where name = " + literal + " order by id").c_str()),
+              "1\n2\n");
+    EXPECT_EQ(Rows("select id from items where name = ? order by id", {clsString(text.c_str())}), "1\n2\n");
+    // Bytes that are not UTF-8 are never changed on the way: the 8-bit path
+    // stores them as they are, the wide path refuses them.
+    const std::string broken = "a\xC3(\xFF";
+    const bool stored = db.ExecuteCommit("insert into items(id, name) values(?, ?)", {"4", clsString(broken.c_str())});
+    if (db.WideFunctions) {
+        EXPECT_FALSE(stored);
+        EXPECT_NE(Str(db.LastErrorText).find("not UTF-8"), std::string::npos) << Str(db.LastErrorText);
+        EXPECT_EQ(backend.shell("select count(*) from items where id = 4"), "0\n");
+    } else {
+        EXPECT_TRUE(stored);
+        EXPECT_EQ(backend.shell("select " + backend.hexOf + " from items where id = 4"), Hex(broken) + "\n");
+    }
+}
+
+TEST_P(OdbcLayer, LongValuesAreReadWhole) {
+    ASSERT_TRUE(db.ExecuteCommit("create table notes(id integer, body text)")) << Str(db.LastErrorText);
+    std::string body;
+    for (int i = 0; body.size() < 100000; ++i) body += static_cast<char>('a' + i % 26);
+    std::string wide;  // 100,000 characters of two and three bytes
+    while (wide.size() < 250000) wide += "ő✓";
+    ASSERT_TRUE(db.ExecuteCommit("insert into notes(id, body) values(?, ?)", {"1", clsString(body.c_str())}));
+    ASSERT_TRUE(db.ExecuteCommit("insert into notes(id, body) values(?, ?)", {"2", clsString(wide.c_str())}));
+    EXPECT_EQ(backend.shell("select length(body) from notes order by id"), "100000\n100000\n");
+    std::unique_ptr<clsOdbcSql> q(db.Query("select id, body from notes order by id"));
+    ASSERT_TRUE(q) << Str(db.LastErrorText);
+    ASSERT_TRUE(q->Fetch()) << Str(q->ErrorText);
+    EXPECT_EQ(Str(q->Column(1)->AsString()), body);
+    ASSERT_TRUE(q->Fetch()) << Str(q->ErrorText);
+    EXPECT_EQ(Str(q->Column(1)->AsString()), wide);
+    EXPECT_FALSE(q->Fetch());
+    EXPECT_TRUE(q->AtEnd());
+    // A value longer than its declared size (SQLite does not enforce it) is read whole too.
+    if (backend.name == "sqlite") {
+        ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(?, ?)", {"1", clsString(body.c_str())}));
+        EXPECT_EQ(Rows("select name from items"), body + "\n");
+    }
 }
 
 TEST_P(OdbcLayer, ClosedStatementReturnsToThePoolWithANewHandle) {
@@ -235,8 +299,84 @@ TEST(OdbcText, SingleStatementRule) {
         {"select 1; select 2", false},
         {"update t set a=1;delete from t", false},
         {"select 'open", false},
+        {"select 1 -- it's\n; delete from t", false},
+        {"select 1 -- a; b\n", true},
+        {"select 1 /* it's */; delete from t", false},
+        {"select 1 /* a; b */ from t", true},
+        {"select 1 /* /* */ ; delete from t */", false},
+        {"select 1 /* open", false},
+        {"select '--' ; delete from t", false},
+        {"select E'\\''; delete from t", false},
+        {"select 'a\\'; delete from t", false},
+        {"select 1 - -1", true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsSingleStatement(c.text), c.single) << c.text;
+}
+
+// A value assembled from the parts a driver returns, without a driver.
+TEST(OdbcColumnValue, PartsMakeTheWholeValue) {
+    struct Part {
+        SQLRETURN code;
+        std::string bytes;  // the part's buffer, terminator included
+        SQLLEN indicator;
+    };
+    const SQLRETURN more = SQL_SUCCESS_WITH_INFO;
+    const struct {
+        const char* name;
+        SQLSMALLINT type;
+        bool wide;
+        std::vector<Part> parts;
+        std::string text;
+        bool null;
+    } cases[] = {
+        {"one part", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("abc\0", 4), 3}}, "abc", false},
+        {"two parts", SQL_VARCHAR, false,
+         {{more, std::string("abcd\0", 5), 7}, {SQL_SUCCESS, std::string("efg\0\0", 5), 3}}, "abcdefg", false},
+        {"total unknown", SQL_LONGVARCHAR, false,
+         {{more, std::string("ab\0", 3), SQL_NO_TOTAL}, {SQL_SUCCESS, std::string("c\0\0", 3), 1}}, "abc", false},
+        {"no more data", SQL_VARCHAR, false, {{more, std::string("ab\0", 3), 4}, {SQL_NO_DATA, "", 0}}, "ab", false},
+        {"text ends at a NUL", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("a\0b\0", 4), 3}}, "a", false},
+        {"NULL", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("\0", 1), SQL_NULL_DATA}}, "", true},
+        {"wide, two parts", SQL_WVARCHAR, true,
+         {{more, std::string("\x51\x01\x13\x27\0\0", 6), 6}, {SQL_SUCCESS, std::string("x\0\0\0", 4), 2}},
+         "ő✓x", false},
+        {"wide, odd part length", SQL_WVARCHAR, true,
+         {{more, std::string("\x51\x01\x13\0\0", 5), 6}, {SQL_SUCCESS, std::string("\x13\x27\0\0", 4), 2}},
+         "ő✓", false},
+    };
+    for (const auto& c : cases) {
+        clsOdbcColumn column(nullptr, 1);
+        column.Shape(c.type, 10, c.wide);
+        column.BeginText();
+        bool complete = false;
+        for (const Part& p : c.parts) {
+            ASSERT_FALSE(complete) << c.name;
+            ASSERT_TRUE(column.AppendPart(p.code, reinterpret_cast<const unsigned char*>(p.bytes.data()),
+                                          static_cast<SQLLEN>(p.bytes.size()), p.indicator, complete))
+                << c.name;
+        }
+        EXPECT_TRUE(complete) << c.name;
+        EXPECT_EQ(Str(column.AsString()), c.text) << c.name;
+        EXPECT_EQ(column.Indicator == SQL_NULL_DATA, c.null) << c.name;
+    }
+}
+
+TEST(OdbcColumnValue, ValueBeyondTheLimitIsRefused) {
+    clsOdbcColumn column(nullptr, 1);
+    column.Shape(SQL_LONGVARCHAR, 0, false);
+    column.BeginText();
+    const std::string part(static_cast<std::size_t>(TextPartBytes), 'x');
+    bool complete = false;
+    int64_t held = 0;
+    bool ok = true;
+    while (ok && held <= MaxValueBytes) {
+        ok = column.AppendPart(SQL_SUCCESS_WITH_INFO, reinterpret_cast<const unsigned char*>(part.data()),
+                               TextPartBytes, SQL_NO_TOTAL, complete);
+        if (ok) held += TextPartBytes - 1;
+        EXPECT_FALSE(complete);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_LE(held, MaxValueBytes);
 }
 
 TEST(OdbcText, WideRoundTrip) {
@@ -245,6 +385,10 @@ TEST(OdbcText, WideRoundTrip) {
         EXPECT_EQ(Str(FromWide(wide.data(), static_cast<long>(wide.size()))), text);
     }
     EXPECT_EQ(ToWide(clsString("\xF0\x9F\x98\x80")).size(), 2u);  // a surrogate pair
+    for (const char* text : {"", "plain", "ééé", "✓", "\xEF\xBF\xBD", "\xF0\x9F\x98\x80"})
+        EXPECT_TRUE(IsUtf8(clsString(text))) << text;
+    for (const char* text : {"a\xC3", "\xFF", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
+        EXPECT_FALSE(IsUtf8(clsString(text))) << text;
     const WideText broken = ToWide(clsString("a\xC3"));           // cut sequence
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken[1], 0xFFFD);

@@ -69,6 +69,21 @@ FileRead ReadFileNow(const std::string& path, std::vector<std::uint8_t>& out, st
 // than a regular file.
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size);
 
+// An exclusive lock on a folder, shared by every program that takes it,
+// held while the object lives. Taken is false when the lock could not be had
+// within waitMs milliseconds (or the folder cannot be opened).
+class FolderLock {
+public:
+    FolderLock(const std::string& folder, int waitMs);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Taken() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 // The folder for temporary files.
 std::string TempFolder();
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,16 @@ TEST_F(FileTest, WholeFileReadersTakeOnlyRegularFiles) {
     EXPECT_EQ(platform::ReadRegularFileUpTo((dir / "plain.txt").string(), bytes, 2), platform::FileRead::TooLarge);
     EXPECT_EQ(platform::ReadRegularFileUpTo((dir / "plain.txt").string(), bytes, 3), platform::FileRead::Ok);
     EXPECT_EQ(bytes.size(), 3u);
+}
+
+// FolderLock: one holder at a time; the next one gets it once it is let go.
+TEST_F(FileTest, FolderLockHasOneHolderAtATime) {
+    auto first = std::make_unique<platform::FolderLock>(dir.string(), 0);
+    EXPECT_TRUE(first->Taken());
+    EXPECT_FALSE(platform::FolderLock(dir.string(), 20).Taken());
+    first.reset();
+    EXPECT_TRUE(platform::FolderLock(dir.string(), 0).Taken());
+    EXPECT_FALSE(platform::FolderLock((dir / "missing").string(), 0).Taken());
 }
 
 // ReplaceFile: the old file stays until the new one is whole, and keeps its

@@ -241,6 +241,30 @@ TEST_F(ArchiveFile, RepeatedSavesKeepNumberedBackups) {
     EXPECT_EQ(walker.All().end, orvalle::ArchiveEndMarker);
 }
 
+TEST_F(ArchiveFile, LinkAtThePathIsReplacedNeverFollowed) {
+    fs::create_directories(dir / "elsewhere");
+    std::ofstream(dir / "elsewhere" / "kept") << "outside";
+    const struct {
+        const char* target;  // what the link at test.trv points to
+    } cases[] = {{"elsewhere/missing"}, {"elsewhere/kept"}};
+    for (const auto& c : cases) {
+        fs::remove(dir / "test.trv");
+        fs::remove(dir / "test.~0_1");
+        fs::create_symlink(dir / c.target, dir / "test.trv");
+        clsArchivio a;
+        ASSERT_TRUE(a.SaveAs(PathOf("test.trv"))) << c.target;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "test.trv"))) << c.target;
+        EXPECT_EQ(Walker(dir / "test.trv", a.ArchiveKeySetting).All().end, orvalle::ArchiveEndMarker) << c.target;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "test.~0_1"))) << c.target;  // the old entry, kept
+        EXPECT_FALSE(fs::exists(dir / "elsewhere" / "missing")) << c.target;
+        EXPECT_EQ(Bytes(dir / "elsewhere" / "kept"), "outside") << c.target;
+    }
+    // No file of the save is left behind.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().rfind(".~", 0) == 0;
+    EXPECT_EQ(files, 0);
+}
+
 TEST_F(ArchiveFile, OldFileThatCannotBeMovedAsideIsKeptAndNothingWritten) {
     // A name without "." whose backup name would be longer than a file name may be.
     const std::string name(252, 'a');

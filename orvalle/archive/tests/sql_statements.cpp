@@ -88,6 +88,46 @@ TEST_F(SqlModify, Insert) {
     EXPECT_EQ(t->RowAt(t->GetCurrentRow())->GetRowId(), 500000u);
 }
 
+TEST_F(SqlModify, IdCounterStopsAtTheLargestId) {
+    const struct {
+        const char* first;  // the id the first insert asks for
+        bool firstTaken;
+        bool laterTaken;  // plain inserts after it still get ids
+    } cases[] = {
+        {"2147483000", true, true},
+        {"2147483647", true, false},
+        {"99999999999", true, false},  // read as the largest id
+        {"-5", false, false},          // outside the range: refused, the counter not raised
+    };
+    for (const auto& c : cases) {
+        clsArchivio a;
+        ASSERT_TRUE(MakeTable(a, "T", "Code,Name", "LT"));
+        const int before = a.IdCounter();
+        EXPECT_EQ(Exec(a, std::string("insert into T(DummyROWID,Code)values(") + c.first + ",1)"), c.firstTaken)
+            << c.first;
+        if (!c.firstTaken) {
+            EXPECT_LT(a.IdCounter(), before + 10) << c.first;
+            EXPECT_EQ(Table(a, "T"), "") << c.first;
+            continue;
+        }
+        // Statement results take ids too, so fewer rows than ids are left.
+        int later = 0;
+        while (later < 1000 && Exec(a, "insert into T(Code)values(2)")) ++later;
+        EXPECT_LT(later, 1000) << c.first;
+        EXPECT_EQ(later > 0, c.laterTaken) << c.first;
+        EXPECT_EQ(a.IdCounter(), clsArchivio::MaxId) << c.first;
+        // The range is used up: every further row is refused and nothing wraps.
+        EXPECT_FALSE(Exec(a, "insert into T(Code)values(3)")) << c.first;
+        EXPECT_LT(a.AddRow(a.Execute("select * from T", 0)), 0) << c.first;
+        EXPECT_EQ(a.IdCounter(), clsArchivio::MaxId) << c.first;
+        clsRowSet* t = a.LookupTable("T");
+        for (int r = 0; r < t->RowCount(); ++r) EXPECT_GT(t->RowAt(r)->GetRowId(), 0u) << c.first;
+        EXPECT_EQ(t->RowCount(), 1 + later) << c.first;
+        // Reading goes on.
+        EXPECT_EQ(Rows(a, "select Code from T where Code=1"), "1") << c.first;
+    }
+}
+
 TEST_F(SqlModify, Update) {
     const int h = archive.Execute("update T set Code=Code+1 where Code>3", 0);
     ASSERT_GE(h, 0);
