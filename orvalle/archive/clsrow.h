@@ -199,6 +199,16 @@ public:
     // Makes room for n fields.
     void ReserveFields(int n) { m_fields.Reserve(n); }
 
+    // A new row of owner whose field k is a copy of sources[k], or, where
+    // that is null, a new field of letters[k] with its start value. Fields of
+    // the single-value classes live in the row's own allocation.
+    static clsRowData* NewCopy(clsRowSet* owner, const clsField* const* sources, const char* letters, int count);
+    // A new row of owner with the fields of its definition, made as the
+    // constructor makes them, in one allocation where their classes allow.
+    static clsRowData* NewRow(clsRowSet* owner);
+    // Rows made by NewCopy free their one allocation.
+    static void operator delete(void* p) { ::operator delete(p); }
+
     clsField* FieldAt(int i) const override { return m_fields.GetAt(i); }
     void Clear() override;
     bool CopyFrom(const clsRow* other, int start, bool copyId) override;
@@ -241,7 +251,16 @@ public:
     uint32_t TextSignature(int i) const override;
 
 private:
-    clsPCollection<clsField> m_fields;
+    // Deletes a field of this row, or only destroys it when it lives in the
+    // row's allocation.
+    void DropField(clsField* field);
+    void DropFields();
+    static clsRowData* Make(clsRowSet* owner, const clsField* const* sources, const char* letters, int count,
+                            const clsTableDefinition* formulas);
+
+    clsPCollection<clsField> m_fields;  // not owning: DropField frees them
+    const char* m_blockBegin = nullptr;  // fields made in place by NewCopy
+    const char* m_blockEnd = nullptr;
 };
 
 class clsRowReference : public clsRow {

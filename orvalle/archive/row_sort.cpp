@@ -1,0 +1,191 @@
+#include "orvalle/archive/row_sort.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <typeinfo>
+
+#include "orvalle/archive/clsrow.h"
+#include "orvalle/fields/clstfield.h"
+#include "torvbase/clsstring_ascii.h"
+
+namespace orvalle {
+
+namespace {
+
+// How the fields of one key column are compared.
+enum class Kind {
+    Number,   // plain numbers in every row: their values
+    Text,     // text fields in every row: their lower-case bytes
+    Scalar,   // one single-value field class (or none) in every row: its order
+    Mixed,    // anything else: field by field, in the order stable_sort asks
+};
+
+// The values of one row under one key.
+struct Cell {
+    double number = 0;
+    const clsField* field = nullptr;
+    uint32_t offset = 0;  // lower-case text in the text buffer
+    uint32_t length = 0;
+};
+
+// An order-keeping image of a number that is not NaN; -0 and 0 are one.
+uint64_t NumberImage(double v) {
+    if (v == 0) v = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// The first eight bytes of a text, most significant first, padded with 0.
+uint64_t TextPrefix(const char* text, uint32_t length) {
+    uint64_t prefix = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
+int NullOrder(const clsField* f, const clsField* g) { return f ? 1 : (g ? -1 : 0); }
+
+// The order the rows had before: stable_sort with the comparison of two
+// fields, for columns whose fields are of different classes.
+void SortMixed(clsRow** rows, int n, const std::vector<SortKey>& keys, const std::vector<Kind>& kinds,
+               const std::vector<Cell>& cells, const std::vector<int>& live) {
+    const size_t k = keys.size();
+    std::vector<int> order(live.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    const auto less = [&](int a, int b) {
+        for (size_t j = 0; j < k; ++j) {
+            const Cell& x = cells[static_cast<size_t>(a) * k + j];
+            const Cell& y = cells[static_cast<size_t>(b) * k + j];
+            int c;
+            if (kinds[j] == Kind::Number)
+                c = x.number < y.number ? -1 : y.number < x.number ? 1 : 0;
+            else
+                c = x.field && y.field ? CompareFieldsAcross(x.field, y.field) : NullOrder(x.field, y.field);
+            if (c != 0) return keys[j].descending ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<clsRow*> sorted;
+    sorted.reserve(order.size());
+    for (int i : order) sorted.push_back(rows[live[static_cast<size_t>(i)]]);
+    for (int r = 0; r < n; ++r) rows[r] = r < static_cast<int>(sorted.size()) ? sorted[static_cast<size_t>(r)] : nullptr;
+}
+
+}  // namespace
+
+bool IsScalarFieldClass(const std::type_info& t) {
+    return t == typeid(clsTField<clsString>) || t == typeid(clsTField<int>) || t == typeid(clsTField<bool>) ||
+           t == typeid(clsTField<double>) || t == typeid(clsTField<char>) || t == typeid(clsTField<uint64_t>) ||
+           t == typeid(clsTField<float>) || t == typeid(clsTField<clsCurrency>) || t == typeid(clsTField<short>) ||
+           t == typeid(clsTField<clsDateTime>);
+}
+
+void SortRowArray(clsRow** rows, int n, const std::vector<SortKey>& keys) {
+    const size_t k = keys.size();
+    if (n < 2 || k == 0) return;
+    std::vector<int> live;
+    live.reserve(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        if (rows[r]) live.push_back(r);
+    const size_t m = live.size();
+
+    // The key fields of every row, read once.
+    std::vector<Cell> cells(m * k);
+    std::vector<Kind> kinds(k, Kind::Number);
+    std::vector<char> text(k, 1);
+    std::vector<const std::type_info*> classes(k, nullptr);
+    std::vector<char> oneClass(k, 1);
+    for (size_t i = 0; i < m; ++i) {
+        const clsRow* row = rows[live[i]];
+        for (size_t j = 0; j < k; ++j) {
+            Cell& cell = cells[i * k + j];
+            cell.field = row->FieldAt(keys[j].field);
+            if (kinds[j] == Kind::Number && !(cell.field && PlainNumber(cell.field, cell.number))) kinds[j] = Kind::Mixed;
+            if (!cell.field) {
+                text[j] = 0;
+                continue;
+            }
+            const std::type_info& t = typeid(*cell.field);
+            if (!classes[j]) classes[j] = &t;
+            if (*classes[j] != t) oneClass[j] = 0;
+        }
+    }
+    bool mixed = false;
+    for (size_t j = 0; j < k; ++j) {
+        if (kinds[j] == Kind::Number) continue;
+        if (!oneClass[j] || (classes[j] && !IsScalarFieldClass(*classes[j])))
+            kinds[j] = Kind::Mixed;
+        else if (text[j] && classes[j] && *classes[j] == typeid(clsTField<clsString>))
+            kinds[j] = Kind::Text;
+        else
+            kinds[j] = Kind::Scalar;
+        mixed = mixed || kinds[j] == Kind::Mixed;
+    }
+    if (mixed) {
+        SortMixed(rows, n, keys, kinds, cells, live);
+        return;
+    }
+
+    // Text keys compare as their lower-case bytes, one buffer for all.
+    std::string lower;
+    for (size_t j = 0; j < k; ++j) {
+        if (kinds[j] != Kind::Text) continue;
+        for (size_t i = 0; i < m; ++i) {
+            Cell& cell = cells[i * k + j];
+            const clsString& value = *static_cast<const clsTField<clsString>*>(cell.field)->ValuePtr();
+            const char* p = value.GetText();
+            const int length = value.Length();
+            cell.offset = static_cast<uint32_t>(lower.size());
+            cell.length = static_cast<uint32_t>(length);
+            for (int c = 0; c < length; ++c) lower.push_back(torvbase::ascii::ToLower(p[c]));
+        }
+    }
+    const auto compareCell = [&](size_t j, const Cell& x, const Cell& y) {
+        switch (kinds[j]) {
+            case Kind::Number: return x.number < y.number ? -1 : y.number < x.number ? 1 : 0;
+            case Kind::Text: {
+                const int c = std::memcmp(lower.data() + x.offset, lower.data() + y.offset, std::min(x.length, y.length));
+                if (c != 0) return c < 0 ? -1 : 1;
+                return x.length < y.length ? -1 : y.length < x.length ? 1 : 0;
+            }
+            default: return x.field && y.field ? x.field->SortCompare(y.field) : NullOrder(x.field, y.field);
+        }
+    };
+
+    // The first key also gives every row an integer that orders it; the
+    // rest decides only between rows with equal integers.
+    struct Entry {
+        uint64_t prefix;
+        int row;  // position among the live rows
+    };
+    std::vector<Entry> entries(m);
+    const bool prefixDecides = kinds[0] == Kind::Number;
+    for (size_t i = 0; i < m; ++i) {
+        const Cell& cell = cells[i * k];
+        uint64_t prefix = 0;
+        if (kinds[0] == Kind::Number)
+            prefix = NumberImage(cell.number);
+        else if (kinds[0] == Kind::Text)
+            prefix = TextPrefix(lower.data() + cell.offset, cell.length);
+        if (keys[0].descending) prefix = ~prefix;
+        entries[i] = Entry{prefix, static_cast<int>(i)};
+    }
+    const auto less = [&](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        for (size_t j = prefixDecides ? 1 : 0; j < k; ++j) {
+            const int c = compareCell(j, cells[static_cast<size_t>(a.row) * k + j], cells[static_cast<size_t>(b.row) * k + j]);
+            if (c != 0) return keys[j].descending ? c > 0 : c < 0;
+        }
+        return a.row < b.row;
+    };
+    std::sort(entries.begin(), entries.end(), less);
+    std::vector<clsRow*> sorted(m);
+    for (size_t i = 0; i < m; ++i) sorted[i] = rows[live[static_cast<size_t>(entries[i].row)]];
+    for (int r = 0; r < n; ++r) rows[r] = r < static_cast<int>(m) ? sorted[static_cast<size_t>(r)] : nullptr;
+}
+
+}  // namespace orvalle
