@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "orvalle/archive/clsarchivio.h"
@@ -124,7 +125,7 @@ void RunArchive(benchmark::State& state, const char* statement) {
             break;
         }
         rows = d.archive.GetRowCount(h);
-        sum = ReadAll(*result);
+        if (!getenv("NOREAD")) sum = ReadAll(*result);
         benchmark::DoNotOptimize(sum);
         d.archive.CloseHandle(h);
     }

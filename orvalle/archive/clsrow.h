@@ -175,6 +175,13 @@ private:
     bool m_detached = false;
 };
 
+// Asks for a row's own members ahead of their use, where rows are walked
+// in an order that is not their order in memory.
+inline void PrefetchRow(const clsRow* row) {
+    __builtin_prefetch(row);
+    __builtin_prefetch(reinterpret_cast<const char*>(row) + 63);
+}
+
 // Compares two fields: by their own order when they are of one class,
 // numerically when both hold numbers, otherwise as texts (letter case
 // ignored). A null field sorts first; two nulls are equal.
@@ -185,6 +192,9 @@ int CompareTextOf(clsString a, clsString b, int flags);
 // The value of an int, short or double field read straight from the field;
 // false for other fields and for a NaN (which sorts by the field's rule).
 bool PlainNumber(const clsField* f, double& out);
+// What a double field's AsDouble gives for a finite value: the value read
+// back from its text form.
+double DoubleThroughText(double v);
 
 class clsRowData : public clsRow {
 public:

@@ -1,6 +1,7 @@
 #include "orvalle/archive/clsrowset.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
@@ -58,7 +59,15 @@ void clsRowSet::ReleaseRow(clsRow* row) {
 }
 
 void clsRowSet::Clear() {
-    for (int i = 0; i < m_rows.Count; ++i) {
+    const int n = m_rows.Count;
+    for (int i = 0; i < n; ++i) {
+        // A reference lets go of its row: the rows a sorted result shows lie
+        // anywhere in memory.
+        if (i + 16 < n && m_rows.Items[i + 16]) PrefetchRow(m_rows.Items[i + 16]);
+        if (i + 8 < n && m_rows.Items[i + 8] && typeid(*m_rows.Items[i + 8]) == typeid(clsRowReference)) {
+            const clsRow* target = static_cast<const clsRowReference*>(m_rows.Items[i + 8])->GetTarget();
+            if (target) PrefetchRow(target);
+        }
         ReleaseRow(m_rows.Items[i]);
         m_rows.Items[i] = nullptr;
     }
@@ -105,7 +114,6 @@ void clsRowSet::TakeRow(clsRow* row) {
         AddRowReference(row);
         return;
     }
-    m_archive->NextId();  // as the reference would
     m_taken->push_back(row);
     row->AddReference();
 }

@@ -101,6 +101,7 @@ void SortRowArray(clsRow** rows, int n, const std::vector<SortKey>& keys) {
     std::vector<char> oneClass(k, 1);
     for (size_t i = 0; i < m; ++i) {
         const clsRow* row = rows[live[i]];
+        if (i + 8 < m) PrefetchRow(rows[live[i + 8]]);
         for (size_t j = 0; j < k; ++j) {
             Cell& cell = cells[i * k + j];
             cell.field = row->FieldAt(keys[j].field);
@@ -132,6 +133,7 @@ void SortRowArray(clsRow** rows, int n, const std::vector<SortKey>& keys) {
 
     // Text keys compare as their lower-case bytes, one buffer for all.
     std::string lower;
+    lower.reserve(m * 8);
     for (size_t j = 0; j < k; ++j) {
         if (kinds[j] != Kind::Text) continue;
         for (size_t i = 0; i < m; ++i) {
@@ -158,25 +160,40 @@ void SortRowArray(clsRow** rows, int n, const std::vector<SortKey>& keys) {
 
     // The first key also gives every row an integer that orders it; the
     // rest decides only between rows with equal integers.
+    // A text's length (9 for any longer than its eight prefix bytes) orders
+    // texts with equal prefixes, shorter first, unless both are longer.
     struct Entry {
         uint64_t prefix;
+        uint32_t length;
         int row;  // position among the live rows
     };
+    constexpr uint32_t Long = 9;
     std::vector<Entry> entries(m);
-    const bool prefixDecides = kinds[0] == Kind::Number;
+    const Kind first = kinds[0];
+    const bool down = keys[0].descending;
     for (size_t i = 0; i < m; ++i) {
         const Cell& cell = cells[i * k];
         uint64_t prefix = 0;
-        if (kinds[0] == Kind::Number)
+        uint32_t length = 0;
+        if (first == Kind::Number) {
             prefix = NumberImage(cell.number);
-        else if (kinds[0] == Kind::Text)
+        } else if (first == Kind::Text) {
             prefix = TextPrefix(lower.data() + cell.offset, cell.length);
-        if (keys[0].descending) prefix = ~prefix;
-        entries[i] = Entry{prefix, static_cast<int>(i)};
+            length = cell.length < Long ? cell.length : Long;
+        }
+        if (down) {
+            prefix = ~prefix;
+            length = Long - length;
+        }
+        entries[i] = Entry{prefix, length, static_cast<int>(i)};
     }
     const auto less = [&](const Entry& a, const Entry& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        for (size_t j = prefixDecides ? 1 : 0; j < k; ++j) {
+        if (a.length != b.length) return a.length < b.length;
+        // Equal prefixes and lengths decide the first key unless it is a
+        // text longer than its prefix or a key of its own order.
+        const bool decided = first == Kind::Number || (first == Kind::Text && a.length != (down ? 0 : Long));
+        for (size_t j = decided ? 1 : 0; j < k; ++j) {
             const int c = compareCell(j, cells[static_cast<size_t>(a.row) * k + j], cells[static_cast<size_t>(b.row) * k + j]);
             if (c != 0) return keys[j].descending ? c > 0 : c < 0;
         }

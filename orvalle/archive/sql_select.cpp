@@ -156,6 +156,34 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
     m_definition.OrderText = orderText;
     m_definition.FieldWidths.Clear(false);
 
+    // A select of a table held in memory collects the matching rows, sorts
+    // them and then makes the references, in the order they are read.
+    if (!m_taken && !deleteRows && md.DatabaseName.IsEmpty()) {
+        HeldRows taken;
+        m_taken = &taken.rows;
+        const bool filtered = FilterRows(whereText, false, firstOnly, false);
+        m_taken = nullptr;
+        std::vector<int> keys;
+        if (!filtered || !ReadOrderList(orderText, keys)) return -1;
+        if (taken.rows.size() >= 2 && !keys.empty()) {
+            m_sortKeys.Clear(false);
+            std::vector<SortKey> order;
+            for (int key : keys) {
+                m_sortKeys.Add(key);
+                order.push_back(SortKey{MapField(key > 0 ? key - 1 : -key - 1), key < 0});
+            }
+            SortRowArray(taken.rows.data(), static_cast<int>(taken.rows.size()), order);
+        }
+        m_rows.Reserve(static_cast<int>(taken.rows.size()));
+        const size_t n = taken.rows.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 16 < n) PrefetchRow(taken.rows[i + 16]);
+            AddRowReference(taken.rows[i]);
+        }
+        if (m_rows.Count > 0) m_current = 0;
+        BuildLinkedFields();
+        return m_rows.Count;
+    }
     if (!FilterRows(whereText, deleteRows, firstOnly, false)) return -1;
     if (m_rows.Count > 0) {
         if (deleteRows) {
@@ -211,6 +239,7 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
         if (direct) joined.m_taken = &taken.rows;
         const int selected = joined.ParseSelect(sql::NormaliseStatement(statement), false, false);
         joined.m_taken = nullptr;
+        for (size_t k = 0; k < taken.rows.size(); ++k) m_archive->NextId();  // as references would
         std::vector<int> rightOrder;
         if (selected < 0 || !joined.ReadOrderList(joined.m_definition.OrderText, rightOrder)) {
             Clear();
