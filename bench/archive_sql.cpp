@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "orvalle/archive/clsarchivio.h"
@@ -125,7 +124,7 @@ void RunArchive(benchmark::State& state, const char* statement) {
             break;
         }
         rows = d.archive.GetRowCount(h);
-        if (!getenv("NOREAD")) sum = ReadAll(*result);
+        sum = ReadAll(*result);
         benchmark::DoNotOptimize(sum);
         d.archive.CloseHandle(h);
     }
