@@ -76,6 +76,10 @@ int CompareFieldsAcross(const clsField* a, const clsField* b) {
 bool PlainNumber(const clsField* f, double& out) {
     // Exact classes: a cheap type test, called for every key of every row.
     const std::type_info& type = typeid(*f);
+    if (&type == &typeid(clsTField<int>)) {
+        out = *static_cast<const clsTField<int>*>(f)->ValuePtr();
+        return true;
+    }
     if (type == typeid(clsTField<double>)) {
         out = *static_cast<const clsTField<double>*>(f)->ValuePtr();
         return out == out;

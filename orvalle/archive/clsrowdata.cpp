@@ -81,7 +81,11 @@ const Placer Placers[] = {
 
 const Placer* PlacerFor(const clsField* source, char letter) {
     if (source) {
+        // The same class has the same type_info object within the program;
+        // comparing names is the slower second test.
         const std::type_info& type = typeid(*source);
+        for (const Placer& p : Placers)
+            if (p.type == &type) return &p;
         for (const Placer& p : Placers)
             if (*p.type == type) return &p;
         return nullptr;

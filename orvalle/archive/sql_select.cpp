@@ -160,9 +160,15 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
     // them and then makes the references, in the order they are read.
     if (!m_taken && !deleteRows && md.DatabaseName.IsEmpty()) {
         HeldRows taken;
-        m_taken = &taken.rows;
-        const bool filtered = FilterRows(whereText, false, firstOnly, false);
-        m_taken = nullptr;
+        bool filtered;
+        {
+            struct Collect {
+                std::vector<clsRow*>*& sink;
+                ~Collect() { sink = nullptr; }
+            } collect{m_taken};
+            m_taken = &taken.rows;
+            filtered = FilterRows(whereText, false, firstOnly, false);
+        }
         std::vector<int> keys;
         if (!filtered || !ReadOrderList(orderText, keys)) return -1;
         if (taken.rows.size() >= 2 && !keys.empty()) {
