@@ -199,7 +199,52 @@ void SortRowArray(clsRow** rows, int n, const std::vector<SortKey>& keys) {
         }
         return a.row < b.row;
     };
-    std::sort(entries.begin(), entries.end(), less);
+    // The integers and lengths are sorted by bytes, which keeps the rows'
+    // order among equal ones; rows still equal there are then ordered by the
+    // rest of their keys.
+    std::vector<Entry> spare(m);
+    const auto pass = [&](auto byteOf) {
+        size_t counts[256] = {};
+        for (const Entry& e : entries) ++counts[byteOf(e)];
+        for (size_t c : counts)
+            if (c == m) return;  // one value: nothing moves
+        size_t at = 0;
+        for (size_t& c : counts) {
+            const size_t n = c;
+            c = at;
+            at += n;
+        }
+        for (const Entry& e : entries) spare[counts[byteOf(e)]++] = e;
+        entries.swap(spare);
+    };
+    // Keys that are all numbers are sorted the same way, the last first.
+    bool numbers = true;
+    for (size_t j = 0; j < k; ++j) numbers = numbers && kinds[j] == Kind::Number;
+    if (numbers) {
+        std::vector<uint64_t> images(m);
+        for (size_t j = k; j-- > 1;) {
+            for (size_t i = 0; i < m; ++i) {
+                const uint64_t image = NumberImage(cells[i * k + j].number);
+                images[i] = keys[j].descending ? ~image : image;
+            }
+            for (int shift = 0; shift < 64; shift += 8)
+                pass([&, shift](const Entry& e) {
+                    return static_cast<unsigned>((images[static_cast<size_t>(e.row)] >> shift) & 0xFF);
+                });
+        }
+    }
+    pass([](const Entry& e) { return static_cast<unsigned>(e.length & 0xFF); });
+    for (int shift = 0; shift < 64; shift += 8)
+        pass([shift](const Entry& e) { return static_cast<unsigned>((e.prefix >> shift) & 0xFF); });
+    const bool rest = (k > 1 && !numbers) || first == Kind::Scalar;
+    const uint32_t longText = down ? 0 : Long;
+    for (size_t i = 0; i < m;) {
+        size_t j = i + 1;
+        while (j < m && entries[j].prefix == entries[i].prefix && entries[j].length == entries[i].length) ++j;
+        const bool undecided = rest || (first == Kind::Text && entries[i].length == longText);
+        if (undecided && j - i > 1) std::sort(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(j), less);
+        i = j;
+    }
     std::vector<clsRow*> sorted(m);
     for (size_t i = 0; i < m; ++i) sorted[i] = rows[live[static_cast<size_t>(entries[i].row)]];
     for (int r = 0; r < n; ++r) rows[r] = r < static_cast<int>(m) ? sorted[static_cast<size_t>(r)] : nullptr;
