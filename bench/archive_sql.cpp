@@ -1,7 +1,8 @@
 // The archive's select beside SQLite in memory on the same data: a where
-// clause over 100,000 rows, an order by over them, and a left join of two
-// 10,000-row tables. Each pair runs the same statement to its last row; the
-// ratio of the two times is the figure to watch.
+// clause over 100,000 rows, an order by a number and by a text over them,
+// and left, right and inner joins of two 10,000-row tables. Each pair parses
+// the same statement and reads every field of every result row; the ratio
+// of the two times is the figure to watch.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -92,41 +93,98 @@ Data& Shared() {
     return data;
 }
 
+// Reads every field of every row in its own type, as a caller of the
+// result would; the sum keeps the reads from being optimised away.
+double ReadAll(const orvalle::clsRowSet& rows) {
+    double sum = 0;
+    const int fields = rows.GetFieldCount();
+    for (int r = 0; r < rows.RowCount(); ++r) {
+        const orvalle::clsRow* row = rows.RowAt(r);
+        if (!row) continue;
+        for (int f = 0; f < fields; ++f) {
+            switch (rows.GetFieldType(f)) {
+                case 'L': sum += row->GetFieldInt(f, 0); break;
+                case 'F': sum += row->GetFieldDouble(f, 0); break;
+                default: sum += row->GetFieldText(f, 0).Length(); break;
+            }
+        }
+    }
+    return sum;
+}
+
 void RunArchive(benchmark::State& state, const char* statement) {
     Data& d = Shared();
     int rows = 0;
+    double sum = 0;
     for (auto _ : state) {
         const int h = d.archive.Execute(statement, 0);
+        const orvalle::clsRowSet* result = d.archive.GetRows(h);
+        if (!result) {
+            state.SkipWithError("the statement failed");
+            break;
+        }
         rows = d.archive.GetRowCount(h);
+        sum = ReadAll(*result);
+        benchmark::DoNotOptimize(sum);
         d.archive.CloseHandle(h);
     }
     state.counters["rows"] = rows;
 }
 
+// The statement is prepared (parsed and planned) on every pass, as the
+// archive parses its text on every pass.
 void RunSqlite(benchmark::State& state, const char* statement) {
     Data& d = Shared();
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(d.db, statement, -1, &st, nullptr);
     int rows = 0;
+    double sum = 0;
     for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(d.db, statement, -1, &st, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(d.db));
+            break;
+        }
         rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) ++rows;
-        sqlite3_reset(st);
+        sum = 0;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER: sum += static_cast<double>(sqlite3_column_int64(st, c)); break;
+                    case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+                    case SQLITE_NULL: break;
+                    default:
+                        sqlite3_column_text(st, c);
+                        sum += sqlite3_column_bytes(st, c);
+                        break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        sqlite3_finalize(st);
     }
-    sqlite3_finalize(st);
     state.counters["rows"] = rows;
 }
 
 constexpr const char* Where = "select * from Big where Qty>500 and Price<50";
 constexpr const char* Order = "select * from Big order by Price desc,Code";
-constexpr const char* Join = "select * from A left join B on A.k=B.k";
+constexpr const char* OrderText = "select * from Big order by Name";
+constexpr const char* LeftJoin = "select * from A left join B on A.k=B.k";
+constexpr const char* RightJoin = "select * from A right join B on A.k=B.k";
+constexpr const char* InnerJoin = "select * from A inner join B on A.k=B.k";
 
 void ArchiveWhere(benchmark::State& s) { RunArchive(s, Where); }
 void SqliteWhere(benchmark::State& s) { RunSqlite(s, Where); }
 void ArchiveOrderBy(benchmark::State& s) { RunArchive(s, Order); }
 void SqliteOrderBy(benchmark::State& s) { RunSqlite(s, Order); }
-void ArchiveLeftJoin(benchmark::State& s) { RunArchive(s, Join); }
-void SqliteLeftJoin(benchmark::State& s) { RunSqlite(s, Join); }
+void ArchiveOrderByText(benchmark::State& s) { RunArchive(s, OrderText); }
+void SqliteOrderByText(benchmark::State& s) { RunSqlite(s, OrderText); }
+void ArchiveLeftJoin(benchmark::State& s) { RunArchive(s, LeftJoin); }
+void SqliteLeftJoin(benchmark::State& s) { RunSqlite(s, LeftJoin); }
+void ArchiveRightJoin(benchmark::State& s) { RunArchive(s, RightJoin); }
+void SqliteRightJoin(benchmark::State& s) { RunSqlite(s, RightJoin); }
+void ArchiveInnerJoin(benchmark::State& s) { RunArchive(s, InnerJoin); }
+void SqliteInnerJoin(benchmark::State& s) { RunSqlite(s, InnerJoin); }
 
 }  // namespace
 
@@ -134,5 +192,11 @@ BENCHMARK(ArchiveWhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteWhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveOrderBy)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteOrderBy)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveOrderByText)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteOrderByText)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveLeftJoin)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteLeftJoin)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveRightJoin)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteRightJoin)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveInnerJoin)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteInnerJoin)->Unit(benchmark::kMillisecond);

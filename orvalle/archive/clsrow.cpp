@@ -1,5 +1,8 @@
 #include "orvalle/archive/clsrow.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "orvalle/archive/clsarchivio.h"
@@ -73,6 +76,10 @@ int CompareFieldsAcross(const clsField* a, const clsField* b) {
 bool PlainNumber(const clsField* f, double& out) {
     // Exact classes: a cheap type test, called for every key of every row.
     const std::type_info& type = typeid(*f);
+    if (&type == &typeid(clsTField<int>)) {
+        out = *static_cast<const clsTField<int>*>(f)->ValuePtr();
+        return true;
+    }
     if (type == typeid(clsTField<double>)) {
         out = *static_cast<const clsTField<double>*>(f)->ValuePtr();
         return out == out;
@@ -159,7 +166,13 @@ clsString clsRow::GetFieldText(int i, int e) const {
 }
 int clsRow::GetFieldInt(int i, int e) const {
     const clsField* f = FieldAt(i);
-    return f ? f->AsInt(e) : 0;
+    if (!f) return 0;
+    // An int or short field reads its own value: its text form reads back
+    // to it. Other fields go through their text form.
+    const std::type_info& type = typeid(*f);
+    if (type == typeid(clsTField<int>)) return *static_cast<const clsTField<int>*>(f)->ValuePtr();
+    if (type == typeid(clsTField<short>)) return *static_cast<const clsTField<short>*>(f)->ValuePtr();
+    return f->AsInt(e);
 }
 char clsRow::GetFieldChar(int i, int e) const {
     const clsField* f = FieldAt(i);
@@ -175,7 +188,27 @@ uint64_t clsRow::GetFieldUInt64(int i, int e) const {
 }
 double clsRow::GetFieldDouble(int i, int e) const {
     const clsField* f = FieldAt(i);
-    return f ? f->AsDouble(e) : 0.0;
+    if (!f) return 0.0;
+    if (typeid(*f) == typeid(clsTField<double>)) {
+        const double v = *static_cast<const clsTField<double>*>(f)->ValuePtr();
+        if (std::isfinite(v)) return DoubleThroughText(v);
+    }
+    return f->AsDouble(e);
+}
+
+double DoubleThroughText(double v) {
+    // The text form of a number field (ten decimals, trailing zeros cut) read
+    // back, made in place of a text.
+    char text[360];
+    const auto result = std::to_chars(text, text + 350, v, std::chars_format::fixed, 10);
+    if (result.ec != std::errc()) return clsString::ParseDouble("0");
+    int length = static_cast<int>(result.ptr - text);
+    if (std::memchr(text, '.', static_cast<size_t>(length)) != nullptr) {
+        while (length > 0 && text[length - 1] == '0') --length;
+        if (length > 0 && text[length - 1] == '.') --length;
+    }
+    text[length] = '\0';
+    return clsString::ParseDouble(text);
 }
 clsCurrency clsRow::GetFieldCurrency(int i, int e) const {
     const clsField* f = FieldAt(i);

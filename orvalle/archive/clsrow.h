@@ -175,6 +175,13 @@ private:
     bool m_detached = false;
 };
 
+// Asks for a row's own members ahead of their use, where rows are walked
+// in an order that is not their order in memory.
+inline void PrefetchRow(const clsRow* row) {
+    __builtin_prefetch(row);
+    __builtin_prefetch(reinterpret_cast<const char*>(row) + 63);
+}
+
 // Compares two fields: by their own order when they are of one class,
 // numerically when both hold numbers, otherwise as texts (letter case
 // ignored). A null field sorts first; two nulls are equal.
@@ -185,6 +192,9 @@ int CompareTextOf(clsString a, clsString b, int flags);
 // The value of an int, short or double field read straight from the field;
 // false for other fields and for a NaN (which sorts by the field's rule).
 bool PlainNumber(const clsField* f, double& out);
+// What a double field's AsDouble gives for a finite value: the value read
+// back from its text form.
+double DoubleThroughText(double v);
 
 class clsRowData : public clsRow {
 public:
@@ -198,6 +208,16 @@ public:
     clsField* CreateField(char letter, const clsString& formula);
     // Makes room for n fields.
     void ReserveFields(int n) { m_fields.Reserve(n); }
+
+    // A new row of owner whose field k is a copy of sources[k], or, where
+    // that is null, a new field of letters[k] with its start value. Fields of
+    // the single-value classes live in the row's own allocation.
+    static clsRowData* NewCopy(clsRowSet* owner, const clsField* const* sources, const char* letters, int count);
+    // A new row of owner with the fields of its definition, made as the
+    // constructor makes them, in one allocation where their classes allow.
+    static clsRowData* NewRow(clsRowSet* owner);
+    // Rows made by NewCopy free their one allocation.
+    static void operator delete(void* p) { ::operator delete(p); }
 
     clsField* FieldAt(int i) const override { return m_fields.GetAt(i); }
     void Clear() override;
@@ -241,7 +261,16 @@ public:
     uint32_t TextSignature(int i) const override;
 
 private:
-    clsPCollection<clsField> m_fields;
+    // Deletes a field of this row, or only destroys it when it lives in the
+    // row's allocation.
+    void DropField(clsField* field);
+    void DropFields();
+    static clsRowData* Make(clsRowSet* owner, const clsField* const* sources, const char* letters, int count,
+                            const clsTableDefinition* formulas);
+
+    clsPCollection<clsField> m_fields;  // not owning: DropField frees them
+    const char* m_blockBegin = nullptr;  // fields made in place by NewCopy
+    const char* m_blockEnd = nullptr;
 };
 
 class clsRowReference : public clsRow {

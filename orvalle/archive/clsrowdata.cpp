@@ -1,11 +1,14 @@
 // clsRowData: the row that owns its fields.
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <typeinfo>
 
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrow.h"
 #include "orvalle/archive/clsrowset.h"
 #include "orvalle/fields/clsformulafield.h"
+#include "orvalle/fields/clstfield.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
@@ -19,6 +22,7 @@ constexpr int SignatureBits[32] = {0, 4, 8, 12, 28, 24, 20, 16, 1, 5, 9, 13, 29,
 }  // namespace
 
 clsRowData::clsRowData(clsRowSet* owner, bool withFields) : clsRow(owner) {
+    m_fields.OwnsItems = false;
     m_id = static_cast<uint32_t>(owner->GetArchive()->NextId());
     if (withFields) CreateFields(owner->Definition(), 0);
     SetModified();
@@ -26,7 +30,128 @@ clsRowData::clsRowData(clsRowSet* owner, bool withFields) : clsRow(owner) {
 
 clsRowData::~clsRowData() {
     SetModified();
+    DropFields();
+}
+
+void clsRowData::DropField(clsField* field) {
+    if (!field) return;
+    const char* at = reinterpret_cast<const char*>(field);
+    if (at >= m_blockBegin && at < m_blockEnd)
+        field->~clsField();
+    else
+        delete field;
+}
+
+void clsRowData::DropFields() {
+    for (int i = 0; i < m_fields.Count; ++i) {
+        DropField(m_fields.Items[i]);
+        m_fields.Items[i] = nullptr;
+    }
     m_fields.Clear(false);
+}
+
+namespace {
+
+// The single-value field classes that a copied row keeps in place.
+struct Placer {
+    const std::type_info* type;
+    char letter;
+    size_t size;
+    clsField* (*copy)(void* at, const clsField* source);
+    clsField* (*make)(void* at);
+};
+
+constexpr size_t SlotSize(size_t bytes) { return (bytes + 15) & ~size_t{15}; }
+
+template <class T>
+Placer PlacerOf(char letter) {
+    static_assert(alignof(clsTField<T>) <= 16, "field slots are 16-byte aligned");
+    return Placer{&typeid(clsTField<T>), letter, SlotSize(sizeof(clsTField<T>)),
+                  [](void* at, const clsField* source) -> clsField* {
+                      return new (at) clsTField<T>(*static_cast<const clsTField<T>*>(source));
+                  },
+                  [](void* at) -> clsField* { return new (at) clsTField<T>(); }};
+}
+
+const Placer Placers[] = {
+    PlacerOf<int>('L'),       PlacerOf<clsString>('T'), PlacerOf<double>('F'),      PlacerOf<clsDateTime>('D'),
+    PlacerOf<uint64_t>('U'),  PlacerOf<bool>('B'),      PlacerOf<clsCurrency>('C'), PlacerOf<char>('H'),
+    PlacerOf<short>('I'),     PlacerOf<float>('S'),
+};
+
+const Placer* PlacerFor(const clsField* source, char letter) {
+    if (source) {
+        // The same class has the same type_info object within the program;
+        // comparing names is the slower second test.
+        const std::type_info& type = typeid(*source);
+        for (const Placer& p : Placers)
+            if (p.type == &type) return &p;
+        for (const Placer& p : Placers)
+            if (*p.type == type) return &p;
+        return nullptr;
+    }
+    for (const Placer& p : Placers)
+        if (p.letter == letter) return &p;
+    // CreateField makes a text field for any letter it does not know.
+    if (letter == '=' || (letter >= 'a' && letter <= 'z')) return nullptr;
+    return &Placers[1];
+}
+
+}  // namespace
+
+clsRowData* clsRowData::NewCopy(clsRowSet* owner, const clsField* const* sources, const char* letters, int count) {
+    return Make(owner, sources, letters, count, nullptr);
+}
+
+clsRowData* clsRowData::NewRow(clsRowSet* owner) {
+    const clsTableDefinition& d = owner->Definition();
+    return Make(owner, nullptr, d.TypeLetters.CharPtr(0), d.TypeLetters.Length(), &d);
+}
+
+clsRowData* clsRowData::Make(clsRowSet* owner, const clsField* const* sources, const char* letters, int count,
+                             const clsTableDefinition* formulas) {
+    constexpr size_t head = SlotSize(sizeof(clsRowData));
+    size_t bytes = 0;
+    for (int k = 0; k < count; ++k)
+        if (const Placer* p = PlacerFor(sources ? sources[k] : nullptr, letters[k])) bytes += p->size;
+    void* memory = ::operator new(head + bytes);
+    clsRowData* row;
+    try {
+        row = new (memory) clsRowData(owner, false);
+    } catch (...) {
+        ::operator delete(memory);
+        throw;
+    }
+    char* slot = static_cast<char*>(memory) + head;
+    row->m_blockBegin = slot;
+    row->m_blockEnd = slot + bytes;
+    try {
+        row->m_fields.Reserve(count);
+        for (int k = 0; k < count; ++k) {
+            const clsField* source = sources ? sources[k] : nullptr;
+            const Placer* p = PlacerFor(source, letters[k]);
+            clsField* field;
+            if (p) {
+                field = source ? p->copy(slot, source) : p->make(slot);
+                slot += p->size;
+            } else if (source) {
+                field = source->Clone();
+            } else {
+                clsString formula;
+                if (formulas && letters[k] == '=') formula = formulas->Formulas.Get(formulas->FieldName(k));
+                row->CreateField(letters[k], formula);
+                continue;
+            }
+            if (row->m_fields.Add(field) < 0) {
+                row->DropField(field);
+                throw "not enough memory";
+            }
+        }
+    } catch (...) {
+        delete row;
+        throw;
+    }
+    return row;
 }
 
 clsField* clsRowData::CreateField(char letter, const clsString& formula) {
@@ -41,7 +166,7 @@ clsField* clsRowData::CreateField(char letter, const clsString& formula) {
 
 void clsRowData::Clear() {
     SetModified();
-    m_fields.Clear(false);
+    DropFields();
 }
 
 bool clsRowData::CopyFrom(const clsRow* other, int start, bool copyId) {
@@ -57,9 +182,11 @@ bool clsRowData::CopyFrom(const clsRow* other, int start, bool copyId) {
         clsField* mine = m_fields.GetAt(at);
         if (!mine) continue;
         const clsField* theirs = other->FieldAt(k);
-        if (theirs)
-            m_fields.SetAt(at, theirs->Clone());
-        else
+        if (theirs) {
+            clsField* copy = theirs->Clone();
+            DropField(mine);
+            m_fields.Items[at] = copy;
+        } else
             mine->SetText(clsString(), 0);
     }
     if (copyId) m_id = other->GetRowId();
@@ -276,7 +403,10 @@ int clsRowData::AddField(clsField* field) {
 
 bool clsRowData::RemoveField(int i) {
     SetModified();
-    return m_fields.RemoveAt(i);
+    clsField* field = m_fields.GetAt(i);
+    if (!m_fields.RemoveAt(i)) return false;
+    DropField(field);
+    return true;
 }
 
 void clsRowData::SetTexts(const clsCStrings& texts, const clsCInts& skip) {
@@ -334,7 +464,7 @@ bool clsRowData::ReadPacked(const unsigned char* buffer, const unsigned char* en
 
 int clsRowData::CreateFields(const clsTableDefinition& definition, int) {
     SetModified();
-    m_fields.Clear(false);
+    DropFields();
     const int n = definition.TypeLetters.Length();
     m_fields.Reserve(n);
     for (int i = 0; i < n; ++i) {

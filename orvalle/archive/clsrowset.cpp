@@ -1,9 +1,11 @@
 #include "orvalle/archive/clsrowset.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
+#include "orvalle/archive/row_sort.h"
 #include "orvalle/fields/clstfield.h"
 
 namespace orvalle {
@@ -57,7 +59,15 @@ void clsRowSet::ReleaseRow(clsRow* row) {
 }
 
 void clsRowSet::Clear() {
-    for (int i = 0; i < m_rows.Count; ++i) {
+    const int n = m_rows.Count;
+    for (int i = 0; i < n; ++i) {
+        // A reference lets go of its row: the rows a sorted result shows lie
+        // anywhere in memory.
+        if (i + 16 < n && m_rows.Items[i + 16]) PrefetchRow(m_rows.Items[i + 16]);
+        if (i + 8 < n && m_rows.Items[i + 8] && typeid(*m_rows.Items[i + 8]) == typeid(clsRowReference)) {
+            const clsRow* target = static_cast<const clsRowReference*>(m_rows.Items[i + 8])->GetTarget();
+            if (target) PrefetchRow(target);
+        }
         ReleaseRow(m_rows.Items[i]);
         m_rows.Items[i] = nullptr;
     }
@@ -82,7 +92,7 @@ clsRowSet* clsRowSet::GetRoot() {
 clsRow* clsRowSet::NewDataRow(bool autoNumber) {
     // A stored row needs an id of its own: none is left once the range is used up.
     if (m_archive && m_archive->IdsUsedUp()) return nullptr;
-    clsRow* row = new clsRowData(this);
+    clsRow* row = clsRowData::NewRow(this);
     if (autoNumber) {
         if (m_master)
             m_master->SetAutoNumber(row, true);
@@ -100,6 +110,15 @@ clsRow* clsRowSet::NewDataRow(bool autoNumber) {
 clsRow* clsRowSet::AddDataRow() { return NewDataRow(true); }
 
 clsRow* clsRowSet::AddRootDataRow() { return GetRoot()->AddDataRow(); }
+
+void clsRowSet::TakeRow(clsRow* row) {
+    if (!m_taken) {
+        AddRowReference(row);
+        return;
+    }
+    m_taken->push_back(row);
+    row->AddReference();
+}
 
 int clsRowSet::AddRowReference(clsRow* target) {
     clsRow* reference = new clsRowReference(this, target);
@@ -275,56 +294,8 @@ int clsRowSet::CompareRows(const clsRow* a, const clsRow* b) const {
     return c;
 }
 
-// Sorts the rows by the keys (k+1 ascending, -(k+1) descending) with the
-// order of CompareRows. The key fields are looked up once per row, and a key
-// whose fields all hold plain numbers compares those numbers directly.
-void clsRowSet::SortRows(const std::vector<int>& keys) {
-    const int n = m_rows.Count;
-    const size_t k = keys.size();
-    std::vector<const clsField*> fields(static_cast<size_t>(n) * k);
-    std::vector<double> numbers(static_cast<size_t>(n) * k);
-    std::vector<char> numeric(k, 1);
-    std::vector<int> order;
-    order.reserve(static_cast<size_t>(n));
-    for (int r = 0; r < n; ++r) {
-        const clsRow* row = m_rows.Items[r];
-        if (!row) continue;  // empty slots go last
-        order.push_back(r);
-        for (size_t j = 0; j < k; ++j) {
-            const int f = keys[j] > 0 ? keys[j] - 1 : -keys[j] - 1;
-            const clsField* field = row->FieldAt(f);
-            fields[static_cast<size_t>(r) * k + j] = field;
-            if (numeric[j] && !(field && PlainNumber(field, numbers[static_cast<size_t>(r) * k + j]))) numeric[j] = 0;
-        }
-    }
-    const auto less = [&](int a, int b) {
-        for (size_t j = 0; j < k; ++j) {
-            int c;
-            const size_t x = static_cast<size_t>(a) * k + j;
-            const size_t y = static_cast<size_t>(b) * k + j;
-            if (numeric[j]) {
-                c = numbers[x] < numbers[y] ? -1 : numbers[y] < numbers[x] ? 1
-                                                                           : 0;
-            } else {
-                const clsField* f = fields[x];
-                const clsField* g = fields[y];
-                c = f ? (g ? CompareFieldsAcross(f, g) : 1) : (g ? -1 : 0);
-            }
-            if (c != 0) return keys[j] < 0 ? c > 0 : c < 0;
-        }
-        return false;
-    };
-    std::stable_sort(order.begin(), order.end(), less);
-    std::vector<clsRow*> sorted;
-    sorted.reserve(static_cast<size_t>(n));
-    for (int r : order) sorted.push_back(m_rows.Items[r]);
-    for (int r = 0; r < n; ++r) m_rows.Items[r] = r < static_cast<int>(sorted.size()) ? sorted[static_cast<size_t>(r)] : nullptr;
-}
-
-bool clsRowSet::OrderBy(const clsString& list) {
-    // The names are checked whatever the row count, so that a statement
-    // naming a missing field fails on every table.
-    std::vector<int> keys;
+bool clsRowSet::ReadOrderList(const clsString& list, std::vector<int>& keys) const {
+    keys.clear();
     int pos = list.IsEmpty() ? -1 : 0;
     while (pos >= 0) {
         clsString item = list.NextToken(',', pos, true, false);
@@ -337,13 +308,31 @@ bool clsRowSet::OrderBy(const clsString& list) {
         if (field < 0) return false;
         keys.push_back(direction == "desc" ? -(field + 1) : field + 1);
     }
+    return true;
+}
+
+bool clsRowSet::OrderBy(const clsString& list) {
+    // The names are checked whatever the row count, so that a statement
+    // naming a missing field fails on every table.
+    std::vector<int> keys;
+    if (!ReadOrderList(list, keys)) return false;
     if (!keys.empty() && m_rows.Count >= 2) {
         m_sortKeys.Clear(false);
-        for (int key : keys) m_sortKeys.Add(key);
-        SortRows(keys);
+        std::vector<SortKey> order;
+        for (int key : keys) {
+            m_sortKeys.Add(key);
+            order.push_back(SortKey{key > 0 ? key - 1 : -key - 1, key < 0});
+        }
+        SortRowArray(m_rows.Items, m_rows.Count, order);
     }
     m_current = 0;
     return true;
+}
+
+int clsRowSet::MapField(int f) const {
+    if (m_columnMap.Count == 0) return f;
+    const int* entry = m_columnMap.clsPCollection<int>::GetAt(f);
+    return entry ? *entry : -1;
 }
 
 // Definition ------------------------------------------------------------------------------------

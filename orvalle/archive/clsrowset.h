@@ -154,7 +154,14 @@ public:
 private:
     friend class clsArchivio;
     clsRow* NewDataRow(bool autoNumber);
-    void SortRows(const std::vector<int>& keys);
+    // The keys of an order list (k+1 ascending, -(k+1) descending); false
+    // for a name the definition lacks.
+    bool ReadOrderList(const clsString& list, std::vector<int>& keys) const;
+    // The master's field that result field f shows (the reference rule).
+    int MapField(int f) const;
+    // A row that a select takes: a reference to it, or, while a select
+    // collects rows, the row itself, held as a reference holds it.
+    void TakeRow(clsRow* row);
     // Deletes a row of this set, or leaves it to the references that still
     // hold it (it is then marked deleted).
     static void ReleaseRow(clsRow* row);
@@ -189,6 +196,7 @@ private:
     unsigned char m_bound = 0;
     clsTableDefinition m_definition;
     int m_handle = -1;
+    std::vector<clsRow*>* m_taken = nullptr;  // where a select collects its rows
 };
 
 class clsSqlRowSet : public clsRowSet {

@@ -57,7 +57,7 @@ bool clsRowSet::FilterRows(const clsString& whereText, bool deleteRows, bool fir
                 continue;
             }
             const clsRow* row = source->m_rows.Items[i];
-            if (row && !row->IsDeleted() && !row->IsMarked()) AddRowReference(source->m_rows.Items[i]);
+            if (row && !row->IsDeleted() && !row->IsMarked()) TakeRow(source->m_rows.Items[i]);
         }
         return true;
     }
@@ -103,7 +103,7 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
             if (deleteRows)
                 source->DeleteRow(i);
             else
-                AddRowReference(row);
+                TakeRow(row);
             if (firstOnly) break;
         } else if (!match) {
             m_rows.Items[i] = nullptr;

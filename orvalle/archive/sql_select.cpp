@@ -1,9 +1,11 @@
 // The select statement: one stored table, optionally merge-joined with
 // further tables, filtered by a where clause and sorted.
+#include <typeinfo>
 #include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/row_sort.h"
 #include "orvalle/archive/sqltext.h"
 #include "orvalle/fields/clstfield.h"
 
@@ -25,19 +27,52 @@ clsString Joined(const std::vector<clsString>& names) {
     return out;
 }
 
-// The key fields of the rows of one side of a join.
+// Rows of a table held for the time of a join, as references hold them.
+struct HeldRows {
+    std::vector<clsRow*> rows;
+    HeldRows() = default;
+    HeldRows(const HeldRows&) = delete;
+    HeldRows& operator=(const HeldRows&) = delete;
+    ~HeldRows() {
+        for (clsRow* r : rows)
+            if (r->DropReference()) delete r;
+    }
+};
+
+// True when an order list's keys are the fields, each ascending.
+bool SameKeys(const std::vector<int>& order, const std::vector<int>& fields) {
+    if (order.size() != fields.size()) return false;
+    for (size_t p = 0; p < order.size(); ++p)
+        if (order[p] != fields[p] + 1) return false;
+    return true;
+}
+
+// The key fields of the rows of one side of a join, read once. A pair
+// whose fields all hold plain numbers compares the numbers; one whose fields
+// are all of one single-value class (or missing) is ordered alike on both
+// sides.
 struct JoinKeys {
     std::vector<const clsField*> fields;
     std::vector<double> numbers;
     std::vector<char> numeric;
+    std::vector<const std::type_info*> classes;
+    std::vector<char> oneClass;
 
     JoinKeys(const std::vector<clsRow*>& rows, const std::vector<int>& keys)
-        : fields(rows.size() * keys.size()), numbers(rows.size() * keys.size()), numeric(keys.size(), 1) {
+        : fields(rows.size() * keys.size()),
+          numbers(rows.size() * keys.size()),
+          numeric(keys.size(), 1),
+          classes(keys.size(), nullptr),
+          oneClass(keys.size(), 1) {
         for (size_t r = 0; r < rows.size(); ++r) {
             for (size_t p = 0; p < keys.size(); ++p) {
                 const clsField* f = rows[r]->FieldAt(keys[p]);
                 fields[r * keys.size() + p] = f;
                 if (numeric[p] && !(f && PlainNumber(f, numbers[r * keys.size() + p]))) numeric[p] = 0;
+                if (!f) continue;
+                const std::type_info& t = typeid(*f);
+                if (!classes[p]) classes[p] = &t;
+                if (*classes[p] != t) oneClass[p] = 0;
             }
         }
     }
@@ -121,6 +156,40 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
     m_definition.OrderText = orderText;
     m_definition.FieldWidths.Clear(false);
 
+    // A select of a table held in memory collects the matching rows, sorts
+    // them and then makes the references, in the order they are read.
+    if (!m_taken && !deleteRows && md.DatabaseName.IsEmpty()) {
+        HeldRows taken;
+        bool filtered;
+        {
+            struct Collect {
+                std::vector<clsRow*>*& sink;
+                ~Collect() { sink = nullptr; }
+            } collect{m_taken};
+            m_taken = &taken.rows;
+            filtered = FilterRows(whereText, false, firstOnly, false);
+        }
+        std::vector<int> keys;
+        if (!filtered || !ReadOrderList(orderText, keys)) return -1;
+        if (taken.rows.size() >= 2 && !keys.empty()) {
+            m_sortKeys.Clear(false);
+            std::vector<SortKey> order;
+            for (int key : keys) {
+                m_sortKeys.Add(key);
+                order.push_back(SortKey{MapField(key > 0 ? key - 1 : -key - 1), key < 0});
+            }
+            SortRowArray(taken.rows.data(), static_cast<int>(taken.rows.size()), order);
+        }
+        m_rows.Reserve(static_cast<int>(taken.rows.size()));
+        const size_t n = taken.rows.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 16 < n) PrefetchRow(taken.rows[i + 16]);
+            AddRowReference(taken.rows[i]);
+        }
+        if (m_rows.Count > 0) m_current = 0;
+        BuildLinkedFields();
+        return m_rows.Count;
+    }
     if (!FilterRows(whereText, deleteRows, firstOnly, false)) return -1;
     if (m_rows.Count > 0) {
         if (deleteRows) {
@@ -128,6 +197,11 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
         } else if (!OrderBy(orderText)) {
             return -1;
         }
+    } else if (!deleteRows) {
+        // An order naming a missing field fails whatever the row count; an
+        // empty result keeps its current row.
+        std::vector<int> keys;
+        if (!ReadOrderList(orderText, keys)) return -1;
     }
     BuildLinkedFields();
     return m_rows.Count;
@@ -137,7 +211,9 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
                          const std::vector<clsString>& right, const clsString& table) {
     try {
         if (left.size() != right.size()) return -1;
-        if (!OrderBy(Joined(left))) {
+        const clsString leftList = Joined(left);
+        std::vector<int> leftOrder;
+        if (!OrderBy(leftList) || !ReadOrderList(leftList, leftOrder)) {
             Clear();
             return -1;
         }
@@ -159,12 +235,38 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
         clsString statement = "select " + list + " from " + table;
         if (!rightNames.empty()) statement += " order by " + Joined(rightNames);
 
+        // The joined rows: a select of the joined table, sorted by the right
+        // fields. A table held in memory gives its own rows, read through the
+        // select's column map, instead of references to them.
         clsSqlRowSet joined(m_archive);
-        if (joined.ParseSelect(sql::NormaliseStatement(statement), false, false) < 0) {
+        const clsRowSet* stored = m_archive->LookupTable(table);
+        HeldRows taken;
+        const bool direct = stored && stored->Definition().DatabaseName.IsEmpty();
+        if (direct) joined.m_taken = &taken.rows;
+        const int selected = joined.ParseSelect(sql::NormaliseStatement(statement), false, false);
+        joined.m_taken = nullptr;
+        for (size_t k = 0; k < taken.rows.size(); ++k) m_archive->NextId();  // as references would
+        std::vector<int> rightOrder;
+        if (selected < 0 || !joined.ReadOrderList(joined.m_definition.OrderText, rightOrder)) {
             Clear();
             return -1;
         }
         joined.m_definition.AddPrefix(table + ".");
+        std::vector<clsRow*> rightRows;
+        if (direct) {
+            std::vector<SortKey> keys;
+            for (int key : rightOrder) {
+                const int f = key > 0 ? key - 1 : -key - 1;
+                keys.push_back(SortKey{joined.MapField(f), key < 0});
+            }
+            rightRows = taken.rows;
+            SortRowArray(rightRows.data(), static_cast<int>(rightRows.size()), keys);
+        } else {
+            for (int j = 0; j < joined.m_rows.Count; ++j)
+                if (joined.m_rows.Items[j]) rightRows.push_back(joined.m_rows.Items[j]);
+        }
+        // Field k of the joined select in a right row.
+        const auto rightField = [&](int k) { return direct ? joined.MapField(k) : k; };
 
         std::vector<clsRow*> leftRows;
         leftRows.reserve(static_cast<size_t>(m_rows.Count));
@@ -181,7 +283,7 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
         for (int k = 0; k < joined.m_definition.FieldCount(); ++k)
             AddColumn(joined.m_definition.FieldName(k), joined.m_definition.FieldType(k));
 
-        std::vector<int> leftFields, rightFields;
+        std::vector<int> leftFields, rightFields, rightKeys;
         for (size_t p = 0; p < left.size(); ++p) {
             leftFields.push_back(m_definition.FindField(left[p]));
             rightFields.push_back(joined.m_definition.FindField(right[p]));
@@ -190,26 +292,22 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
                 Clear();
                 return -1;
             }
+            rightKeys.push_back(rightField(rightFields.back()));
         }
 
-        std::vector<clsRow*> rightRows;
-        for (int j = 0; j < joined.m_rows.Count; ++j)
-            if (joined.m_rows.Items[j]) rightRows.push_back(joined.m_rows.Items[j]);
-
         // A joined row: copies of the fields the left row shows, then of the
-        // right row's; a side that is missing gives empty fields.
+        // right row's; a side that is missing gives new empty fields.
         const int total = m_definition.FieldCount();
+        std::vector<char> letters(static_cast<size_t>(total));
+        std::vector<int> rightAt(static_cast<size_t>(total - nA));
+        for (int k = 0; k < total; ++k) letters[static_cast<size_t>(k)] = m_definition.FieldType(k);
+        for (int k = nA; k < total; ++k) rightAt[static_cast<size_t>(k - nA)] = rightField(k - nA);
+        std::vector<const clsField*> sources(static_cast<size_t>(total));
         const auto emit = [&](const clsRow* l, const clsRow* r) {
-            auto* row = new clsRowData(this, false);
-            row->ReserveFields(total);
-            for (int k = 0; k < total; ++k) {
-                const clsRow* side = k < nA ? l : r;
-                const clsField* field = side ? side->FieldAt(k < nA ? k : k - nA) : nullptr;
-                if (field)
-                    row->AddField(field->Clone());
-                else
-                    row->CreateField(m_definition.FieldType(k), clsString());
-            }
+            for (int k = 0; k < nA; ++k) sources[static_cast<size_t>(k)] = l ? l->FieldAt(k) : nullptr;
+            for (int k = nA; k < total; ++k)
+                sources[static_cast<size_t>(k)] = r ? r->FieldAt(rightAt[static_cast<size_t>(k - nA)]) : nullptr;
+            clsRowData* row = clsRowData::NewCopy(this, sources.data(), letters.data(), total);
             if (m_rows.Add(row) < 0) {
                 delete row;
                 throw "not enough memory";
@@ -220,57 +318,78 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
         // The key fields of every row, looked up once; keys that hold plain
         // numbers on both sides compare as numbers.
         const size_t pairs = leftFields.size();
-        JoinKeys leftKeys(leftRows, leftFields), rightKeys(rightRows, rightFields);
+        JoinKeys leftKeys(leftRows, leftFields), rightKeyFields(rightRows, rightKeys);
         std::vector<char> numeric(pairs);
-        for (size_t p = 0; p < pairs; ++p) numeric[p] = leftKeys.numeric[p] && rightKeys.numeric[p];
+        bool ordered = true;  // both sides sorted by one order that the comparison follows
+        for (size_t p = 0; p < pairs; ++p) {
+            numeric[p] = leftKeys.numeric[p] && rightKeyFields.numeric[p];
+            const std::type_info* a = leftKeys.classes[p];
+            const std::type_info* b = rightKeyFields.classes[p];
+            const bool oneClass = leftKeys.oneClass[p] && rightKeyFields.oneClass[p] && (!a || !b || *a == *b) &&
+                                  (!a || IsScalarFieldClass(*a)) && (!b || IsScalarFieldClass(*b));
+            ordered = ordered && (numeric[p] || oneClass);
+        }
         const auto compare = [&](size_t a, size_t b) {
             for (size_t p = 0; p < pairs; ++p) {
                 const size_t x = a * pairs + p, y = b * pairs + p;
                 int c;
                 if (numeric[p]) {
-                    const double u = leftKeys.numbers[x], v = rightKeys.numbers[y];
+                    const double u = leftKeys.numbers[x], v = rightKeyFields.numbers[y];
                     c = u < v ? -1 : v < u ? 1
                                            : 0;
                 } else {
                     const clsField* f = leftKeys.fields[x];
-                    const clsField* g = rightKeys.fields[y];
+                    const clsField* g = rightKeyFields.fields[y];
                     c = f ? (g ? CompareFieldsAcross(f, g) : 1) : (g ? -1 : 0);
                 }
                 if (c != 0) return c;
             }
             return 0;
         };
-        size_t i = 0, j = 0, mark = 0;
-        bool matched = false;
-        while (i < nL || j < nR) {
-            const clsRow* l = i < nL ? leftRows[i] : nullptr;
-            const clsRow* r = j < nR ? rightRows[j] : nullptr;
-            int c = 0;
-            if (l && r) c = compare(i, j);
-            if (l && r && c == 0) emit(l, r);
-            if (type == 2) {
-                if (r && (!l || c > 0) && !matched) emit(nullptr, r);
-                if (l && c <= 0) {
-                    ++i;
-                    matched = c == 0;
+        if (type == 2 && ordered && SameKeys(leftOrder, leftFields) && SameKeys(rightOrder, rightFields)) {
+            // Each right row meets the left rows up to the first greater one;
+            // with both sides in one order that point only moves forward.
+            size_t lo = 0, hi = 0;
+            for (size_t j = 0; j < nR; ++j) {
+                while (lo < nL && compare(lo, j) < 0) ++lo;
+                if (hi < lo) hi = lo;
+                while (hi < nL && compare(hi, j) == 0) ++hi;
+                for (size_t i = lo; i < hi; ++i) emit(leftRows[i], rightRows[j]);
+                if (lo == hi) emit(nullptr, rightRows[j]);
+            }
+        } else {
+            size_t i = 0, j = 0, mark = 0;
+            bool matched = false;
+            while (i < nL || j < nR) {
+                const clsRow* l = i < nL ? leftRows[i] : nullptr;
+                const clsRow* r = j < nR ? rightRows[j] : nullptr;
+                int c = 0;
+                if (l && r) c = compare(i, j);
+                if (l && r && c == 0) emit(l, r);
+                if (type == 2) {
+                    if (r && (!l || c > 0) && !matched) emit(nullptr, r);
+                    if (l && c <= 0) {
+                        ++i;
+                        matched = c == 0;
+                    } else {
+                        ++j;
+                        matched = false;
+                        if (i > 0) i = 0;
+                    }
                 } else {
-                    ++j;
-                    matched = false;
-                    if (i > 0) i = 0;
-                }
-            } else {
-                if (type == 1 && l && (!r || c < 0) && !matched) emit(l, nullptr);
-                if (r && c >= 0) {
-                    ++j;
-                    matched = c == 0;
-                    if (c > 0) mark = j;
-                } else {
-                    ++i;
-                    matched = false;
-                    if (j > 0)
-                        j = mark;
-                    else
-                        mark = j;
+                    if (type == 1 && l && (!r || c < 0) && !matched) emit(l, nullptr);
+                    if (r && c >= 0) {
+                        ++j;
+                        matched = c == 0;
+                        if (c > 0) mark = j;
+                    } else {
+                        ++i;
+                        matched = false;
+                        if (j > 0)
+                            j = mark;
+                        else
+                            mark = j;
+                    }
                 }
             }
         }
