@@ -312,11 +312,11 @@ bool clsRowSet::ReadOrderList(const clsString& list, std::vector<int>& keys) con
 }
 
 bool clsRowSet::OrderBy(const clsString& list) {
-    // The names are checked whatever the row count, so that a statement
-    // naming a missing field fails on every table.
+    // Fewer than two rows are not sorted: the list is not even read, so a
+    // missing field fails only where there is something to sort.
     std::vector<int> keys;
-    if (!ReadOrderList(list, keys)) return false;
-    if (!keys.empty() && m_rows.Count >= 2) {
+    if (m_rows.Count >= 2 && !ReadOrderList(list, keys)) return false;
+    if (!keys.empty()) {
         m_sortKeys.Clear(false);
         std::vector<SortKey> order;
         for (int key : keys) {

@@ -169,9 +169,10 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
             m_taken = &taken.rows;
             filtered = FilterRows(whereText, false, firstOnly, false);
         }
-        std::vector<int> keys;
-        if (!filtered || !ReadOrderList(orderText, keys)) return -1;
-        if (taken.rows.size() >= 2 && !keys.empty()) {
+        if (!filtered) return -1;
+        std::vector<int> keys;  // fewer than two rows are not sorted, their order not read
+        if (taken.rows.size() >= 2 && !ReadOrderList(orderText, keys)) return -1;
+        if (!keys.empty()) {
             m_sortKeys.Clear(false);
             std::vector<SortKey> order;
             for (int key : keys) {
@@ -197,12 +198,7 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
         } else if (!OrderBy(orderText)) {
             return -1;
         }
-    } else if (!deleteRows) {
-        // An order naming a missing field fails whatever the row count; an
-        // empty result keeps its current row.
-        std::vector<int> keys;
-        if (!ReadOrderList(orderText, keys)) return -1;
-    }
+    }  // an empty result keeps its current row: nothing to sort
     BuildLinkedFields();
     return m_rows.Count;
 }
