@@ -596,6 +596,20 @@ long PeakKiB(int pid) {
     return 0;
 }
 
+// AddressSanitizer keeps freed memory in quarantine and maps shadow memory,
+// so a sanitized program's resident size says nothing about its own needs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 }  // namespace
 
 TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
@@ -623,5 +637,6 @@ TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
     EXPECT_NE(tail.find("# end"), std::string::npos) << tail;
     EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R1.G6320.pgn"));
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 200 * 1024) << "KiB at the peak";
+    if (!kSanitized)
+        EXPECT_LT(peak, 200 * 1024) << "KiB at the peak";
 }
