@@ -637,6 +637,7 @@ TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
     EXPECT_NE(tail.find("# end"), std::string::npos) << tail;
     EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R1.G6320.pgn"));
     EXPECT_GT(peak, 0);
-    if (!kSanitized)
+    if (!kSanitized) {
         EXPECT_LT(peak, 200 * 1024) << "KiB at the peak";
+    }
 }
