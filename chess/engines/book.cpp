@@ -118,7 +118,7 @@ int clsBook::AddGame(clsEngineInterface* engine, const clsString& moves, int whi
                      int blackResult) {
     if (!engine) return Count;
     engine->SetPositionText(StartFen);
-    int mover = whiteResult == 2 ? 1 : 0;  // 1: the side about to move won
+    bool whiteMoved = true;
     const char* text = moves.GetText();
     const int length = moves.Length();
     int pos = 0;
@@ -131,16 +131,9 @@ int clsBook::AddGame(clsEngineInterface* engine, const clsString& moves, int whi
             // A word that is no legal move ends the game: later positions would
             // be credited to the wrong side.
             if (!engine->PlayMoveText(word)) break;
-            auto* entry = new clsBookEntry();
-            entry->Key = engine->GetPositionKey();
-            if (whiteResult != blackResult) {
-                entry->A = mover;
-                entry->B = 1 - mover;
-            } else {
-                entry->C = 1;
-            }
-            AddEntry(entry);
-            mover = 1 - mover;
+            const BookRecord r = BookCredit(engine->GetPositionKey(), whiteResult, blackResult, whiteMoved);
+            AddEntry(new clsBookEntry(r.key, r.a, r.b, r.c));
+            whiteMoved = !whiteMoved;
         }
         pos = end + 1;
     }

@@ -100,17 +100,20 @@ bool clsBookFileReader::ReadEndMarker() {
     return ReadBytes(end, sizeof end) && std::memcmp(end, BookFileEnd, sizeof end) == 0;
 }
 
-std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records, int limit) {
+// The file image of count records, record i given by at(i).
+template <class RecordAt>
+std::vector<std::uint8_t> EncodeRecords(std::size_t count, RecordAt at, int limit) {
     std::vector<std::uint8_t> out;
-    out.reserve(14 + BookFileReserved + records.size() * 12 + 6);
+    out.reserve(14 + BookFileReserved + count * 12 + 6);
     AppendBytes(out, BookFileMagic, sizeof BookFileMagic);
     AppendInt32(out, BookFileVersion);
     const std::size_t countAt = out.size();
     AppendInt32(out, 0);
     out.resize(out.size() + BookFileReserved, 0);
     std::int32_t written = 0;
-    for (const BookRecord& r : records) {
-        if (!PassesBookLimit(r.a, r.b, r.c, limit)) continue;
+    for (std::size_t i = 0; i < count; ++i) {
+        BookRecord r;
+        if (!at(i, r) || !PassesBookLimit(r.a, r.b, r.c, limit)) continue;
         AppendBookNumber(out, static_cast<std::uint32_t>(r.a));
         AppendBookNumber(out, static_cast<std::uint32_t>(r.b));
         AppendBookNumber(out, static_cast<std::uint32_t>(r.c));
@@ -121,6 +124,16 @@ std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records,
     const auto u = static_cast<std::uint32_t>(written);
     for (int i = 0; i < 4; ++i) out[countAt + i] = static_cast<std::uint8_t>(u >> (8 * i));
     return out;
+}
+
+std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records, int limit) {
+    return EncodeRecords(
+        records.size(),
+        [&](std::size_t i, BookRecord& r) {
+            r = records[i];
+            return true;
+        },
+        limit);
 }
 
 bool DecodeBookFile(const std::uint8_t* data, std::size_t size, int limit,
@@ -193,11 +206,17 @@ void SortAndMerge(clsBook& book) {
 }  // namespace
 
 bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
-    std::vector<BookRecord> records;
-    records.reserve(static_cast<std::size_t>(Count));
-    for (int i = 0; i < Count; ++i)
-        if (const clsBookEntry* e = Items[i]) records.push_back({e->A, e->B, e->C, e->Key});
-    const std::vector<std::uint8_t> image = EncodeBookFile(records, limit);
+    // The image is written from the entries themselves: no copy of the book
+    // is made on the way.
+    const std::vector<std::uint8_t> image = EncodeRecords(
+        static_cast<std::size_t>(Count),
+        [&](std::size_t i, BookRecord& r) {
+            const clsBookEntry* e = Items[i];
+            if (!e) return false;
+            r = {e->A, e->B, e->C, e->Key};
+            return true;
+        },
+        limit);
     if (path.IsEmpty()) return false;
     // Written beside the target and renamed over it: a save that fails or is
     // killed halfway leaves the old book whole.

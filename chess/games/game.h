@@ -2,7 +2,9 @@
 // clsGame: the record of one chess game (tags, replayed moves, comments and
 // result flags), its PGN text and the reader of one game's PGN text.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,7 +53,8 @@ public:
     // every position met before a move is appended under its FEN with the
     // game's result counted. maxPlies 0: no limit. False when a move matches
     // no legal move or the game is over while moves remain; the moves read
-    // before stay replayed and recorded. Does not empty the record first.
+    // before stay replayed and recorded; Stopped says where and why. Does
+    // not empty the record first.
     bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
     // The same; with keys, the engine's position key after every replayed
     // move is appended to it (the book keys of the game).
@@ -72,12 +75,28 @@ public:
     // The PGN result token of the flags: "1-0", "0-1", "1/2-1/2" or "*".
     const char* ResultToken() const;
 
+    // Why Parse stopped before the end of the text.
+    enum class StopReason {
+        None,
+        NoSuchMove,  // no legal move fits the move text
+        GameOver,    // moves follow a position without legal moves
+    };
+    struct StopInfo {
+        StopReason reason = StopReason::None;
+        std::size_t offset = 0;        // of the move in the text given to Parse
+        std::int32_t moveNumber = 0;   // the move's number as written (counted without numbers)
+        bool whiteMoves = true;        // whose move it was
+        std::string move;              // the move as written
+    };
+    static const char* StopReasonText(StopReason reason);
+
     std::int32_t Result = RESULT_UNFINISHED;
     std::int32_t FirstMoveNumber = 0;  // first move number met by Parse
     std::int32_t Plies = 0;            // half-moves replayed by Parse
     torvbase::clsStrings Tags;         // key = tag name, item = value, in order
     clsString MoveText;                // coordinate moves, each followed by a blank
     torvbase::clsStrings Comments;     // key = ply count in decimal, item = comment
+    StopInfo Stopped;                  // of the last Parse
 };
 
 }  // namespace trvChess

@@ -51,6 +51,15 @@ clsFENResult CountFor(int result) {
 
 }  // namespace
 
+const char* clsGame::StopReasonText(StopReason reason) {
+    switch (reason) {
+        case StopReason::NoSuchMove: return "no legal move fits it";
+        case StopReason::GameOver: return "the game is over before it";
+        case StopReason::None: break;
+    }
+    return "";
+}
+
 bool clsGame::Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies) {
     return Parse(torvbase::text::View(text), engine, positions, maxPlies);
 }
@@ -60,16 +69,20 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     Result = RESULT_UNFINISHED;
     FirstMoveNumber = 0;
     Plies = 0;
+    Stopped = StopInfo();
 
-    // Tag section: the lines that begin with "[", up to the first other line.
+    // Tag section: the lines that begin with "[", up to the first other line;
+    // "%" escape lines among them are passed over.
     std::size_t pos = 0;
     clsString fen;
-    while (pos < text.size() && text[pos] == '[') {
+    while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos + 1, end - pos - 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool escape = text[pos] == '%';
         pos = end < text.size() ? end + 1 : end;
+        if (escape) continue;
         const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());
         const clsString name = ToCls(line.substr(0, nameEnd));
         const clsString value = ToCls(TagValue(line.substr(nameEnd)));
@@ -78,6 +91,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         if (name == "Result") ResultFromText(value);
         if (name == "FEN") fen = value;
     }
+    const std::size_t movesAt = pos;
     const std::string_view moves = text.substr(pos);
 
     if (!engine) return moves.empty();
@@ -88,6 +102,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     auto* own = dynamic_cast<clsVelmoraBase*>(engine);
 
     pos = 0;
+    std::int32_t moveNumber = 0;
     for (;;) {
         if (maxPlies != 0 && Plies >= maxPlies) return true;
         const pgn::Token token = pgn::NextToken(moves, pos);
@@ -95,7 +110,8 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
             case pgn::TokenKind::End:
                 return true;
             case pgn::TokenKind::MoveNumber:
-                if (FirstMoveNumber == 0) FirstMoveNumber = torvbase::text::LeadingInt32(token.text);
+                moveNumber = torvbase::text::LeadingInt32(token.text);
+                if (FirstMoveNumber == 0) FirstMoveNumber = moveNumber;
                 continue;
             case pgn::TokenKind::Comment:
                 Comments.Set(clsString(Plies), ToCls(Trim(token.text, " \t\r\n")), false);
@@ -111,7 +127,14 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         const std::string_view word = pgn::CleanMove(token.text, buffer);
         const clsString move = own ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
                                    : engine->ParseMoveText(ToCls(word));
-        if (move.IsEmpty()) return false;
+        if (move.IsEmpty()) {
+            Stopped.reason = engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove;
+            Stopped.offset = movesAt + static_cast<std::size_t>(token.text.data() - moves.data());
+            Stopped.moveNumber = moveNumber != 0 ? moveNumber : 1 + Plies / 2;
+            Stopped.whiteMoves = engine->IsWhiteToMove();
+            Stopped.move.assign(token.text);
+            return false;
+        }
         ++Plies;
         MoveText += move;
         MoveText += " ";

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "chess/engines/engine_interface.h"
 #include "torvbase/text.h"
 #include "torvbase/clsvariant.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/platform/memory.h"
 
 namespace trvChess {
 
@@ -20,31 +22,126 @@ using torvbase::text::View;
 
 namespace pgn {
 
-std::string_view NextGameText(std::string_view text, std::size_t& pos) {
-    std::size_t start = std::string_view::npos;
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return torvbase::ascii::IsSpace(c); }
+
+bool IsResultWord(std::string_view w) { return w == "1-0" || w == "0-1" || w == "1/2-1/2" || w == "*"; }
+
+// Marks that end a word of movetext.
+bool EndsWord(char c) { return IsBlank(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == ';'; }
+
+}  // namespace
+
+Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game) {
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t start = none;
     std::size_t end = pos;
-    bool inMoves = false;
-    while (pos < text.size()) {
-        std::size_t lineEnd = text.find('\n', pos);
-        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    bool inMoves = false;    // movetext met: a tag line now starts the next game
+    bool inComment = false;  // inside "{...}"
+    bool content = false;    // a tag or a word met, not only comments
+    int depth = 0;           // of variations
+    auto take = [&](std::size_t last, std::size_t next) {
+        game = text.substr(start, last - start);
+        pos = next;
+        return Split::Game;
+    };
+    std::size_t p = pos;
+    while (p < text.size()) {
+        std::size_t lineEnd = text.find('\n', p);
+        if (lineEnd == none) {
+            if (more) return Split::More;
+            lineEnd = text.size();
+        }
         std::size_t contentEnd = lineEnd;
-        while (contentEnd > pos && torvbase::ascii::IsSpace(text[contentEnd - 1])) --contentEnd;
-        // A line of blanks counts as empty: it starts no game of its own.
-        const bool empty = contentEnd == pos;
-        const bool tag = !empty && text[pos] == '[';
-        if (tag && inMoves) {
-            if (start != std::string_view::npos) break;
-            inMoves = false;
+        while (contentEnd > p && IsBlank(text[contentEnd - 1])) --contentEnd;
+        const std::size_t next = lineEnd < text.size() ? lineEnd + 1 : lineEnd;
+        const bool columnOne = p == 0 || text[p - 1] == '\n';
+        if (!inComment && columnOne) {
+            if (contentEnd == p) {
+                // A line of blanks counts as empty: it starts no game of its own.
+                if (start != none) inMoves = true;
+                p = next;
+                continue;
+            }
+            if (text[p] == '%') {
+                p = next;
+                continue;
+            }
+            if (text[p] == '[') {
+                if (inMoves) {
+                    if (content) return take(end, p);
+                    start = none;  // only comments so far: no game
+                    inMoves = false;
+                    depth = 0;
+                }
+                if (start == none) start = p;
+                end = contentEnd;
+                content = true;
+                p = next;
+                continue;
+            }
         }
-        if (!tag) inMoves = true;
-        if (!empty) {
-            if (start == std::string_view::npos) start = pos;
-            end = contentEnd;
+        if (start != none) inMoves = true;
+        std::size_t q = p;
+        while (q < contentEnd) {
+            if (inComment) {
+                const std::size_t close = text.find('}', q);
+                if (close == none || close >= contentEnd) {
+                    q = contentEnd;
+                    break;
+                }
+                inComment = false;
+                q = close + 1;
+                end = q;
+                continue;
+            }
+            const char c = text[q];
+            if (IsBlank(c)) {
+                ++q;
+                continue;
+            }
+            if (start == none) {
+                start = q;
+                inMoves = true;
+            }
+            if (c == ';') {
+                end = contentEnd;
+                q = contentEnd;
+                break;
+            }
+            if (c == '{') {
+                inComment = true;
+                end = ++q;
+                continue;
+            }
+            if (c == '(' || c == ')' || c == '}') {
+                if (c == '(') ++depth;
+                if (c == ')' && depth > 0) --depth;
+                end = ++q;
+                continue;
+            }
+            const std::size_t wordStart = q;
+            while (q < contentEnd && !EndsWord(text[q])) ++q;
+            content = true;
+            end = q;
+            if (depth == 0 && IsResultWord(text.substr(wordStart, q - wordStart))) return take(q, q);
         }
-        pos = lineEnd < text.size() ? lineEnd + 1 : lineEnd;
+        if (inComment && contentEnd > p) end = contentEnd;
+        p = next;
     }
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, end - start);
+    if (more) return Split::More;
+    pos = p;
+    if (start == none || !content) return Split::None;
+    return take(end, p);
+}
+
+std::string_view NextGameText(std::string_view text, std::size_t& pos) {
+    if (pos == 0 && text.substr(0, ByteOrderMark.size()) == ByteOrderMark) pos = ByteOrderMark.size();
+    std::string_view game;
+    return FindGame(text, pos, false, game) == Split::Game ? game : std::string_view();
 }
 
 }  // namespace pgn
@@ -79,28 +176,6 @@ void BookCodes(int result, int& white, int& black) {
     }
 }
 
-// The book records of a game, credited as the book's game insertion does:
-// the position after a move counts as won (A) or lost (B) for the side that
-// made the move, or as drawn or without result (C).
-void AddBookRecords(std::vector<BookRecord>& records, const std::vector<std::uint64_t>& keys, const clsGame& game) {
-    int white, black;
-    BookCodes(game.Result, white, black);
-    bool whiteMoved = WhiteMovesFirst(game);
-    for (const std::uint64_t key : keys) {
-        BookRecord r;
-        r.key = key;
-        if (white != black) {
-            const bool moverWon = whiteMoved ? white == 2 : black == 2;
-            r.a = moverWon ? 1 : 0;
-            r.b = moverWon ? 0 : 1;
-        } else {
-            r.c = 1;
-        }
-        records.push_back(r);
-        whiteMoved = !whiteMoved;
-    }
-}
-
 const clsString& KeyText(const clsFENResults::Node* node) {
     static const clsString none;
     if (!node || !node->Key) return none;
@@ -127,90 +202,242 @@ clsString clsPGNFile::StatisticsPath(const clsString& pgnPath) {
     return path;
 }
 
+namespace {
+
+// The games of a file, read a block at a time. A game's text stays valid
+// until the next call.
+class GameStream {
+public:
+    explicit GameStream(std::FILE* file) : file_(file) {}
+
+    std::string_view Next() {
+        for (;;) {
+            std::size_t p = pos_;
+            std::string_view game;
+            const pgn::Split split = pgn::FindGame(buffer_, p, !atEnd_, game);
+            if (split != pgn::Split::More) {
+                pos_ = p;
+                return split == pgn::Split::Game ? game : std::string_view();
+            }
+            Fill();
+        }
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    // Drops what was read and appends the next block; a game longer than
+    // the buffer doubles the block, so it is scanned a bounded number of times.
+    void Fill() {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+        const std::size_t block = std::max(BlockBytes, buffer_.size());
+        const std::size_t old = buffer_.size();
+        buffer_.resize(old + block);
+        const std::size_t got = std::fread(buffer_.data() + old, 1, block, file_);
+        buffer_.resize(old + got);
+        if (got < block) {
+            atEnd_ = true;
+            failed_ = std::ferror(file_) != 0;
+        }
+        if (first_) {
+            first_ = false;
+            if (std::string_view(buffer_).substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+        }
+    }
+
+    static constexpr std::size_t BlockBytes = std::size_t{1} << 18;
+    std::FILE* file_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    bool atEnd_ = false;
+    bool first_ = true;
+    bool failed_ = false;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The book being built: the records of the latest games are gathered in a
+// batch, which is sorted and merged into the book's sorted entries as it
+// fills. The book holds each key once; the batch stays small, so memory is
+// the book's own.
+class BookBuilder {
+public:
+    explicit BookBuilder(clsBook& book) : book_(book) {
+        // Entries already in the book are taken in again, so that it is
+        // sorted with each key once before the merges.
+        if (book_.GetCount() == 0) return;
+        for (int i = 0; i < book_.GetCount(); ++i)
+            if (const clsBookEntry* e = book_.Items[i]) batch_.push_back({e->A, e->B, e->C, e->Key});
+        book_.Clear(false);
+        Merge();
+    }
+
+    void Add(const BookRecord& r) {
+        batch_.push_back(r);
+        if (batch_.size() >= std::max<std::size_t>(MinBatch, static_cast<std::size_t>(book_.GetCount()) / 4)) Merge();
+    }
+
+    void Finish() {
+        Merge();
+        batch_ = {};
+    }
+
+private:
+    void Merge() {
+        if (batch_.empty()) return;
+        std::sort(batch_.begin(), batch_.end(), [](const BookRecord& x, const BookRecord& y) { return x.key < y.key; });
+        // One record per key; a key the book holds goes into its entry.
+        std::size_t fresh = 0;
+        const int count = book_.GetCount();
+        int i = 0;
+        for (std::size_t j = 0; j < batch_.size(); ++j) {
+            const BookRecord& r = batch_[j];
+            if (fresh > 0 && batch_[fresh - 1].key == r.key) {
+                AddTo(batch_[fresh - 1], r);
+                continue;
+            }
+            while (i < count && book_.Items[i]->Key < r.key) ++i;
+            if (i < count && book_.Items[i]->Key == r.key) {
+                clsBookEntry* e = book_.Items[i];
+                e->A = SaturatedSum(e->A, r.a);
+                e->B = SaturatedSum(e->B, r.b);
+                e->C = SaturatedSum(e->C, r.c);
+                continue;
+            }
+            batch_[fresh++] = r;
+        }
+        batch_.resize(fresh);
+        if (fresh == 0 || !book_.Reserve(count + static_cast<int>(fresh))) {
+            batch_.clear();
+            return;
+        }
+        // The new keys merged in from the back.
+        int k = count + static_cast<int>(fresh);
+        i = count;
+        std::size_t j = fresh;
+        while (j > 0) {
+            if (i > 0 && book_.Items[i - 1]->Key > batch_[j - 1].key) {
+                book_.Items[--k] = book_.Items[--i];
+            } else {
+                const BookRecord& r = batch_[--j];
+                book_.Items[--k] = new clsBookEntry(r.key, r.a, r.b, r.c);
+            }
+        }
+        book_.Count = count + static_cast<int>(fresh);
+        batch_.clear();
+    }
+
+    static void AddTo(BookRecord& to, const BookRecord& r) {
+        to.a = SaturatedSum(to.a, r.a);
+        to.b = SaturatedSum(to.b, r.b);
+        to.c = SaturatedSum(to.c, r.c);
+    }
+
+    static constexpr std::size_t MinBatch = std::size_t{1} << 15;
+    clsBook& book_;
+    std::vector<BookRecord> batch_;
+};
+
+// The book records of a game: the position after each move credited to the
+// side that made it.
+void AddBookRecords(BookBuilder& records, const std::vector<std::uint64_t>& keys, const clsGame& game) {
+    int white, black;
+    BookCodes(game.Result, white, black);
+    bool whiteMoved = WhiteMovesFirst(game);
+    for (const std::uint64_t key : keys) {
+        records.Add(BookCredit(key, white, black, whiteMoved));
+        whiteMoved = !whiteMoved;
+    }
+}
+
+// The counters of every distinct position, by its FEN text.
+using PositionCounts = std::unordered_map<std::string, clsFENResult>;
+
+void CountPositions(PositionCounts& counts, clsFENResults& game) {
+    for (int i = 0; i < game.Count; ++i) {
+        const clsFENResults::Node* node = game.Nodes[i];
+        if (!node || !node->Item) continue;
+        clsFENResult& r = counts[std::string(View(KeyText(node)))];
+        r.White = SaturatedSum(r.White, node->Item->White);
+        r.Draw = SaturatedSum(r.Draw, node->Item->Draw);
+        r.Black = SaturatedSum(r.Black, node->Item->Black);
+        r.Open = SaturatedSum(r.Open, node->Item->Open);
+    }
+    game.Clear(true);
+}
+
+}  // namespace
+
 int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int maxPlies, bool writePositions) {
     Positions.Clear(true);
     Games.clear();
     Text.Clear();
+    Stops.clear();
+    StoppedGames = 0;
     ReadFailed = false;
+    TooLarge = false;
+    FileBytes = 0;
 
-    std::vector<std::uint8_t> bytes;
-    if (path.IsEmpty() || !torvbase::platform::ReadRegularFile(torvbase::platform::NativePath(path.GetText()), bytes) ||
-        bytes.size() > static_cast<std::size_t>(INT32_MAX - 2)) {
+    std::uint64_t size = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(
+        path.IsEmpty() ? nullptr
+                       : torvbase::platform::OpenRegularFile(torvbase::platform::NativePath(path.GetText()), &size));
+    if (!file) {
         ReadFailed = true;
         return 0;
     }
-    Text.Assign(static_cast<int>(bytes.size()), reinterpret_cast<const char*>(bytes.data()));
-    bytes = {};
+    FileBytes = size;
+    // The book and the positions can grow with the file: one larger than the
+    // memory left is refused before anything is read.
+    const std::uint64_t left = torvbase::platform::AvailableMemoryBytes();
+    if (left != 0 && size > left) {
+        ReadFailed = TooLarge = true;
+        return 0;
+    }
 
-    // The positions of all games are counted into one list of records, then
-    // sorted and merged once: inserting them one by one into the large sorted
-    // book would move its entries for every new position. The keys come from
-    // the replay itself, so no game is played twice.
-    std::vector<BookRecord> records;
+    // The book records of every game go into sorted runs merged as they
+    // grow; the keys come from the replay itself, so no game is played twice.
+    BookBuilder records(Book);
+    PositionCounts counts;
+    clsFENResults gamePositions;
     std::vector<std::uint64_t> keys;
     clsGame game;
-    const std::string_view text = View(Text);
-    std::size_t pos = 0;
     int count = 0;
-    for (std::string_view g = pgn::NextGameText(text, pos); !g.empty(); g = pgn::NextGameText(text, pos)) {
+    bool failed = false;
+    {
+    GameStream games(file.get());
+    for (std::string_view g = games.Next(); !g.empty(); g = games.Next()) {
         game.Clear();
         keys.clear();
-        game.Parse(g, engine, writePositions ? &Positions : nullptr, maxPlies, &keys);
         ++count;
+        if (!game.Parse(g, engine, writePositions ? &gamePositions : nullptr, maxPlies, &keys)) {
+            ++StoppedGames;
+            if (Stops.size() < MaxStops) Stops.push_back({count, game.Stopped});
+        }
+        if (writePositions) CountPositions(counts, gamePositions);
         AddBookRecords(records, keys, game);
     }
-    FillBook(records);
-    if (writePositions) WritePositions(path);
+    failed = games.Failed();
+    }
+    if (failed) {
+        Book.Clear(false);
+        ReadFailed = true;
+        return 0;
+    }
+    records.Finish();
+    if (writePositions) WritePositions(path, counts);
     return count;
 }
 
-void clsPGNFile::FillBook(std::vector<BookRecord>& records) {
-    if (records.empty()) return;
-    for (int i = 0; i < Book.GetCount(); ++i)
-        if (const clsBookEntry* e = Book.Items[i]) records.push_back({e->A, e->B, e->C, e->Key});
-    std::stable_sort(records.begin(), records.end(),
-                     [](const BookRecord& x, const BookRecord& y) { return x.key < y.key; });
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (out > 0 && records[out - 1].key == records[i].key) {
-            BookRecord& r = records[out - 1];
-            r.a = SaturatedSum(r.a, records[i].a);
-            r.b = SaturatedSum(r.b, records[i].b);
-            r.c = SaturatedSum(r.c, records[i].c);
-        } else {
-            records[out++] = records[i];
-        }
-    }
-    records.resize(out);
-    Book.Clear(false);
-    if (!Book.Reserve(static_cast<int>(records.size()))) return;
-    for (const BookRecord& r : records) {
-        auto* entry = new clsBookEntry(r.key, r.a, r.b, r.c);
-        if (Book.Add(entry) < 0) delete entry;
-    }
-}
-
-void clsPGNFile::WritePositions(const clsString& path) {
+void clsPGNFile::WritePositions(const clsString& path, std::unordered_map<std::string, clsFENResult>& counts) {
+    // The distinct positions, into the list by FEN, then sorted.
+    for (auto it = counts.begin(); it != counts.end(); it = counts.erase(it))
+        Positions.Add(torvbase::text::ToCls(it->first), new clsFENResult(it->second));
+    counts = {};
     Positions.Sort(CompareFen);
-    // One pass over the sorted list: later records of a run of equal FENs go
-    // into the first one.
-    clsFENResults::Node** nodes = Positions.Nodes;
-    int head = -1;
-    for (int i = 0; i < Positions.Count; ++i) {
-        clsFENResults::Node* node = nodes[i];
-        if (!node || !node->Item) continue;
-        if (head >= 0 && View(KeyText(nodes[head])) == View(KeyText(node))) {
-            clsFENResult* first = nodes[head]->Item;
-            first->White = SaturatedSum(first->White, node->Item->White);
-            first->Draw = SaturatedSum(first->Draw, node->Item->Draw);
-            first->Black = SaturatedSum(first->Black, node->Item->Black);
-            delete node;
-            nodes[i] = nullptr;
-        } else {
-            head = i;
-        }
-    }
-    Positions.Compact();
 
     std::string lines;
     lines.reserve(static_cast<std::size_t>(Positions.Count) * 80);

@@ -24,7 +24,7 @@ std::string NativePath(const char* path) {
 
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out) {
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+    fs::directory_iterator it(folder.empty() ? std::string(".") : NativePath(folder.c_str()), ec);
     if (ec) return false;
     for (const fs::directory_entry& e : it) {
         DirEntry d;
@@ -81,10 +81,13 @@ int OpenRegular(const std::string& path, struct stat& st) {
 
 }  // namespace
 
-std::FILE* OpenRegularFile(const std::string& path) {
+std::FILE* OpenRegularFile(const std::string& path) { return OpenRegularFile(path, nullptr); }
+
+std::FILE* OpenRegularFile(const std::string& path, std::uint64_t* size) {
     struct stat st {};
     const int fd = OpenRegular(path, st);
     if (fd < 0) return nullptr;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
     std::FILE* f = fdopen(fd, "rb");
     if (!f) close(fd);
     return f;

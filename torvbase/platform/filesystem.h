@@ -23,7 +23,8 @@ struct DirEntry {
 // files may be written either way.
 std::string NativePath(const char* path);
 
-// The entries of folder (without "." and ".."); false when it cannot be read.
+// The entries of folder (without "." and ".."), "\\" read as a separator;
+// false when it cannot be read.
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out);
 
 // path made absolute against the current folder (unchanged when it is).
@@ -42,6 +43,8 @@ bool IsExecutableFile(const std::string& path);
 // A regular file opened for reading ("rb"); null for anything else (a
 // folder, a device, a pipe) and when it cannot be opened. Never waits.
 std::FILE* OpenRegularFile(const std::string& path);
+// The same; size receives the file's size when opened.
+std::FILE* OpenRegularFile(const std::string& path, std::uint64_t* size);
 
 enum class FileRead { Ok,
                       Unreadable,
