@@ -4,6 +4,8 @@
 #include <string>
 
 #include "chess/engines/engine_interface.h"
+#include "chess/engines/engine_velmora.h"
+#include "chess/engines/tt.h"
 #include "chess/engines/velmora_base.h"
 #include "chess/games/game.h"
 #include "chess/games/pgn_tokens.h"
@@ -100,6 +102,10 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     // The own engine's move reader is asked directly: it lists the legal
     // moves itself, so no move count is needed before it.
     auto* own = dynamic_cast<clsVelmoraBase*>(engine);
+    // Without a shared table, playing a move is all PlayMoveText does for
+    // it: the move is read and played in one step, its position listed once.
+    auto* velmora = dynamic_cast<clsEngineVelmora*>(engine);
+    const bool oneStep = velmora && !(velmora->Share() && velmora->Share()->entries);
 
     pos = 0;
     std::int32_t moveNumber = 0;
@@ -125,8 +131,11 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         // stops here as at any move that matches nothing.
         char buffer[16];
         const std::string_view word = pgn::CleanMove(token.text, buffer);
-        const clsString move = own ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
-                                   : engine->ParseMoveText(ToCls(word));
+        clsString before;
+        if (oneStep && positions) before = engine->GetPositionText();
+        const clsString move = oneStep ? ToCls(velmora->PlayMoveFromText(word))
+                               : own   ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
+                                       : engine->ParseMoveText(ToCls(word));
         if (move.IsEmpty()) {
             Stopped.reason = engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove;
             Stopped.offset = movesAt + static_cast<std::size_t>(token.text.data() - moves.data());
@@ -138,8 +147,8 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         ++Plies;
         MoveText += move;
         MoveText += " ";
-        if (positions) positions->Add(engine->GetPositionText(), new clsFENResult(count));
-        engine->PlayMoveText(move);
+        if (positions) positions->Add(oneStep ? before : engine->GetPositionText(), new clsFENResult(count));
+        if (!oneStep) engine->PlayMoveText(move);
         if (keys) keys->push_back(engine->GetPositionKey());
     }
 }
