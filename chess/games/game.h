@@ -49,9 +49,10 @@ public:
     virtual void Clear(bool keepTags = false);
 
     // Reads one game's PGN text, replaying its moves on the engine from the
-    // start position (or the position of a FEN tag). With a position list,
-    // every position met before a move is appended under its FEN with the
-    // game's result counted. maxPlies 0: no limit. False when a move matches
+    // start position (or the position of a FEN tag), up to the end or a
+    // result token; without a Result tag the token gives the result. With a
+    // position list, every position met before a move is appended under its
+    // FEN with the game's result counted. maxPlies 0: no limit. False when a move matches
     // no legal move or the game is over while moves remain; the moves read
     // before stay replayed and recorded; Stopped says where and why. Does
     // not empty the record first.

@@ -77,6 +77,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     // "%" escape lines among them are passed over.
     std::size_t pos = 0;
     clsString fen;
+    bool resultTag = false;
     while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
@@ -90,7 +91,10 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         const clsString value = ToCls(TagValue(line.substr(nameEnd)));
         // The "Reason" tag that a "Result" tag added takes the file's reason.
         Tags.Set(name, value, name == "Reason");
-        if (name == "Result") ResultFromText(value);
+        if (name == "Result") {
+            ResultFromText(value);
+            resultTag = true;
+        }
         if (name == "FEN") fen = value;
     }
     const std::size_t movesAt = pos;
@@ -99,6 +103,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     if (!engine) return moves.empty();
     engine->SetPositionText(fen.IsEmpty() ? clsString(StartFen) : fen);
     const clsFENResult count = CountFor(Result);
+    const int firstPosition = positions ? positions->Count : 0;
     // The own engine's move reader is asked directly: it lists the legal
     // moves itself, so no move count is needed before it.
     auto* own = dynamic_cast<clsVelmoraBase*>(engine);
@@ -110,7 +115,9 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     pos = 0;
     std::int32_t moveNumber = 0;
     for (;;) {
-        if (maxPlies != 0 && Plies >= maxPlies) return true;
+        // Past the limit only a result token is still looked for.
+        const bool limited = maxPlies != 0 && Plies >= maxPlies;
+        if (limited && resultTag) return true;
         const pgn::Token token = pgn::NextToken(moves, pos);
         switch (token.kind) {
             case pgn::TokenKind::End:
@@ -119,12 +126,24 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
                 moveNumber = torvbase::text::LeadingInt32(token.text);
                 if (FirstMoveNumber == 0) FirstMoveNumber = moveNumber;
                 continue;
+            case pgn::TokenKind::Result:
+                // The result token ends the game; without a Result tag it
+                // gives the result, and the positions are counted for it.
+                if (!resultTag) {
+                    ResultFromText(ToCls(token.text));
+                    if (positions)
+                        for (int i = firstPosition; i < positions->Count; ++i)
+                            if (clsFENResult* r = positions->Nodes[i] ? positions->Nodes[i]->Item : nullptr)
+                                *r = CountFor(Result);
+                }
+                return true;
             case pgn::TokenKind::Comment:
                 Comments.Set(clsString(Plies), ToCls(Trim(token.text, " \t\r\n")), false);
                 continue;
             case pgn::TokenKind::Move:
+                if (limited) continue;
                 break;
-            default:  // results, NAGs, variations, stray marks
+            default:  // NAGs, variations, stray marks
                 continue;
         }
         // A position without legal moves matches no move text: the game then

@@ -58,7 +58,8 @@ Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_v
         std::size_t contentEnd = lineEnd;
         while (contentEnd > p && IsBlank(text[contentEnd - 1])) --contentEnd;
         const std::size_t next = lineEnd < text.size() ? lineEnd + 1 : lineEnd;
-        const bool columnOne = p == 0 || text[p - 1] == '\n';
+        const bool columnOne =
+            p == 0 || text[p - 1] == '\n' || (p == ByteOrderMark.size() && text.substr(0, p) == ByteOrderMark);
         if (!inComment && columnOne) {
             if (contentEnd == p) {
                 // A line of blanks counts as empty: it starts no game of its own.
