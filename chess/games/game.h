@@ -58,9 +58,13 @@ public:
     // not empty the record first.
     bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
     // The same; with keys, the engine's position key after every replayed
-    // move is appended to it (the book keys of the game).
+    // move is appended to it (the book keys of the game); with fens, the FEN
+    // of every position met before a move (as in the position list).
     bool Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
-               std::vector<std::uint64_t>* keys = nullptr);
+               std::vector<std::uint64_t>* keys = nullptr, std::vector<std::string>* fens = nullptr);
+
+    // The counters of one position of a game with the result flags.
+    static clsFENResult PositionCount(int result);
 
     // Standard PGN: tag pairs, an empty line, the move text and the result
     // token, CR LF line ends.

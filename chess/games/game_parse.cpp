@@ -38,8 +38,9 @@ std::string TagValue(std::string_view rest) {
     return value;
 }
 
-// The counters of a position for the game's result.
-clsFENResult CountFor(int result) {
+}  // namespace
+
+clsFENResult clsGame::PositionCount(int result) {
     clsFENResult r;
     switch (result & ResultMaskPositions) {
         case ResultWhiteWins: r.White = 1; break;
@@ -50,8 +51,6 @@ clsFENResult CountFor(int result) {
     }
     return r;
 }
-
-}  // namespace
 
 const char* clsGame::StopReasonText(StopReason reason) {
     switch (reason) {
@@ -67,7 +66,7 @@ bool clsGame::Parse(const clsString& text, clsEngineInterface* engine, clsFENRes
 }
 
 bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
-                    std::vector<std::uint64_t>* keys) {
+                    std::vector<std::uint64_t>* keys, std::vector<std::string>* fens) {
     Result = RESULT_UNFINISHED;
     FirstMoveNumber = 0;
     Plies = 0;
@@ -102,7 +101,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
 
     if (!engine) return moves.empty();
     engine->SetPositionText(fen.IsEmpty() ? clsString(StartFen) : fen);
-    const clsFENResult count = CountFor(Result);
+    const clsFENResult count = PositionCount(Result);
     const int firstPosition = positions ? positions->Count : 0;
     // The own engine's move reader is asked directly: it lists the legal
     // moves itself, so no move count is needed before it.
@@ -134,7 +133,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
                     if (positions)
                         for (int i = firstPosition; i < positions->Count; ++i)
                             if (clsFENResult* r = positions->Nodes[i] ? positions->Nodes[i]->Item : nullptr)
-                                *r = CountFor(Result);
+                                *r = PositionCount(Result);
                 }
                 return true;
             case pgn::TokenKind::Comment:
@@ -152,10 +151,13 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         const std::string_view word = pgn::CleanMove(token.text, buffer);
         clsString before;
         if (oneStep && positions) before = engine->GetPositionText();
+        const std::size_t fenCount = fens ? fens->size() : 0;
+        if (fens) fens->push_back(own ? own->GetPositionFen() : torvbase::text::ToStd(engine->GetPositionText()));
         const clsString move = oneStep ? ToCls(velmora->PlayMoveFromText(word))
                                : own   ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
                                        : engine->ParseMoveText(ToCls(word));
         if (move.IsEmpty()) {
+            if (fens) fens->resize(fenCount);
             Stopped.reason = engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove;
             Stopped.offset = movesAt + static_cast<std::size_t>(token.text.data() - moves.data());
             Stopped.moveNumber = moveNumber != 0 ? moveNumber : 1 + Plies / 2;

@@ -177,22 +177,15 @@ void BookCodes(int result, int& white, int& black) {
     }
 }
 
-const clsString& KeyText(const clsFENResults::Node* node) {
-    static const clsString none;
-    if (!node || !node->Key) return none;
-    return static_cast<const torvbase::clsVariantString*>(node->Key)->Value;
-}
-
 // Ascending order of FEN texts without regard to case, equal texts by their
 // bytes, so that exactly equal positions stand next to each other.
-int CompareFen(const clsFENResults::Node* a, const clsFENResults::Node* b) {
-    const std::string_view x = View(KeyText(a));
-    const std::string_view y = View(KeyText(b));
+bool FenLess(std::string_view x, std::string_view y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : static_cast<unsigned char>(c); };
     const std::size_t n = std::min(x.size(), y.size());
-    int r = torvbase::ascii::CaseCompareN(x.data(), y.data(), static_cast<int>(n));
-    if (r == 0 && x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-    if (r == 0 && n > 0) r = std::memcmp(x.data(), y.data(), n);
-    return r;
+    for (std::size_t i = 0; i < n; ++i)
+        if (lower(x[i]) != lower(y[i])) return lower(x[i]) < lower(y[i]);
+    if (x.size() != y.size()) return x.size() < y.size();
+    return std::memcmp(x.data(), y.data(), n) < 0;
 }
 
 }  // namespace
@@ -357,17 +350,15 @@ void AddBookRecords(BookBuilder& records, const std::vector<std::uint64_t>& keys
 // The counters of every distinct position, by its FEN text.
 using PositionCounts = std::unordered_map<std::string, clsFENResult>;
 
-void CountPositions(PositionCounts& counts, clsFENResults& game) {
-    for (int i = 0; i < game.Count; ++i) {
-        const clsFENResults::Node* node = game.Nodes[i];
-        if (!node || !node->Item) continue;
-        clsFENResult& r = counts[std::string(View(KeyText(node)))];
-        r.White = SaturatedSum(r.White, node->Item->White);
-        r.Draw = SaturatedSum(r.Draw, node->Item->Draw);
-        r.Black = SaturatedSum(r.Black, node->Item->Black);
-        r.Open = SaturatedSum(r.Open, node->Item->Open);
+void CountPositions(PositionCounts& counts, const std::vector<std::string>& fens, int result) {
+    const clsFENResult count = clsGame::PositionCount(result);
+    for (const std::string& fen : fens) {
+        clsFENResult& r = counts.try_emplace(fen).first->second;
+        r.White = SaturatedSum(r.White, count.White);
+        r.Draw = SaturatedSum(r.Draw, count.Draw);
+        r.Black = SaturatedSum(r.Black, count.Black);
+        r.Open = SaturatedSum(r.Open, count.Open);
     }
-    game.Clear(true);
 }
 
 }  // namespace
@@ -403,7 +394,7 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
     // grow; the keys come from the replay itself, so no game is played twice.
     BookBuilder records(Book);
     PositionCounts counts;
-    clsFENResults gamePositions;
+    std::vector<std::string> fens;
     std::vector<std::uint64_t> keys;
     clsGame game;
     int count = 0;
@@ -413,12 +404,13 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
     for (std::string_view g = games.Next(); !g.empty(); g = games.Next()) {
         game.Clear();
         keys.clear();
+        fens.clear();
         ++count;
-        if (!game.Parse(g, engine, writePositions ? &gamePositions : nullptr, maxPlies, &keys)) {
+        if (!game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &fens : nullptr)) {
             ++StoppedGames;
             if (Stops.size() < MaxStops) Stops.push_back({count, game.Stopped});
         }
-        if (writePositions) CountPositions(counts, gamePositions);
+        if (writePositions) CountPositions(counts, fens, game.Result);
         AddBookRecords(records, keys, game);
     }
     failed = games.Failed();
@@ -434,31 +426,35 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
 }
 
 void clsPGNFile::WritePositions(const clsString& path, std::unordered_map<std::string, clsFENResult>& counts) {
-    // The distinct positions, into the list by FEN, then sorted.
-    for (auto it = counts.begin(); it != counts.end(); it = counts.erase(it))
-        Positions.Add(torvbase::text::ToCls(it->first), new clsFENResult(it->second));
-    counts = {};
-    Positions.Sort(CompareFen);
+    // The distinct positions in FEN order.
+    using Counted = std::pair<const std::string, clsFENResult>;
+    std::vector<const Counted*> sorted;
+    sorted.reserve(counts.size());
+    for (const Counted& c : counts) sorted.push_back(&c);
+    std::sort(sorted.begin(), sorted.end(), [](const Counted* x, const Counted* y) { return FenLess(x->first, y->first); });
 
-    std::string lines;
-    lines.reserve(static_cast<std::size_t>(Positions.Count) * 80);
-    for (int i = 0; i < Positions.Count; ++i) {
-        const clsFENResult* r = Positions.Nodes[i]->Item;
-        lines += std::to_string(r->White);
-        lines += '\t';
-        lines += std::to_string(r->Draw);
-        lines += '\t';
-        lines += std::to_string(r->Black);
-        lines += '\t';
-        lines += View(KeyText(Positions.Nodes[i]));
-        lines += "\r\n";
-    }
     const clsString target = StatisticsPath(path);
-    std::remove(torvbase::platform::NativePath(target.GetText()).c_str());
-    if (lines.empty()) return;
-    clsString out;
-    out.Assign(static_cast<int>(lines.size()), lines.data());
-    out.SaveToFile(target, false);
+    torvbase::platform::RemoveFile(torvbase::platform::NativePath(target.GetText()));
+    if (!sorted.empty()) {
+        std::string lines;
+        lines.reserve(sorted.size() * 80);
+        for (const Counted* c : sorted) {
+            lines += std::to_string(c->second.White);
+            lines += '\t';
+            lines += std::to_string(c->second.Draw);
+            lines += '\t';
+            lines += std::to_string(c->second.Black);
+            lines += '\t';
+            lines += c->first;
+            lines += "\r\n";
+        }
+        clsString out;
+        out.Assign(static_cast<int>(lines.size()), lines.data());
+        lines = {};
+        out.SaveToFile(target, false);
+    }
+    for (const Counted* c : sorted) Positions.Add(torvbase::text::ToCls(c->first), new clsFENResult(c->second));
+    counts = {};
 }
 
 }  // namespace trvChess

@@ -211,6 +211,12 @@ std::string ResolveProgram(const std::string& program) {
     return std::string();
 }
 
+bool RemoveFile(const std::string& path) { return !path.empty() && std::remove(path.c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 std::string TempFolder() {
     std::error_code ec;
     fs::path p = fs::temp_directory_path(ec);

@@ -64,6 +64,12 @@ bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out);
 // than a regular file.
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size);
 
+// Removes a file; false when there was none or it could not be removed.
+bool RemoveFile(const std::string& path);
+
+// Renames a file, replacing what the new name named; false on failure.
+bool RenameFile(const std::string& from, const std::string& to);
+
 // The folder for temporary files.
 std::string TempFolder();
 
