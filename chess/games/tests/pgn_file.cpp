@@ -305,3 +305,19 @@ TEST_F(PgnFile, LongFileReadInBlocksGivesTheBookOfItsGames) {
         EXPECT_EQ(reader.Book.Items[i]->B, expected.Items[i]->B) << i;
     }
 }
+
+TEST_F(PgnFile, FileLargerThanTheMemoryLeftIsRefusedUnread) {
+    // A sparse file: its size costs no disk.
+    const std::filesystem::path path = dir / "huge.pgn";
+    WriteText(path, "[Result \"1-0\"]\n\n1. e4 1-0\n");
+    std::error_code ec;
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 42, ec);
+    if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+    auto e = NewEngine();
+    clsPGNFile reader;
+    EXPECT_EQ(reader.ParseFile(path.string().c_str(), e.get(), 0, true), 0);
+    EXPECT_TRUE(reader.ReadFailed);
+    EXPECT_TRUE(reader.TooLarge);
+    EXPECT_EQ(reader.FileBytes, std::uint64_t{1} << 42);
+    EXPECT_EQ(reader.Book.GetCount(), 0);
+}
