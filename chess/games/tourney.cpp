@@ -1,6 +1,5 @@
 #include "chess/games/tourney.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "torvbase/clstsafeoutput.h"
@@ -123,8 +122,7 @@ bool clsTourney::Run() {
         return true;
     }
     if (!LogFolder.IsEmpty()) {
-        std::error_code error;
-        std::filesystem::create_directories(torvbase::platform::NativePath(LogFolder.GetText()), error);
+        torvbase::platform::CreateFolders(LogFolder.GetText());
     }
 
     Log(0, clsString("tourney ") + Name);

@@ -3,7 +3,7 @@
 // bytes, or close the file, reports failure.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include "torvbase/platform/filesystem.h"
 #include <vector>
 
 #include "orvalle/archive/archive_file.h"
@@ -17,14 +17,12 @@ namespace {
 
 // A name is taken by anything that stands there, a dangling link included.
 bool NameTaken(const clsString& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path.GetText(), ec));
+    return torvbase::platform::PathTaken(path.GetText());
 }
 
 // Only a regular file is moved aside: never a device, a folder or a pipe.
 bool IsRegularFile(const clsString& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path.GetText(), ec);
+    return torvbase::platform::IsRegularFile(path.GetText());
 }
 
 int LastIndex(const clsString& text, char c) {
@@ -83,7 +81,7 @@ bool clsArchivio::SaveAs(const clsString& path) {
     // nothing is written over it.
     if (IsRegularFile(m_filePath)) {
         const clsString backup = BackupFileName(m_filePath, m_saveCounter);
-        if (!(backup == m_filePath) && std::rename(m_filePath.GetText(), backup.GetText()) != 0) return false;
+        if (!(backup == m_filePath) && !torvbase::platform::RenameFile(m_filePath.GetText(), backup.GetText())) return false;
     }
     const bool written = Save();
     const bool closed = m_file.Close();

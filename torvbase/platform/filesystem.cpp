@@ -211,6 +211,28 @@ std::string ResolveProgram(const std::string& program) {
     return std::string();
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return path.empty() ? nullptr : std::fopen(NativePath(path.c_str()).c_str(), mode);
+}
+
+bool PathTaken(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(NativePath(path.c_str()), ec));
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(NativePath(path.c_str()), ec);
+}
+
+bool CreateFolders(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(NativePath(path.c_str()), ec);
+    return !ec;
+}
+
+std::string NormalPath(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
+
 bool RemoveFile(const std::string& path) { return !path.empty() && std::remove(path.c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {

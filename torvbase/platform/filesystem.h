@@ -64,6 +64,21 @@ bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out);
 // than a regular file.
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size);
 
+// std::fopen of the path, "\\" read as a separator.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Whether anything stands at the path, a dangling link included.
+bool PathTaken(const std::string& path);
+
+// Whether the path names a regular file (a link followed).
+bool IsRegularFile(const std::string& path);
+
+// Creates the folder and the folders above it; false when it cannot.
+bool CreateFolders(const std::string& path);
+
+// The path in its plain form ("a/./b/../c" is "a/c"), "/" as separator.
+std::string NormalPath(const std::string& path);
+
 // Removes a file; false when there was none or it could not be removed.
 bool RemoveFile(const std::string& path);
 
