@@ -48,7 +48,7 @@ public:
 
     // Counts one game given as move text from the start position (book.cpp).
     int AddGame(clsEngineInterface* engine, const torvbase::clsString& moves, int whiteResult, int blackResult);
-    // Book files (bookfile.cpp).
+    // Book files (their byte form is bookfile.h).
     bool SaveToFile(const torvbase::clsString& path, int limit) const;
     bool LoadFromFile(const torvbase::clsString& path, int limit);
     bool ReloadFromFile(const torvbase::clsString& path, int limit);
