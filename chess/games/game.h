@@ -16,6 +16,16 @@ namespace trvChess {
 
 class clsEngineInterface;
 
+// Receives the positions of a game as it is replayed: Take is called before
+// each move is read, with the engine in the position; Drop takes the last
+// one back when its move could not be read.
+class clsPositionSink {
+public:
+    virtual ~clsPositionSink() = default;
+    virtual void Take(clsEngineInterface& engine) = 0;
+    virtual void Drop() = 0;
+};
+
 // Masks over ResultFlags: the outcome of a parsed game for position counting,
 // the outcome of a refereed game for scoring, and "not ended normally".
 inline constexpr int ResultMaskPositions = 0x820F;
@@ -58,10 +68,10 @@ public:
     // not empty the record first.
     bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
     // The same; with keys, the engine's position key after every replayed
-    // move is appended to it (the book keys of the game); with fens, the FEN
-    // of every position met before a move (as in the position list).
+    // move is appended to it (the book keys of the game); a sink receives
+    // every position met before a move (as the position list does).
     bool Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
-               std::vector<std::uint64_t>* keys = nullptr, std::vector<std::string>* fens = nullptr);
+               std::vector<std::uint64_t>* keys = nullptr, clsPositionSink* sink = nullptr);
 
     // The counters of one position of a game with the result flags.
     static clsFENResult PositionCount(int result);

@@ -66,7 +66,7 @@ bool clsGame::Parse(const clsString& text, clsEngineInterface* engine, clsFENRes
 }
 
 bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
-                    std::vector<std::uint64_t>* keys, std::vector<std::string>* fens) {
+                    std::vector<std::uint64_t>* keys, clsPositionSink* sink) {
     Result = RESULT_UNFINISHED;
     FirstMoveNumber = 0;
     Plies = 0;
@@ -151,13 +151,12 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         const std::string_view word = pgn::CleanMove(token.text, buffer);
         clsString before;
         if (oneStep && positions) before = engine->GetPositionText();
-        const std::size_t fenCount = fens ? fens->size() : 0;
-        if (fens) fens->push_back(own ? own->GetPositionFen() : torvbase::text::ToStd(engine->GetPositionText()));
+        if (sink) sink->Take(*engine);
         const clsString move = oneStep ? ToCls(velmora->PlayMoveFromText(word))
                                : own   ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
                                        : engine->ParseMoveText(ToCls(word));
         if (move.IsEmpty()) {
-            if (fens) fens->resize(fenCount);
+            if (sink) sink->Drop();
             Stopped.reason = engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove;
             Stopped.offset = movesAt + static_cast<std::size_t>(token.text.data() - moves.data());
             Stopped.moveNumber = moveNumber != 0 ? moveNumber : 1 + Plies / 2;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "chess/engines/engine_interface.h"
+#include "chess/engines/velmora_base.h"
 #include "torvbase/text.h"
 #include "torvbase/clsvariant.h"
 #include "torvbase/platform/filesystem.h"
@@ -347,19 +348,141 @@ void AddBookRecords(BookBuilder& records, const std::vector<std::uint64_t>& keys
     }
 }
 
-// The counters of every distinct position, by its FEN text.
-using PositionCounts = std::unordered_map<std::string, clsFENResult>;
-
-void CountPositions(PositionCounts& counts, const std::vector<std::string>& fens, int result) {
-    const clsFENResult count = clsGame::PositionCount(result);
-    for (const std::string& fen : fens) {
-        clsFENResult& r = counts.try_emplace(fen).first->second;
-        r.White = SaturatedSum(r.White, count.White);
-        r.Draw = SaturatedSum(r.Draw, count.Draw);
-        r.Black = SaturatedSum(r.Black, count.Black);
-        r.Open = SaturatedSum(r.Open, count.Open);
+// The distinct positions of the games read and their counters. The own
+// engine's positions are told apart by its board words, so the FEN text is
+// made once per distinct board; other engines' by the FEN text. Boards that
+// differ but read the same as text are merged when the file is written.
+class PositionCounter : public clsPositionSink {
+public:
+    void Take(clsEngineInterface& engine) override {
+        if (&engine != engine_) {
+            engine_ = &engine;
+            own_ = dynamic_cast<clsVelmoraBase*>(&engine);
+        }
+        std::uint32_t index = static_cast<std::uint32_t>(fens.size());
+        if (own_) {
+            const Words words = WordsOf(own_->Board);
+            std::uint32_t& slot = Find(words);
+            if (slot == 0) {
+                slot = index + 1;
+                Append(own_->GetPositionFen());
+                Grow();
+            } else {
+                index = slot - 1;
+            }
+        } else {
+            std::string fen = torvbase::text::ToStd(engine.GetPositionText());
+            const auto [at, fresh] = texts_.try_emplace(fen, index);
+            if (fresh)
+                Append(std::move(fen));
+            else
+                index = at->second;
+        }
+        game_.push_back(index);
     }
-}
+
+    void Drop() override {
+        if (!game_.empty()) game_.pop_back();
+    }
+
+    // Counts the positions taken since the last call for the game's result.
+    void EndGame(int result) {
+        const clsFENResult count = clsGame::PositionCount(result);
+        for (const std::uint32_t i : game_) {
+            clsFENResult& r = counts[i];
+            r.White = SaturatedSum(r.White, count.White);
+            r.Draw = SaturatedSum(r.Draw, count.Draw);
+            r.Black = SaturatedSum(r.Black, count.Black);
+            r.Open = SaturatedSum(r.Open, count.Open);
+            counted[i] = true;
+        }
+        game_.clear();
+    }
+
+    // The boards are no longer needed once the games are read.
+    void ForgetBoards() {
+        slots_ = {};
+        texts_ = {};
+    }
+
+    std::vector<std::string> fens;
+    std::vector<clsFENResult> counts;
+    std::vector<bool> counted;  // by a game: a position taken back only is no position
+
+private:
+    struct Words {
+        u64 w[10];
+        std::int32_t side;
+        bool operator==(const Words&) const = default;
+    };
+    static std::size_t HashOf(const Words& x) {
+        auto mix = [](u64 z) {
+            z ^= z >> 33;
+            z *= 0xFF51AFD7ED558CCDULL;
+            z ^= z >> 33;
+            z *= 0xC4CEB9FE1A85EC53ULL;
+            return z ^ (z >> 33);
+        };
+        u64 h = static_cast<u64>(x.side);
+        for (const u64 v : x.w) h = mix(h ^ v);
+        return static_cast<std::size_t>(h);
+    }
+
+    // An open table of the boards, each slot with its board inline: one
+    // look at memory per position in the common case.
+    struct Slot {
+        Words words;
+        std::uint32_t index = 0;  // position + 1; 0: free
+    };
+
+    // The index word of the board's slot (0 when the board is new; the
+    // board is then stored in it).
+    std::uint32_t& Find(const Words& words) {
+        if (slots_.empty()) slots_.resize(1 << 12);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = HashOf(words) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.index == 0) {
+                slot.words = words;
+                return slot.index;
+            }
+            if (slot.words == words) return slot.index;
+        }
+    }
+
+    // Keeps the table at most half full.
+    void Grow() {
+        if (fens.size() * 2 < slots_.size()) return;
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == 0) continue;
+            std::size_t i = HashOf(slot.words) & mask;
+            while (slots_[i].index != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    static Words WordsOf(const clsBoard& b) {
+        Words x{};
+        for (int i = 0; i < 10; ++i) x.w[i] = b.Word(i);
+        x.side = b.Side;
+        return x;
+    }
+
+    void Append(std::string fen) {
+        fens.push_back(std::move(fen));
+        counts.emplace_back();
+        counted.push_back(false);
+    }
+
+    clsEngineInterface* engine_ = nullptr;
+    clsVelmoraBase* own_ = nullptr;
+    std::vector<Slot> slots_;
+    std::unordered_map<std::string, std::uint32_t> texts_;
+    std::vector<std::uint32_t> game_;  // the positions of the game being read
+};
 
 }  // namespace
 
@@ -393,8 +516,7 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
     // The book records of every game go into sorted runs merged as they
     // grow; the keys come from the replay itself, so no game is played twice.
     BookBuilder records(Book);
-    PositionCounts counts;
-    std::vector<std::string> fens;
+    PositionCounter counter;
     std::vector<std::uint64_t> keys;
     clsGame game;
     int count = 0;
@@ -404,13 +526,12 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
     for (std::string_view g = games.Next(); !g.empty(); g = games.Next()) {
         game.Clear();
         keys.clear();
-        fens.clear();
         ++count;
-        if (!game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &fens : nullptr)) {
+        if (!game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr)) {
             ++StoppedGames;
             if (Stops.size() < MaxStops) Stops.push_back({count, game.Stopped});
         }
-        if (writePositions) CountPositions(counts, fens, game.Result);
+        if (writePositions) counter.EndGame(game.Result);
         AddBookRecords(records, keys, game);
     }
     failed = games.Failed();
@@ -421,31 +542,49 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
         return 0;
     }
     records.Finish();
-    if (writePositions) WritePositions(path, counts);
+    if (writePositions) {
+        counter.ForgetBoards();
+        WritePositions(path, counter.fens, counter.counts, counter.counted);
+    }
     return count;
 }
 
-void clsPGNFile::WritePositions(const clsString& path, std::unordered_map<std::string, clsFENResult>& counts) {
-    // The distinct positions in FEN order.
-    using Counted = std::pair<const std::string, clsFENResult>;
-    std::vector<const Counted*> sorted;
-    sorted.reserve(counts.size());
-    for (const Counted& c : counts) sorted.push_back(&c);
-    std::sort(sorted.begin(), sorted.end(), [](const Counted* x, const Counted* y) { return FenLess(x->first, y->first); });
+void clsPGNFile::WritePositions(const clsString& path, std::vector<std::string>& fens,
+                                std::vector<clsFENResult>& counts, const std::vector<bool>& counted) {
+    // The positions in FEN order; equal texts merged into the first.
+    std::vector<std::uint32_t> order;
+    order.reserve(fens.size());
+    for (std::uint32_t i = 0; i < fens.size(); ++i)
+        if (counted[i]) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return FenLess(fens[x], fens[y]); });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (kept > 0 && fens[order[kept - 1]] == fens[order[k]]) {
+            clsFENResult& first = counts[order[kept - 1]];
+            const clsFENResult& r = counts[order[k]];
+            first.White = SaturatedSum(first.White, r.White);
+            first.Draw = SaturatedSum(first.Draw, r.Draw);
+            first.Black = SaturatedSum(first.Black, r.Black);
+            first.Open = SaturatedSum(first.Open, r.Open);
+        } else {
+            order[kept++] = order[k];
+        }
+    }
+    order.resize(kept);
 
     const clsString target = StatisticsPath(path);
     torvbase::platform::RemoveFile(torvbase::platform::NativePath(target.GetText()));
-    if (!sorted.empty()) {
+    if (!order.empty()) {
         std::string lines;
-        lines.reserve(sorted.size() * 80);
-        for (const Counted* c : sorted) {
-            lines += std::to_string(c->second.White);
+        lines.reserve(order.size() * 80);
+        for (const std::uint32_t i : order) {
+            lines += std::to_string(counts[i].White);
             lines += '\t';
-            lines += std::to_string(c->second.Draw);
+            lines += std::to_string(counts[i].Draw);
             lines += '\t';
-            lines += std::to_string(c->second.Black);
+            lines += std::to_string(counts[i].Black);
             lines += '\t';
-            lines += c->first;
+            lines += fens[i];
             lines += "\r\n";
         }
         clsString out;
@@ -453,7 +592,8 @@ void clsPGNFile::WritePositions(const clsString& path, std::unordered_map<std::s
         lines = {};
         out.SaveToFile(target, false);
     }
-    for (const Counted* c : sorted) Positions.Add(torvbase::text::ToCls(c->first), new clsFENResult(c->second));
+    for (const std::uint32_t i : order) Positions.Add(torvbase::text::ToCls(fens[i]), new clsFENResult(counts[i]));
+    fens = {};
     counts = {};
 }
 

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "chess/engines/book.h"
@@ -81,7 +80,8 @@ public:
 
 private:
     // The counted positions into Positions, sorted, and the statistics file.
-    void WritePositions(const clsString& path, std::unordered_map<std::string, clsFENResult>& counts);
+    void WritePositions(const clsString& path, std::vector<std::string>& fens, std::vector<clsFENResult>& counts,
+                        const std::vector<bool>& counted);
 };
 
 }  // namespace trvChess
