@@ -513,29 +513,28 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
         return 0;
     }
 
-    // The book records of every game go into sorted runs merged as they
-    // grow; the keys come from the replay itself, so no game is played twice.
+    // The book records of every game are merged into the book in batches;
+    // the keys come from the replay itself, so no game is played twice.
     BookBuilder records(Book);
     PositionCounter counter;
     std::vector<std::uint64_t> keys;
     clsGame game;
-    int count = 0;
-    bool failed = false;
-    {
     GameStream games(file.get());
+    int count = 0;
     for (std::string_view g = games.Next(); !g.empty(); g = games.Next()) {
         game.Clear();
         keys.clear();
         ++count;
-        if (!game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr)) {
+        if (!game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr) &&
+            game.Stopped.reason != clsGame::StopReason::None) {
             ++StoppedGames;
             if (Stops.size() < MaxStops) Stops.push_back({count, game.Stopped});
         }
         if (writePositions) counter.EndGame(game.Result);
         AddBookRecords(records, keys, game);
     }
-    failed = games.Failed();
-    }
+    const bool failed = games.Failed();
+    games = GameStream(nullptr);  // its buffer is not needed any more
     if (failed) {
         Book.Clear(false);
         ReadFailed = true;
