@@ -98,10 +98,10 @@ public:
     };
     struct StopInfo {
         StopReason reason = StopReason::None;
-        std::size_t offset = 0;        // of the move in the text given to Parse
-        std::int32_t moveNumber = 0;   // the move's number as written (counted without numbers)
-        bool whiteMoves = true;        // whose move it was
-        std::string move;              // the move as written
+        std::size_t offset = 0;       // of the move in the text given to Parse
+        std::int32_t moveNumber = 0;  // the move's number as written (counted without numbers)
+        bool whiteMoves = true;       // whose move it was
+        std::string move;             // the move as written
     };
     static const char* StopReasonText(StopReason reason);
 

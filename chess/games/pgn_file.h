@@ -23,7 +23,9 @@ class clsEngineInterface;
 
 namespace pgn {
 
-enum class Split { Game, None, More };
+enum class Split { Game,
+                   None,
+                   More };
 
 // The next game from pos: its tag lines and its movetext. The game ends after
 // a result token outside comments and variations, before a tag line that

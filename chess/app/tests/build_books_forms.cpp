@@ -96,7 +96,7 @@ TEST(BuildBooksForms, PgnExtractFormsGiveTheSameStatistics) {
     folder.Write("random.pgn", RandomGames());
     std::filesystem::create_directory(folder.File("san"));
     ASSERT_TRUE(Shell(std::string(PgnExtract) + " -s -o '" + folder.File("san/g.pgn") + "' '" +
-                    folder.File("random.pgn") + "' 2>>'" + folder.File("log.txt") + "'"));
+                      folder.File("random.pgn") + "' 2>>'" + folder.File("log.txt") + "'"));
     const std::string san = folder.Read("san/g.pgn");
     ASSERT_EQ(CountOf(san, "[Event \"random"), GameCount);
     // The random games hold the forms that matter here.
@@ -104,17 +104,21 @@ TEST(BuildBooksForms, PgnExtractFormsGiveTheSameStatistics) {
     ASSERT_NE(san.find("O-O"), std::string::npos);
 
     const std::vector<std::pair<std::string, std::string>> forms = {
-        {"lalg", "-Wlalg"}, {"xlalg", "-Wxlalg"}, {"elalg", "-Welalg"}, {"uci", "-Wuci"}, {"notags", "--notags"},
+        {"lalg", "-Wlalg"},
+        {"xlalg", "-Wxlalg"},
+        {"elalg", "-Welalg"},
+        {"uci", "-Wuci"},
+        {"notags", "--notags"},
     };
     for (const auto& [name, flag] : forms) {
         std::filesystem::create_directory(folder.File(name));
         ASSERT_TRUE(Shell(std::string(PgnExtract) + " -s " + flag + " -o '" + folder.File(name + "/g.pgn") + "' '" +
-                        folder.File("san/g.pgn") + "' 2>>'" + folder.File("log.txt") + "'"))
+                          folder.File("san/g.pgn") + "' 2>>'" + folder.File("log.txt") + "'"))
             << name;
     }
     ASSERT_EQ(folder.Read("notags/g.pgn").find('['), std::string::npos);
-    ASSERT_TRUE(folder.Read("elalg/g.pgn").find("ep ") != std::string::npos);   // an en-passant capture
-    ASSERT_TRUE(folder.Read("xlalg/g.pgn").find("Q ") != std::string::npos);    // a promotion without "="
+    ASSERT_TRUE(folder.Read("elalg/g.pgn").find("ep ") != std::string::npos);  // an en-passant capture
+    ASSERT_TRUE(folder.Read("xlalg/g.pgn").find("Q ") != std::string::npos);   // a promotion without "="
 
     EngineProcess p({}, folder.Path());
     ASSERT_TRUE(p.Started());

@@ -37,18 +37,13 @@ TEST(PgnSplit, GamesOfAText) {
         {"text before the first tag", "1. e4 e5\n[A \"1\"]\n1. d4", {"1. e4 e5", "[A \"1\"]\n1. d4"}},
         {"tags only", "[A \"1\"]\n[B \"2\"]\n", {"[A \"1\"]\n[B \"2\"]"}},
         {"blank lines only", "\n \t\r\n  ", {}},
-        {"a tag line inside a comment", "[A \"1\"]\n1. e4 {\n[%clk 1]\n} e5\n[B \"2\"]\n1. d4",
-         {"[A \"1\"]\n1. e4 {\n[%clk 1]\n} e5", "[B \"2\"]\n1. d4"}},
+        {"a tag line inside a comment", "[A \"1\"]\n1. e4 {\n[%clk 1]\n} e5\n[B \"2\"]\n1. d4", {"[A \"1\"]\n1. e4 {\n[%clk 1]\n} e5", "[B \"2\"]\n1. d4"}},
         {"a result ends the game", "1. e4 1-0\n\n1. d4 d5 1/2-1/2 1. c4 *", {"1. e4 1-0", "1. d4 d5 1/2-1/2", "1. c4 *"}},
-        {"no result inside a variation or a comment", "1. e4 (1. d4 1-0) {0-1} e5 *",
-         {"1. e4 (1. d4 1-0) {0-1} e5 *"}},
+        {"no result inside a variation or a comment", "1. e4 (1. d4 1-0) {0-1} e5 *", {"1. e4 (1. d4 1-0) {0-1} e5 *"}},
         {"a line comment hides a brace", "1. e4 ; {\n[A \"1\"]\n1. d4", {"1. e4 ; {", "[A \"1\"]\n1. d4"}},
-        {"escape lines and a byte-order mark", "\xEF\xBB\xBF% first\n[A \"1\"]\n1. e4\n%[B \"2\"]\n",
-         {"[A \"1\"]\n1. e4"}},
-        {"comments alone are no game", "{ before }\n[A \"1\"]\n1. e4 0-1 { after }\n\n{ and more }\n",
-         {"[A \"1\"]\n1. e4 0-1"}},
-        {"an unclosed comment runs to the end", "[A \"1\"]\n1. e4 { open\n[B \"2\"]\n1. d4",
-         {"[A \"1\"]\n1. e4 { open\n[B \"2\"]\n1. d4"}},
+        {"escape lines and a byte-order mark", "\xEF\xBB\xBF% first\n[A \"1\"]\n1. e4\n%[B \"2\"]\n", {"[A \"1\"]\n1. e4"}},
+        {"comments alone are no game", "{ before }\n[A \"1\"]\n1. e4 0-1 { after }\n\n{ and more }\n", {"[A \"1\"]\n1. e4 0-1"}},
+        {"an unclosed comment runs to the end", "[A \"1\"]\n1. e4 { open\n[B \"2\"]\n1. d4", {"[A \"1\"]\n1. e4 { open\n[B \"2\"]\n1. d4"}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Games(c.text), c.games) << c.name;
@@ -230,11 +225,11 @@ TEST_F(PgnFile, PublishedFormsCountEveryGameAndPosition) {
          "[Result \"1/2-1/2\"]\n\n1. e2e4 d7d5 2. e4e5 f7f5 3. e5f6ep g8f6 1/2-1/2\n\n"
          "[Result \"*\"]\n\n1. e4 d5 2. e5 f5 3. exf6ep+ Kf7 *\n",
          {4, 6, 6, 6, 6}},
-        {"escape lines", "% exported by hand\n[Result \"0-1\"]\n\n1. e4 e5 0-1\n% between games\n\n"
-                         "[Result \"1-0\"]\n% inside the tags\n[Event \"x\"]\n\n1. d4 1-0\n",
+        {"escape lines",
+         "% exported by hand\n[Result \"0-1\"]\n\n1. e4 e5 0-1\n% between games\n\n"
+         "[Result \"1-0\"]\n% inside the tags\n[Event \"x\"]\n\n1. d4 1-0\n",
          {2, 1, 0, 2, 0}},
-        {"no tags at all", "1. e4 e5 2. Nf3 1-0\n\n1. d4 d5 0-1\n\n1. c4 1/2-1/2\n\n*\n1. e4 *\n",
-         {5, 3, 1, 2, 1}},
+        {"no tags at all", "1. e4 e5 2. Nf3 1-0\n\n1. d4 d5 0-1\n\n1. c4 1/2-1/2\n\n*\n1. e4 *\n", {5, 3, 1, 2, 1}},
         {"results on one line", "1. e4 1-0 1. d4 0-1 {a comment after the last result}\n", {2, 1, 0, 1, 0}},
     };
     auto e = NewEngine();
@@ -283,8 +278,9 @@ TEST_F(PgnFile, GamesThatStopSayWhereAndWhy) {
 TEST_F(PgnFile, LongFileReadInBlocksGivesTheBookOfItsGames) {
     // Far more text than one block of the reader, a game split across every
     // block edge: the book is that of one game counted as many times.
-    const std::string one = "[Event \"x\"]\n[Result \"1-0\"]\n\n{ a comment\n[%clk 0:01:00] } 1. e4 e5 2. Nf3 Nc6 "
-                            "3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0\n\n";
+    const std::string one =
+        "[Event \"x\"]\n[Result \"1-0\"]\n\n{ a comment\n[%clk 0:01:00] } 1. e4 e5 2. Nf3 Nc6 "
+        "3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0\n\n";
     std::string text;
     int games = 0;
     while (text.size() < (std::size_t{3} << 20)) {
