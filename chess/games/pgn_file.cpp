@@ -450,9 +450,9 @@ private:
         }
     }
 
-    // Keeps the table at most half full.
+    // Keeps the table at most 70% full.
     void Grow() {
-        if (fens.size() * 2 < slots_.size()) return;
+        if (fens.size() * 10 < slots_.size() * 7) return;
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
