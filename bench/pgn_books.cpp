@@ -1,5 +1,6 @@
 // Book building from a PGN file: every game replayed whole into the book,
-// with and without the position statistics. The file is named by the
+// with and without the position statistics, beside polyglot make-book on the
+// same file (when polyglot is installed). The file is named by the
 // environment variable VELMORA_PGN (skipped when it is not set).
 //   VELMORA_PGN=/path/games.pgn bench_pgn_books
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ void BuildBook(benchmark::State& state, bool statistics) {
             return;
         }
         path = torvbase::platform::TempFolder() + "/velmora_bench_books.pgn";
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::FILE* f = torvbase::platform::OpenFile(path, "wb");
         if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
             if (f) std::fclose(f);
             state.SkipWithError("cannot write the copy");
@@ -55,8 +56,8 @@ void BuildBook(benchmark::State& state, bool statistics) {
     state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
     state.counters["entries"] = entries;
     if (statistics) {
-        std::remove(path.c_str());
-        std::remove(clsPGNFile::StatisticsPath(path.c_str()).GetText());
+        torvbase::platform::RemoveFile(path);
+        torvbase::platform::RemoveFile(clsPGNFile::StatisticsPath(path.c_str()).GetText());
     }
 }
 
@@ -65,5 +66,29 @@ BENCHMARK(BM_BookFromPgn)->Unit(benchmark::kMillisecond);
 
 void BM_BookAndStatisticsFromPgn(benchmark::State& state) { BuildBook(state, true); }
 BENCHMARK(BM_BookAndStatisticsFromPgn)->Unit(benchmark::kMillisecond);
+
+// The peer: polyglot make-book over the same file, a process per run.
+void BM_PolyglotMakeBook(benchmark::State& state) {
+    constexpr const char* Polyglot = "/usr/games/polyglot";
+    const char* source = std::getenv("VELMORA_PGN");
+    if (!source || !*source) {
+        state.SkipWithError("set VELMORA_PGN to a PGN file");
+        return;
+    }
+    if (!torvbase::platform::IsExecutableFile(Polyglot)) {
+        state.SkipWithError("polyglot is not installed");
+        return;
+    }
+    const std::string out = torvbase::platform::TempFolder() + "/velmora_bench_polyglot.bin";
+    const std::string command =
+        std::string(Polyglot) + " make-book -pgn '" + source + "' -bin '" + out + "' > /dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("polyglot make-book failed");
+            break;
+        }
+    torvbase::platform::RemoveFile(out);
+}
+BENCHMARK(BM_PolyglotMakeBook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -38,7 +38,7 @@ bool clsFile::Open(const clsString& path, const char* mode) {
     OwnsHandle = true;
     Path = path;
     if (path.IsEmpty() || !mode) return false;
-    Handle = std::fopen(platform::NativePath(path.GetText()).c_str(), mode);
+    Handle = platform::OpenFile(path.GetText(), mode);
     if (!Handle) return false;
     return !HasError();
 }

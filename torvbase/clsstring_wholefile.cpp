@@ -48,7 +48,7 @@ int clsString::LoadFromFile(const clsString& path) {
 
 bool clsString::SaveToFile(const clsString& path, bool overwrite) {
     if (path.Length() == 0) return false;
-    std::FILE* raw = std::fopen(NativePath(path).CharPtr(0), overwrite ? "wb" : "ab+");
+    std::FILE* raw = platform::OpenFile(NativePath(path).CharPtr(0), overwrite ? "wb" : "ab+");
     if (raw == nullptr) return false;
     bool written = false;
     if (Length() > 0) {

@@ -15,7 +15,7 @@ clsTimer::clsTimer(const clsString& reportFile)
 clsTimer::~clsTimer() {
     if (ReportFile.IsEmpty()) return;
     clsString line = ReportLine() + "\r\n";
-    if (std::FILE* f = std::fopen(platform::NativePath(ReportFile.GetText()).c_str(), "ab+")) {
+    if (std::FILE* f = platform::OpenFile(ReportFile.GetText(), "ab+")) {
         std::fwrite(line.GetText(), 1, static_cast<std::size_t>(line.Length()), f);
         std::fclose(f);
     }

@@ -39,6 +39,20 @@ std::string Count(const clsBook& book) {
     return std::to_string(book.GetCount());
 }
 
+// The lines that name the games of a file that could not be read to their
+// end, and where they stopped.
+std::vector<std::string> StopLines(const clsPGNFile& reader) {
+    std::vector<std::string> lines;
+    for (const clsPGNFile::Stop& stop : reader.Stops)
+        lines.push_back("game " + std::to_string(stop.game) + " read up to move " +
+                        std::to_string(stop.where.moveNumber) + (stop.where.whiteMoves ? ". " : "... ") +
+                        stop.where.move + ": " + clsGame::StopReasonText(stop.where.reason) + " (byte " +
+                        std::to_string(stop.where.offset) + " of the game)");
+    const int more = reader.StoppedGames - static_cast<int>(reader.Stops.size());
+    if (more > 0) lines.push_back(std::to_string(more) + " more games read only in part");
+    return lines;
+}
+
 }  // namespace
 
 void clsChessApplication::CmdLoadBook(std::string_view rest) {
@@ -115,11 +129,17 @@ void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
                 FileNameOf(path));
         clsPGNFile reader;
         const int games = reader.ParseFile(ToCls(path), &replayer, movesCount, statistics);
+        if (reader.TooLarge) {
+            Message("can't read " + path + ": " + std::to_string(reader.FileBytes) +
+                    " bytes, more than the memory left");
+            continue;
+        }
         if (reader.ReadFailed) {
             Message("can't read " + path);
             continue;
         }
         total += games;
+        for (const std::string& line : StopLines(reader)) Message(line);
         const std::string book = WithExtension(path, "vbk");
         Message("saving book " + Quote(book, '\'') + " with " + Count(reader.Book) + " positions");
         reader.Book.SaveToFile(ToCls(book), 0);

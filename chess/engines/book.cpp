@@ -1,6 +1,6 @@
 // The opening book: its sorted entries (insert, merge, search), counting games
-// into a book, the book entries of the legal moves, the book move choice and
-// the console listing.
+// into a book, saving and loading book files, the book entries of the legal
+// moves, the book move choice and the console listing.
 #include "chess/engines/book.h"
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/filesystem.h"
+#include "torvbase/platform/memory.h"
 #include "torvbase/random.h"
 
 namespace trvChess {
@@ -118,7 +120,7 @@ int clsBook::AddGame(clsEngineInterface* engine, const clsString& moves, int whi
                      int blackResult) {
     if (!engine) return Count;
     engine->SetPositionText(StartFen);
-    int mover = whiteResult == 2 ? 1 : 0;  // 1: the side about to move won
+    bool whiteMoved = true;
     const char* text = moves.GetText();
     const int length = moves.Length();
     int pos = 0;
@@ -131,21 +133,128 @@ int clsBook::AddGame(clsEngineInterface* engine, const clsString& moves, int whi
             // A word that is no legal move ends the game: later positions would
             // be credited to the wrong side.
             if (!engine->PlayMoveText(word)) break;
-            auto* entry = new clsBookEntry();
-            entry->Key = engine->GetPositionKey();
-            if (whiteResult != blackResult) {
-                entry->A = mover;
-                entry->B = 1 - mover;
-            } else {
-                entry->C = 1;
-            }
-            AddEntry(entry);
-            mover = 1 - mover;
+            const BookRecord r = BookCredit(engine->GetPositionKey(), whiteResult, blackResult, whiteMoved);
+            AddEntry(new clsBookEntry(r.key, r.a, r.b, r.c));
+            whiteMoved = !whiteMoved;
         }
         pos = end + 1;
     }
     return Count;
 }
+
+// --- book files ---
+
+namespace {
+
+// Only a regular file is read, and no further than its size: a folder or a
+// device such as /dev/zero is refused instead of read without end. A file
+// whose entries could not be held in memory (each 12-byte record becomes an
+// entry of several times its size) is refused before anything is read.
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
+    const std::uint64_t memory = torvbase::platform::PhysicalMemoryBytes();
+    const std::uint64_t limit = memory == 0 ? UINT64_MAX : memory / 8;
+    return torvbase::platform::ReadRegularFileUpTo(torvbase::platform::NativePath(path), out, limit) ==
+           torvbase::platform::FileRead::Ok;
+}
+
+// Sorts the book by key and merges the entries of one key.
+void SortAndMerge(clsBook& book) {
+    clsBookEntry** first = book.Items;
+    clsBookEntry** end = book.Items + book.Count;
+    end = std::remove(first, end, nullptr);
+    std::stable_sort(first, end, [](const clsBookEntry* x, const clsBookEntry* y) { return x->Key < y->Key; });
+    // Entries of one key become one entry with the summed counters.
+    clsBookEntry** out = first;
+    for (clsBookEntry** p = first; p < end; ++p) {
+        if (out > first && (*(out - 1))->Key == (*p)->Key) {
+            clsBookEntry* keep = *(out - 1);
+            keep->A = SatAdd(keep->A, (*p)->A);
+            keep->B = SatAdd(keep->B, (*p)->B);
+            keep->C = SatAdd(keep->C, (*p)->C);
+            delete *p;
+        } else {
+            *out++ = *p;
+        }
+    }
+    const int kept = static_cast<int>(out - first);
+    for (int i = kept; i < book.Count; ++i) book.Items[i] = nullptr;
+    book.Count = kept;
+}
+
+}  // namespace
+
+bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
+    // The image is written from the entries themselves: no copy of the book
+    // is made on the way.
+    const std::vector<std::uint8_t> image = EncodeBookFile(
+        static_cast<std::size_t>(Count),
+        [&](std::size_t i, BookRecord& r) {
+            const clsBookEntry* e = Items[i];
+            if (!e) return false;
+            r = {e->A, e->B, e->C, e->Key};
+            return true;
+        },
+        limit);
+    if (path.IsEmpty()) return false;
+    // Written beside the target and renamed over it: a save that fails or is
+    // killed halfway leaves the old book whole.
+    return torvbase::platform::ReplaceFile(torvbase::platform::NativePath(path.GetText()), image.data(),
+                                           image.size());
+}
+
+bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, int limit) {
+    std::vector<BookRecord> records;
+    const bool complete = DecodeBookFile(data, size, limit, records);
+
+    // Entries are appended; when that breaks the key order (a non-empty book,
+    // an unsorted file) the book is sorted again so that lookups stay right.
+    bool sorted = true;
+    bool haveLast = false;
+    std::uint64_t last = 0;
+    for (int i = book.Count - 1; i >= 0; --i)
+        if (book.Items[i]) {
+            last = book.Items[i]->Key;
+            haveLast = true;
+            break;
+        }
+    bool added = true;
+    for (const BookRecord& r : records) {
+        if (haveLast && r.key <= last) sorted = false;
+        last = r.key;
+        haveLast = true;
+        auto* entry = new (std::nothrow) clsBookEntry(r.key, r.a, r.b, r.c);
+        if (!entry) {
+            added = false;
+            break;
+        }
+        if (book.Add(entry) < 0) {
+            delete entry;
+            added = false;
+            break;
+        }
+    }
+    if (!sorted) SortAndMerge(book);
+    return complete && added;
+}
+
+bool clsBook::LoadFromFile(const torvbase::clsString& path, int limit) {
+    // Memory running out while the entries are made fails the load; the
+    // entries made so far stay, as after a file cut short.
+    try {
+        std::vector<std::uint8_t> image;
+        if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
+        return LoadBookImage(*this, image.data(), image.size(), limit);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool clsBook::ReloadFromFile(const torvbase::clsString& path, int limit) {
+    Clear(false);
+    return LoadFromFile(path, limit);
+}
+
+// --- the engine's use of the book ---
 
 int clsEngineVelmora::CollectBookEntries(torvbase::clsPCollection<clsBookEntryExt>& list,
                                          bool generate) {

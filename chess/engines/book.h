@@ -5,12 +5,30 @@
 #include <cstdint>
 
 #include "chess/engines/bookentry.h"
+#include "chess/engines/bookfile.h"
 #include "torvbase/clspcollection.h"
 #include "torvbase/clsstring.h"
 
 namespace trvChess {
 
 class clsEngineInterface;
+
+// The credit of the position after a move for a game's result, given as book
+// codes (2 won, 1 drawn, 0 lost or no result): won (A) or lost (B) for the
+// side that made the move when the codes differ, else drawn or without
+// result (C).
+inline BookRecord BookCredit(std::uint64_t key, int whiteResult, int blackResult, bool whiteMoved) {
+    BookRecord r;
+    r.key = key;
+    if (whiteResult != blackResult) {
+        const bool moverWon = whiteMoved == (whiteResult == 2);
+        r.a = moverWon ? 1 : 0;
+        r.b = moverWon ? 0 : 1;
+    } else {
+        r.c = 1;
+    }
+    return r;
+}
 
 class clsBook : public torvbase::clsPCollection<clsBookEntry> {
 public:
@@ -30,7 +48,7 @@ public:
 
     // Counts one game given as move text from the start position (book.cpp).
     int AddGame(clsEngineInterface* engine, const torvbase::clsString& moves, int whiteResult, int blackResult);
-    // Book files (bookfile.cpp).
+    // Book files (their byte form is bookfile.h).
     bool SaveToFile(const torvbase::clsString& path, int limit) const;
     bool LoadFromFile(const torvbase::clsString& path, int limit);
     bool ReloadFromFile(const torvbase::clsString& path, int limit);

@@ -1,3 +1,4 @@
+// The byte form of book files: 7-bit numbers, records, whole file images.
 #include "chess/engines/bookfile.h"
 
 #include <algorithm>
@@ -5,10 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-
-#include "chess/engines/book.h"
-#include "torvbase/platform/filesystem.h"
-#include "torvbase/platform/memory.h"
 
 namespace trvChess {
 
@@ -100,17 +97,19 @@ bool clsBookFileReader::ReadEndMarker() {
     return ReadBytes(end, sizeof end) && std::memcmp(end, BookFileEnd, sizeof end) == 0;
 }
 
-std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records, int limit) {
+std::vector<std::uint8_t> EncodeBookFile(std::size_t count, const std::function<bool(std::size_t, BookRecord&)>& at,
+                                         int limit) {
     std::vector<std::uint8_t> out;
-    out.reserve(14 + BookFileReserved + records.size() * 12 + 6);
+    out.reserve(14 + BookFileReserved + count * 12 + 6);
     AppendBytes(out, BookFileMagic, sizeof BookFileMagic);
     AppendInt32(out, BookFileVersion);
     const std::size_t countAt = out.size();
     AppendInt32(out, 0);
     out.resize(out.size() + BookFileReserved, 0);
     std::int32_t written = 0;
-    for (const BookRecord& r : records) {
-        if (!PassesBookLimit(r.a, r.b, r.c, limit)) continue;
+    for (std::size_t i = 0; i < count; ++i) {
+        BookRecord r;
+        if (!at(i, r) || !PassesBookLimit(r.a, r.b, r.c, limit)) continue;
         AppendBookNumber(out, static_cast<std::uint32_t>(r.a));
         AppendBookNumber(out, static_cast<std::uint32_t>(r.b));
         AppendBookNumber(out, static_cast<std::uint32_t>(r.c));
@@ -121,6 +120,16 @@ std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records,
     const auto u = static_cast<std::uint32_t>(written);
     for (int i = 0; i < 4; ++i) out[countAt + i] = static_cast<std::uint8_t>(u >> (8 * i));
     return out;
+}
+
+std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records, int limit) {
+    return EncodeBookFile(
+        records.size(),
+        [&](std::size_t i, BookRecord& r) {
+            r = records[i];
+            return true;
+        },
+        limit);
 }
 
 bool DecodeBookFile(const std::uint8_t* data, std::size_t size, int limit,
@@ -140,121 +149,6 @@ bool DecodeBookFile(const std::uint8_t* data, std::size_t size, int limit,
         }
     }
     return reader.ReadEndMarker();
-}
-
-}  // namespace trvChess
-
-// --- book files -------------------------------------------------------------
-
-namespace trvChess {
-
-namespace {
-
-std::int32_t SaturatedSum(std::int32_t x, std::int32_t y) {
-    const std::int64_t s = std::int64_t{x} + y;
-    return s > INT32_MAX ? INT32_MAX : (s < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(s));
-}
-
-// Only a regular file is read, and no further than its size: a folder or a
-// device such as /dev/zero is refused instead of read without end. A file
-// whose entries could not be held in memory (each 12-byte record becomes an
-// entry of several times its size) is refused before anything is read.
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
-    const std::uint64_t memory = torvbase::platform::PhysicalMemoryBytes();
-    const std::uint64_t limit = memory == 0 ? UINT64_MAX : memory / 8;
-    return torvbase::platform::ReadRegularFileUpTo(torvbase::platform::NativePath(path), out, limit) ==
-           torvbase::platform::FileRead::Ok;
-}
-
-// Sorts the book by key and merges the entries of one key.
-void SortAndMerge(clsBook& book) {
-    clsBookEntry** first = book.Items;
-    clsBookEntry** end = book.Items + book.Count;
-    end = std::remove(first, end, nullptr);
-    std::stable_sort(first, end, [](const clsBookEntry* x, const clsBookEntry* y) { return x->Key < y->Key; });
-    // Entries of one key become one entry with the summed counters.
-    clsBookEntry** out = first;
-    for (clsBookEntry** p = first; p < end; ++p) {
-        if (out > first && (*(out - 1))->Key == (*p)->Key) {
-            clsBookEntry* keep = *(out - 1);
-            keep->A = SaturatedSum(keep->A, (*p)->A);
-            keep->B = SaturatedSum(keep->B, (*p)->B);
-            keep->C = SaturatedSum(keep->C, (*p)->C);
-            delete *p;
-        } else {
-            *out++ = *p;
-        }
-    }
-    const int kept = static_cast<int>(out - first);
-    for (int i = kept; i < book.Count; ++i) book.Items[i] = nullptr;
-    book.Count = kept;
-}
-
-}  // namespace
-
-bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
-    std::vector<BookRecord> records;
-    records.reserve(static_cast<std::size_t>(Count));
-    for (int i = 0; i < Count; ++i)
-        if (const clsBookEntry* e = Items[i]) records.push_back({e->A, e->B, e->C, e->Key});
-    const std::vector<std::uint8_t> image = EncodeBookFile(records, limit);
-    if (path.IsEmpty()) return false;
-    // Written beside the target and renamed over it: a save that fails or is
-    // killed halfway leaves the old book whole.
-    return torvbase::platform::ReplaceFile(torvbase::platform::NativePath(path.GetText()), image.data(),
-                                           image.size());
-}
-
-bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, int limit) {
-    std::vector<BookRecord> records;
-    const bool complete = DecodeBookFile(data, size, limit, records);
-
-    // Entries are appended; when that breaks the key order (a non-empty book,
-    // an unsorted file) the book is sorted again so that lookups stay right.
-    bool sorted = true;
-    bool haveLast = false;
-    std::uint64_t last = 0;
-    for (int i = book.Count - 1; i >= 0; --i)
-        if (book.Items[i]) {
-            last = book.Items[i]->Key;
-            haveLast = true;
-            break;
-        }
-    bool added = true;
-    for (const BookRecord& r : records) {
-        if (haveLast && r.key <= last) sorted = false;
-        last = r.key;
-        haveLast = true;
-        auto* entry = new (std::nothrow) clsBookEntry(r.key, r.a, r.b, r.c);
-        if (!entry) {
-            added = false;
-            break;
-        }
-        if (book.Add(entry) < 0) {
-            delete entry;
-            added = false;
-            break;
-        }
-    }
-    if (!sorted) SortAndMerge(book);
-    return complete && added;
-}
-
-bool clsBook::LoadFromFile(const torvbase::clsString& path, int limit) {
-    // Memory running out while the entries are made fails the load; the
-    // entries made so far stay, as after a file cut short.
-    try {
-        std::vector<std::uint8_t> image;
-        if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
-        return LoadBookImage(*this, image.data(), image.size(), limit);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
-bool clsBook::ReloadFromFile(const torvbase::clsString& path, int limit) {
-    Clear(false);
-    return LoadFromFile(path, limit);
 }
 
 }  // namespace trvChess

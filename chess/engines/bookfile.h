@@ -6,6 +6,7 @@
 //   "*END*\0".
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace trvChess {
@@ -64,6 +65,9 @@ private:
 
 // Whole file form of the records that pass the limit.
 std::vector<std::uint8_t> EncodeBookFile(const std::vector<BookRecord>& records, int limit);
+// The same for count records, record i given by at(i, record) (false: none).
+std::vector<std::uint8_t> EncodeBookFile(std::size_t count, const std::function<bool(std::size_t, BookRecord&)>& at,
+                                         int limit);
 
 // Appends the records of a file image that pass the limit; true only when the
 // whole image was read and ended with the end marker. Refused and truncated

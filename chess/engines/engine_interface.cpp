@@ -6,6 +6,7 @@
 #include "torvbase/clscstrings.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/filesystem.h"
 
 namespace trvChess {
 
@@ -203,7 +204,7 @@ bool clsEngineInterface::RunPerftFile(const clsString& fileName, int depth, bool
         }
         result += "\r\n";
         if (!resultFile.IsEmpty()) {
-            if (std::FILE* f = std::fopen(resultFile.GetText(), "ab+")) {
+            if (std::FILE* f = torvbase::platform::OpenFile(resultFile.GetText(), "ab+")) {
                 std::fwrite(result.GetText(), 1, static_cast<size_t>(result.Length()), f);
                 std::fclose(f);
             }

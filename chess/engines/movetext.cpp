@@ -227,8 +227,23 @@ std::string MatchLongTexts(std::string_view pattern, const std::vector<std::stri
     return {};
 }
 
-std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
-    if (pattern.empty()) return {};
+clsMove* clsVelmoraCore::FirstLegalFit(std::string_view pattern) {
+    const PatternSquare destination = DestinationOf(pattern);
+    clsSimpleNode* n = CurrentNode;
+    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
+        if ((m->Flags & MOVE_SKIP) || !DestinationFits(destination, m)) continue;
+        if (!LongTextFits(pattern, MoveToText(m, true))) continue;
+        MakeMove(*m);
+        const bool illegal = IsAttacked(Board.Kings & Board.Own);
+        Board = n->SavedBoard;
+        if (!illegal) return m;
+        m->Flags |= MOVE_SKIP;
+    }
+    return nullptr;
+}
+
+clsMove* clsVelmoraCore::FindRootMove(std::string_view pattern) {
+    if (pattern.empty()) return nullptr;
     // Only legal moves match: the root moves whose text fits are tested and the
     // illegal ones marked (as a depth-1 perft does, but also in a position that
     // perft refuses); a move that does not fit cannot be the answer. Only the
@@ -236,32 +251,29 @@ std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
     CurrentNode = FirstNode;
     SetupRoot();
     GenerateMoves(-1);
+    if (clsMove* m = FirstLegalFit(pattern)) return m;
     std::string capture;
-    const bool hasCapture = CaptureForm(pattern, capture);
-    const PatternSquare destination = DestinationOf(pattern);
-    clsSimpleNode* n = CurrentNode;
-    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-        if (!DestinationFits(destination, m)) continue;
-        const std::string text = MoveToText(m, true);
-        if (!LongTextFits(pattern, text) && !(hasCapture && LongTextFits(capture, text))) continue;
-        MakeMove(*m);
-        if (IsAttacked(Board.Kings & Board.Own)) m->Flags |= MOVE_SKIP;
-        Board = n->SavedBoard;
-    }
-    std::string found = MatchRootMove(pattern);
-    if (found.empty() && hasCapture) found = MatchRootMove(capture);
-    return found;
+    return CaptureForm(pattern, capture) ? FirstLegalFit(capture) : nullptr;
 }
 
-std::string clsVelmoraCore::MatchRootMove(std::string_view pattern) const {
-    const PatternSquare destination = DestinationOf(pattern);
-    const clsSimpleNode* n = CurrentNode;
-    for (const clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-        if ((m->Flags & MOVE_SKIP) || !DestinationFits(destination, m)) continue;
-        const std::string candidate = MoveToText(m, true);
-        if (LongTextFits(pattern, candidate)) return LongTextToCoordinates(candidate);
-    }
-    return {};
+std::string clsVelmoraCore::MatchMoveText(std::string_view pattern) {
+    const clsMove* m = FindRootMove(pattern);
+    return m ? LongTextToCoordinates(MoveToText(m, true)) : std::string();
+}
+
+std::string clsVelmoraCore::PlayMoveFromText(std::string_view text) {
+    clsMove* m = FindRootMove(SplitMoveText(text));
+    if (!m) return {};
+    std::string coordinates = LongTextToCoordinates(MoveToText(m, true));
+    // Played as PlayMove plays the legal move it finds.
+    const clsMove move = *m;
+    MakeMove(move);
+    SetEnPassant(move);
+    Board.SwitchSide();
+    (CurrentNode + 1)->MoveList = CurrentNode->MoveList;
+    CurrentNode->MoveList->Flags = MOVE_SKIP;
+    CurrentNode->MoveCount = 0;
+    return coordinates;
 }
 
 std::string clsVelmoraCore::ParseMoveText(std::string_view text, bool generate) {

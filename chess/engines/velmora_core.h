@@ -124,8 +124,15 @@ public:
     std::string RootMovesText();
     std::string MatchMoveText(std::string_view pattern);
     std::string ParseMoveText(std::string_view text, bool generate);
-    // Coordinate text of the first legal root move whose long text fits the pattern.
-    std::string MatchRootMove(std::string_view pattern) const;
+    // Reads a move text as ParseMoveText does and plays the move (as
+    // PlayMove), the root moves listed once for both; its coordinate text,
+    // empty (nothing played) when no legal move fits.
+    std::string PlayMoveFromText(std::string_view text);
+    // The root move that MatchMoveText takes, after listing the root moves.
+    clsMove* FindRootMove(std::string_view pattern);
+    // The first root move not marked illegal whose long text fits the
+    // pattern and that is legal; the illegal ones met are marked.
+    clsMove* FirstLegalFit(std::string_view pattern);
 
     // The end of the current node's list.
     clsMove* ListEnd(const clsSimpleNode* node) const { return (node + 1)->MoveList; }

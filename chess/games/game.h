@@ -2,7 +2,9 @@
 // clsGame: the record of one chess game (tags, replayed moves, comments and
 // result flags), its PGN text and the reader of one game's PGN text.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +15,16 @@
 namespace trvChess {
 
 class clsEngineInterface;
+
+// Receives the positions of a game as it is replayed: Take is called before
+// each move is read, with the engine in the position; Drop takes the last
+// one back when its move could not be read.
+class clsPositionSink {
+public:
+    virtual ~clsPositionSink() = default;
+    virtual void Take(clsEngineInterface& engine) = 0;
+    virtual void Drop() = 0;
+};
 
 // Masks over ResultFlags: the outcome of a parsed game for position counting,
 // the outcome of a refereed game for scoring, and "not ended normally".
@@ -47,16 +59,22 @@ public:
     virtual void Clear(bool keepTags = false);
 
     // Reads one game's PGN text, replaying its moves on the engine from the
-    // start position (or the position of a FEN tag). With a position list,
-    // every position met before a move is appended under its FEN with the
-    // game's result counted. maxPlies 0: no limit. False when a move matches
+    // start position (or the position of a FEN tag), up to the end or a
+    // result token; without a Result tag the token gives the result. With a
+    // position list, every position met before a move is appended under its
+    // FEN with the game's result counted. maxPlies 0: no limit. False when a move matches
     // no legal move or the game is over while moves remain; the moves read
-    // before stay replayed and recorded. Does not empty the record first.
+    // before stay replayed and recorded; Stopped says where and why. Does
+    // not empty the record first.
     bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
     // The same; with keys, the engine's position key after every replayed
-    // move is appended to it (the book keys of the game).
+    // move is appended to it (the book keys of the game); a sink receives
+    // every position met before a move (as the position list does).
     bool Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
-               std::vector<std::uint64_t>* keys = nullptr);
+               std::vector<std::uint64_t>* keys = nullptr, clsPositionSink* sink = nullptr);
+
+    // The counters of one position of a game with the result flags.
+    static clsFENResult PositionCount(int result);
 
     // Standard PGN: tag pairs, an empty line, the move text and the result
     // token, CR LF line ends.
@@ -72,12 +90,28 @@ public:
     // The PGN result token of the flags: "1-0", "0-1", "1/2-1/2" or "*".
     const char* ResultToken() const;
 
+    // Why Parse stopped before the end of the text.
+    enum class StopReason {
+        None,
+        NoSuchMove,  // no legal move fits the move text
+        GameOver,    // moves follow a position without legal moves
+    };
+    struct StopInfo {
+        StopReason reason = StopReason::None;
+        std::size_t offset = 0;       // of the move in the text given to Parse
+        std::int32_t moveNumber = 0;  // the move's number as written (counted without numbers)
+        bool whiteMoves = true;       // whose move it was
+        std::string move;             // the move as written
+    };
+    static const char* StopReasonText(StopReason reason);
+
     std::int32_t Result = RESULT_UNFINISHED;
     std::int32_t FirstMoveNumber = 0;  // first move number met by Parse
     std::int32_t Plies = 0;            // half-moves replayed by Parse
     torvbase::clsStrings Tags;         // key = tag name, item = value, in order
     clsString MoveText;                // coordinate moves, each followed by a blank
     torvbase::clsStrings Comments;     // key = ply count in decimal, item = comment
+    StopInfo Stopped;                  // of the last Parse
 };
 
 }  // namespace trvChess

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "chess/engines/engine_interface.h"
+#include "chess/engines/engine_velmora.h"
+#include "chess/engines/tt.h"
 #include "chess/engines/velmora_base.h"
 #include "chess/games/game.h"
 #include "chess/games/pgn_tokens.h"
@@ -36,8 +38,9 @@ std::string TagValue(std::string_view rest) {
     return value;
 }
 
-// The counters of a position for the game's result.
-clsFENResult CountFor(int result) {
+}  // namespace
+
+clsFENResult clsGame::PositionCount(int result) {
     clsFENResult r;
     switch (result & ResultMaskPositions) {
         case ResultWhiteWins: r.White = 1; break;
@@ -49,74 +52,123 @@ clsFENResult CountFor(int result) {
     return r;
 }
 
-}  // namespace
+const char* clsGame::StopReasonText(StopReason reason) {
+    switch (reason) {
+        case StopReason::NoSuchMove: return "no legal move fits it";
+        case StopReason::GameOver: return "the game is over before it";
+        case StopReason::None: break;
+    }
+    return "";
+}
 
 bool clsGame::Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies) {
     return Parse(torvbase::text::View(text), engine, positions, maxPlies);
 }
 
 bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies,
-                    std::vector<std::uint64_t>* keys) {
+                    std::vector<std::uint64_t>* keys, clsPositionSink* sink) {
     Result = RESULT_UNFINISHED;
     FirstMoveNumber = 0;
     Plies = 0;
+    Stopped = StopInfo();
 
-    // Tag section: the lines that begin with "[", up to the first other line.
+    // Tag section: the lines that begin with "[", up to the first other line;
+    // "%" escape lines among them are passed over.
     std::size_t pos = 0;
     clsString fen;
-    while (pos < text.size() && text[pos] == '[') {
+    bool resultTag = false;
+    while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos + 1, end - pos - 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool escape = text[pos] == '%';
         pos = end < text.size() ? end + 1 : end;
+        if (escape) continue;
         const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());
         const clsString name = ToCls(line.substr(0, nameEnd));
         const clsString value = ToCls(TagValue(line.substr(nameEnd)));
         // The "Reason" tag that a "Result" tag added takes the file's reason.
         Tags.Set(name, value, name == "Reason");
-        if (name == "Result") ResultFromText(value);
+        if (name == "Result") {
+            ResultFromText(value);
+            resultTag = true;
+        }
         if (name == "FEN") fen = value;
     }
+    const std::size_t movesAt = pos;
     const std::string_view moves = text.substr(pos);
 
     if (!engine) return moves.empty();
     engine->SetPositionText(fen.IsEmpty() ? clsString(StartFen) : fen);
-    const clsFENResult count = CountFor(Result);
+    const clsFENResult count = PositionCount(Result);
+    const int firstPosition = positions ? positions->Count : 0;
     // The own engine's move reader is asked directly: it lists the legal
     // moves itself, so no move count is needed before it.
     auto* own = dynamic_cast<clsVelmoraBase*>(engine);
+    // Without a shared table, playing a move is all PlayMoveText does for
+    // it: the move is read and played in one step, its position listed once.
+    auto* velmora = dynamic_cast<clsEngineVelmora*>(engine);
+    const bool oneStep = velmora && !(velmora->Share() && velmora->Share()->entries);
 
     pos = 0;
+    std::int32_t moveNumber = 0;
     for (;;) {
-        if (maxPlies != 0 && Plies >= maxPlies) return true;
+        // Past the limit only a result token is still looked for.
+        const bool limited = maxPlies != 0 && Plies >= maxPlies;
+        if (limited && resultTag) return true;
         const pgn::Token token = pgn::NextToken(moves, pos);
         switch (token.kind) {
             case pgn::TokenKind::End:
                 return true;
             case pgn::TokenKind::MoveNumber:
-                if (FirstMoveNumber == 0) FirstMoveNumber = torvbase::text::LeadingInt32(token.text);
+                moveNumber = torvbase::text::LeadingInt32(token.text);
+                if (FirstMoveNumber == 0) FirstMoveNumber = moveNumber;
                 continue;
+            case pgn::TokenKind::Result:
+                // The result token ends the game; without a Result tag it
+                // gives the result, and the positions are counted for it.
+                if (!resultTag) {
+                    ResultFromText(ToCls(token.text));
+                    if (positions)
+                        for (int i = firstPosition; i < positions->Count; ++i)
+                            if (clsFENResult* r = positions->Nodes[i] ? positions->Nodes[i]->Item : nullptr)
+                                *r = PositionCount(Result);
+                }
+                return true;
             case pgn::TokenKind::Comment:
                 Comments.Set(clsString(Plies), ToCls(Trim(token.text, " \t\r\n")), false);
                 continue;
             case pgn::TokenKind::Move:
+                if (limited) continue;
                 break;
-            default:  // results, NAGs, variations, stray marks
+            default:  // NAGs, variations, stray marks
                 continue;
         }
         // A position without legal moves matches no move text: the game then
         // stops here as at any move that matches nothing.
         char buffer[16];
         const std::string_view word = pgn::CleanMove(token.text, buffer);
-        const clsString move = own ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
-                                   : engine->ParseMoveText(ToCls(word));
-        if (move.IsEmpty()) return false;
+        clsString before;
+        if (oneStep && positions) before = engine->GetPositionText();
+        if (sink) sink->Take(*engine);
+        const clsString move = oneStep ? ToCls(velmora->PlayMoveFromText(word))
+                               : own   ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
+                                       : engine->ParseMoveText(ToCls(word));
+        if (move.IsEmpty()) {
+            if (sink) sink->Drop();
+            Stopped.reason = engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove;
+            Stopped.offset = movesAt + static_cast<std::size_t>(token.text.data() - moves.data());
+            Stopped.moveNumber = moveNumber != 0 ? moveNumber : 1 + Plies / 2;
+            Stopped.whiteMoves = engine->IsWhiteToMove();
+            Stopped.move.assign(token.text);
+            return false;
+        }
         ++Plies;
         MoveText += move;
         MoveText += " ";
-        if (positions) positions->Add(engine->GetPositionText(), new clsFENResult(count));
-        engine->PlayMoveText(move);
+        if (positions) positions->Add(oneStep ? before : engine->GetPositionText(), new clsFENResult(count));
+        if (!oneStep) engine->PlayMoveText(move);
         if (keys) keys->push_back(engine->GetPositionKey());
     }
 }

@@ -1,10 +1,14 @@
 #pragma once
-// clsPGNFile: reads a whole PGN file game by game, replays every game on an
-// engine, collects the games' positions into an opening book and, on request,
-// writes the position statistics of the file beside it.
+// clsPGNFile: reads a PGN file game by game, replays every game on an engine,
+// collects the games' positions into an opening book and, on request, writes
+// the position statistics of the file beside it. The file is read a block at
+// a time: memory grows with the book and the distinct positions, not with the
+// file.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +23,22 @@ class clsEngineInterface;
 
 namespace pgn {
 
-// The text of the next game from pos: its tag lines and the movetext lines
-// after them, up to the next tag line that follows movetext, or the end.
-// Empty lines before a game are passed over; empty when no game is left.
+enum class Split { Game,
+                   None,
+                   More };
+
+// The next game from pos: its tag lines and its movetext. The game ends after
+// a result token outside comments and variations, before a tag line that
+// follows movetext, or at the end of the text. A "[" line inside a "{...}"
+// comment is part of the comment. Empty lines and "%" escape lines (column 1)
+// between games are passed over; a stretch that holds nothing but comments is
+// no game. Game: game is set and pos moved past it; None: no game is left.
+// With more set the text may go on: a game not yet ended at the end of the
+// text gives More, pos and game unchanged.
+Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game);
+
+// FindGame over a whole text, a byte-order mark at its start passed over;
+// empty when no game is left.
 std::string_view NextGameText(std::string_view text, std::size_t& pos);
 
 }  // namespace pgn
@@ -37,24 +54,36 @@ public:
 
     // Reads the file and counts every game into the book (its first maxPlies
     // moves; 0: all). With writePositions the positions of all games, merged
-    // and sorted, go to the statistics file (StatisticsPath). Returns the
-    // number of games; 0 and ReadFailed when the file cannot be read.
+    // and sorted, go to the statistics file (StatisticsPath) and stay in
+    // Positions. Returns the number of games; 0 and ReadFailed when the file
+    // cannot be read (TooLarge too when it is larger than the memory left).
     int ParseFile(const clsString& path, clsEngineInterface* engine, int maxPlies, bool writePositions);
 
     // The statistics file of a PGN file: its extension replaced by "txt".
     static clsString StatisticsPath(const clsString& pgnPath);
 
-    clsString Text;                               // the whole file
+    clsString Text;                               // the file's block being read; empty after a read
     std::vector<std::unique_ptr<clsGame>> Games;  // emptied by a read
     clsFENResults Positions;                      // FEN -> counters, only with writePositions
     clsBook Book;
     bool ReadFailed = false;
+    bool TooLarge = false;
+    std::uint64_t FileBytes = 0;  // size of the file last read
+
+    // Games that stopped before their end: the game's number in the file (1
+    // for the first), the move text that could not be read, and why.
+    struct Stop {
+        int game = 0;
+        clsGame::StopInfo where;
+    };
+    std::vector<Stop> Stops;  // the first MaxStops of a read
+    int StoppedGames = 0;     // all of them
+    static constexpr std::size_t MaxStops = 20;
 
 private:
-    // Adds the counted book records to the book, each key once, in key order.
-    void FillBook(std::vector<BookRecord>& records);
-    // Sorts and merges the positions and writes the statistics file.
-    void WritePositions(const clsString& path);
+    // The counted positions into Positions, sorted, and the statistics file.
+    void WritePositions(const clsString& path, std::vector<std::string>& fens, std::vector<clsFENResult>& counts,
+                        const std::vector<bool>& counted);
 };
 
 }  // namespace trvChess

@@ -76,8 +76,14 @@ std::size_t SkipVariation(std::string_view text, std::size_t pos) {
 bool IsResult(std::string_view s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2"; }
 
 bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
-bool IsRank(char c) { return c >= '1' && c <= '8'; }
 bool IsPromotionPiece(char c) { return std::strchr("nbrqNBRQ", c) != nullptr && c != '\0'; }
+
+// An en-passant mark: commentary, written after the move or onto it.
+bool IsEnPassantMark(std::string_view s) { return s == "e.p." || s == "ep"; }
+
+void DropMarks(std::string_view& token) {
+    while (!token.empty() && std::strchr("!?+#", token.back()) != nullptr) token.remove_suffix(1);
+}
 
 }  // namespace
 
@@ -133,19 +139,34 @@ Token NextToken(std::string_view text, std::size_t& pos) {
     while (pos < text.size() && InSymbol(text[pos])) ++pos;
     const std::string_view word = text.substr(start, pos - start);
     if (word == "*" || IsResult(word)) return {TokenKind::Result, word};
+    if (IsEnPassantMark(word)) return {TokenKind::Other, word};
     return {TokenKind::Move, word};
 }
 
 std::string_view CleanMove(std::string_view token, char (&buffer)[16]) {
-    while (!token.empty() && std::strchr("!?+#", token.back()) != nullptr) token.remove_suffix(1);
+    DropMarks(token);
+    // "exd6e.p.", "e5f6ep": the mark follows a square of the third or sixth rank.
+    for (const std::string_view mark : {std::string_view("e.p."), std::string_view("ep")}) {
+        const std::size_t n = token.size();
+        if (n >= mark.size() + 2 && token.substr(n - mark.size()) == mark &&
+            (token[n - mark.size() - 1] == '3' || token[n - mark.size() - 1] == '6') &&
+            IsFile(token[n - mark.size() - 2])) {
+            token.remove_suffix(mark.size());
+            DropMarks(token);
+            break;
+        }
+    }
     if (token == "0-0") return "O-O";
     if (token == "0-0-0") return "O-O-O";
-    if (token.size() == 5 && IsFile(token[0]) && IsRank(token[1]) && IsFile(token[2]) && IsRank(token[3]) &&
-        IsPromotionPiece(token[4])) {
-        std::memcpy(buffer, token.data(), 4);
-        buffer[4] = '=';
-        buffer[5] = token[4];
-        return std::string_view(buffer, 6);
+    // A promotion without "=": the last square, then the piece ("e8Q",
+    // "bxa8Q", "b7-a8Q", "e7e8q").
+    const std::size_t n = token.size();
+    if (n >= 3 && n < sizeof buffer && IsPromotionPiece(token[n - 1]) && (token[n - 2] == '1' || token[n - 2] == '8') &&
+        IsFile(token[n - 3])) {
+        std::memcpy(buffer, token.data(), n - 1);
+        buffer[n - 1] = '=';
+        buffer[n] = token[n - 1];
+        return std::string_view(buffer, n + 1);
     }
     return token;
 }

@@ -16,7 +16,7 @@ enum class TokenKind {
     Comment,     // "{...}" or ";..." to the end of the line; Text is the inside
     Nag,         // "$12"
     Variation,   // "(...)" with what it nests; skipped by readers
-    Other,       // a run of dots, a stray ")" or "}", a "%" escape line
+    Other,       // a run of dots, a stray ")" or "}", a "%" escape line, "e.p."
 };
 
 struct Token {
@@ -28,9 +28,10 @@ struct Token {
 Token NextToken(std::string_view text, std::size_t& pos);
 
 // A move token made ready for the engine's move reader: annotation marks
-// ("!", "?"), check and mate marks dropped; castling written with zeros
-// ("0-0") read as with the letter O; a coordinate promotion "e7e8q" written
-// "e7e8=q". The result points into buffer or into token.
+// ("!", "?"), check and mate marks and an en-passant mark written onto the
+// move ("exd6e.p.", "e5f6ep") dropped; castling written with zeros ("0-0")
+// read as with the letter O; a promotion without "=" ("e7e8q", "bxa8Q",
+// "b7-a8Q") written with it. The result points into buffer or into token.
 std::string_view CleanMove(std::string_view token, char (&buffer)[16]);
 
 }  // namespace trvChess::pgn

@@ -1,6 +1,5 @@
 #include "chess/games/tourney.h"
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,7 +69,7 @@ void clsTourney::OpenLog() {
     torvbase::clsMutexGuard guard(logLock_);
     if (!guard) return;
     if (logFile_) std::fclose(logFile_);
-    logFile_ = std::fopen(torvbase::platform::NativePath(LogPath.GetText()).c_str(), "ab");
+    logFile_ = torvbase::platform::OpenFile(LogPath.GetText(), "ab");
     if (!logFile_ && !writeFailureReported_) {
         writeFailureReported_ = true;
         if (Output) Output->Write(clsString("# cannot write the tournament log ") + LogPath);
@@ -133,7 +132,7 @@ bool clsTourney::KeepEarlierFiles() {
     for (const std::string& name : earlier) {
         const std::string from = folder + "/" + name;
         const std::string to = folder + "/" + KeptName(name, n);
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
+        if (!torvbase::platform::RenameFile(from, to)) {
             const clsString line = clsString("cannot keep the earlier file ") + clsString(from.c_str()) + " as " +
                                    clsString(to.c_str());
             if (Output) Output->Write(clsString("# tournament refused: ") + line);
@@ -231,8 +230,7 @@ bool clsTourney::Run() {
         return true;
     }
     if (!LogFolder.IsEmpty()) {
-        std::error_code error;
-        std::filesystem::create_directories(torvbase::platform::NativePath(LogFolder.GetText()), error);
+        torvbase::platform::CreateFolders(LogFolder.GetText());
     }
     // Nothing of an earlier run is overwritten; learning runs replay their
     // games under the same names within the run.

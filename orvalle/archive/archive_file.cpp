@@ -3,7 +3,6 @@
 // bytes, or close the file, reports failure.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,19 +19,16 @@ namespace {
 
 // A name is taken by anything that stands there, a dangling link included.
 bool NameTaken(const clsString& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path.GetText(), ec));
+    return torvbase::platform::PathTaken(path.GetText());
 }
 
 // A regular file itself, not through a link.
 bool IsRegularFile(const clsString& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path.GetText(), ec));
+    return torvbase::platform::IsRegularFileItself(path.GetText());
 }
 
 bool IsLink(const clsString& path) {
-    std::error_code ec;
-    return std::filesystem::is_symlink(std::filesystem::symlink_status(path.GetText(), ec));
+    return torvbase::platform::IsLink(path.GetText());
 }
 
 int LastIndex(const clsString& text, char c) {
@@ -125,7 +121,7 @@ bool clsArchivio::SaveAs(const clsString& path) {
     bool ok = WriteArchive();
     ok = m_file.Close() && ok;
     if (ok) ok = PutInPlace(temporary);
-    if (!ok) std::remove(temporary.GetText());
+    if (!ok) torvbase::platform::RemoveFile(temporary.GetText());
     return ok;
 }
 
@@ -141,12 +137,12 @@ bool clsArchivio::PutInPlace(const clsString& written) {
         if (backup == m_filePath) return false;
         // A second name for the old file keeps it in place until the new one
         // replaces it; where names cannot be added it is moved aside.
-        std::error_code ec;
-        std::filesystem::create_hard_link(m_filePath.GetText(), backup.GetText(), ec);
-        if (ec && std::rename(m_filePath.GetText(), backup.GetText()) != 0) return false;
+        if (!torvbase::platform::AddFileName(m_filePath.GetText(), backup.GetText()) &&
+            !torvbase::platform::RenameFile(m_filePath.GetText(), backup.GetText()))
+            return false;
     }
-    if (std::rename(written.GetText(), m_filePath.GetText()) == 0) return true;
-    if (!backup.IsEmpty() && !NameTaken(m_filePath)) std::rename(backup.GetText(), m_filePath.GetText());
+    if (torvbase::platform::RenameFile(written.GetText(), m_filePath.GetText())) return true;
+    if (!backup.IsEmpty() && !NameTaken(m_filePath)) torvbase::platform::RenameFile(backup.GetText(), m_filePath.GetText());
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Blob files and the message log of the archive.
 #include "orvalle/archive/blob.h"
 #include "orvalle/archive/clsarchivio.h"
+#include "torvbase/platform/filesystem.h"
 
 #include <cstdio>
 
@@ -57,7 +58,7 @@ bool clsArchivio::LoadBlob(clsRowSet& rows, clsBlob& blob) {
 
 bool clsArchivio::DeleteBlob(clsRowSet& rows) {
     const int id = rows.GetCurrentRow() < 0 ? 0 : rows.GetFieldInt(rows.GetFieldIndex("idBlob"), CurrentRow, 0);
-    if (std::remove(BlobFileName(static_cast<uint32_t>(id)).GetText()) != 0) return false;
+    if (!torvbase::platform::RemoveFile(BlobFileName(static_cast<uint32_t>(id)).GetText())) return false;
     rows.DeleteRow(CurrentRow);
     return true;
 }

@@ -27,7 +27,7 @@ std::string NativePath(const char* path) {
 
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out) {
     std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? std::string(".") : folder, ec);
+    fs::directory_iterator it(folder.empty() ? std::string(".") : NativePath(folder.c_str()), ec);
     if (ec) return false;
     for (const fs::directory_entry& e : it) {
         DirEntry d;
@@ -84,10 +84,13 @@ int OpenRegular(const std::string& path, struct stat& st) {
 
 }  // namespace
 
-std::FILE* OpenRegularFile(const std::string& path) {
+std::FILE* OpenRegularFile(const std::string& path) { return OpenRegularFile(path, nullptr); }
+
+std::FILE* OpenRegularFile(const std::string& path, std::uint64_t* size) {
     struct stat st {};
     const int fd = OpenRegular(path, st);
     if (fd < 0) return nullptr;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
     std::FILE* f = fdopen(fd, "rb");
     if (!f) close(fd);
     return f;
@@ -273,6 +276,50 @@ std::string ResolveProgram(const std::string& program) {
         start = colon + 1;
     }
     return std::string();
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return path.empty() ? nullptr : std::fopen(NativePath(path.c_str()).c_str(), mode);
+}
+
+bool PathTaken(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(NativePath(path.c_str()), ec));
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(NativePath(path.c_str()), ec);
+}
+
+bool IsLink(const std::string& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(NativePath(path.c_str()), ec));
+}
+
+bool IsRegularFileItself(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(NativePath(path.c_str()), ec));
+}
+
+bool AddFileName(const std::string& existing, const std::string& name) {
+    std::error_code ec;
+    fs::create_hard_link(NativePath(existing.c_str()), NativePath(name.c_str()), ec);
+    return !ec;
+}
+
+bool CreateFolders(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(NativePath(path.c_str()), ec);
+    return !ec;
+}
+
+std::string NormalPath(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
+
+bool RemoveFile(const std::string& path) { return !path.empty() && std::remove(path.c_str()) == 0; }
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::string TempFolder() {

@@ -23,7 +23,8 @@ struct DirEntry {
 // files may be written either way.
 std::string NativePath(const char* path);
 
-// The entries of folder (without "." and ".."); false when it cannot be read.
+// The entries of folder (without "." and ".."), "\\" read as a separator;
+// false when it cannot be read.
 bool ListDirectory(const std::string& folder, std::vector<DirEntry>& out);
 
 // path made absolute against the current folder (unchanged when it is).
@@ -42,6 +43,8 @@ bool IsExecutableFile(const std::string& path);
 // A regular file opened for reading ("rb"); null for anything else (a
 // folder, a device, a pipe) and when it cannot be opened. Never waits.
 std::FILE* OpenRegularFile(const std::string& path);
+// The same; size receives the file's size when opened.
+std::FILE* OpenRegularFile(const std::string& path, std::uint64_t* size);
 
 enum class FileRead { Ok,
                       Unreadable,
@@ -83,6 +86,36 @@ public:
 private:
     int fd_ = -1;
 };
+
+// std::fopen of the path, "\\" read as a separator.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Whether anything stands at the path, a dangling link included.
+bool PathTaken(const std::string& path);
+
+// Whether the path names a regular file (a link followed).
+bool IsRegularFile(const std::string& path);
+
+// Whether the path itself is a symbolic link (dangling or not).
+bool IsLink(const std::string& path);
+
+// Whether the path itself names a regular file, a link not followed.
+bool IsRegularFileItself(const std::string& path);
+
+// Gives an existing file a second name; false when the name cannot be added.
+bool AddFileName(const std::string& existing, const std::string& name);
+
+// Creates the folder and the folders above it; false when it cannot.
+bool CreateFolders(const std::string& path);
+
+// The path in its plain form ("a/./b/../c" is "a/c"), "/" as separator.
+std::string NormalPath(const std::string& path);
+
+// Removes a file; false when there was none or it could not be removed.
+bool RemoveFile(const std::string& path);
+
+// Renames a file, replacing what the new name named; false on failure.
+bool RenameFile(const std::string& from, const std::string& to);
 
 // The folder for temporary files.
 std::string TempFolder();

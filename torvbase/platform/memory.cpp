@@ -34,7 +34,40 @@ std::uint64_t ControlGroupLimit() {
     return 0;
 }
 
+// A number read from the first line of a system file; 0 when none.
+std::uint64_t NumberInFile(const char* name) {
+    std::FILE* f = std::fopen(name, "r");
+    if (!f) return 0;
+    unsigned long long value = 0;
+    const int got = std::fscanf(f, "%llu", &value);
+    std::fclose(f);
+    return got == 1 ? value : 0;
+}
+
+// "MemAvailable" of /proc/meminfo in bytes; 0 when unknown.
+std::uint64_t SystemAvailable() {
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    if (!f) return 0;
+    char line[256];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+    std::fclose(f);
+    return static_cast<std::uint64_t>(kb) * 1024;
+}
+
 }  // namespace
+
+std::uint64_t AvailableMemoryBytes() {
+    std::uint64_t left = SystemAvailable();
+    const std::uint64_t limit = ControlGroupLimit();
+    if (limit != 0) {
+        const std::uint64_t used = NumberInFile("/sys/fs/cgroup/memory.current");
+        const std::uint64_t room = limit > used ? limit - used : 0;
+        if (left == 0 || room < left) left = room;
+    }
+    return left;
+}
 
 // Shares are whole huge pages; a thread that cannot be started leaves its
 // share to the calling thread.

@@ -8,6 +8,10 @@ namespace torvbase::platform {
 // smaller limit of the control group the process runs in. 0 when unknown.
 std::uint64_t PhysicalMemoryBytes();
 
+// Bytes of memory left for this process to take: what the system reports
+// available, or less when the control group's limit is nearer. 0 when unknown.
+std::uint64_t AvailableMemoryBytes();
+
 // Zero-filled block of `bytes`, or null. Every page is written before the
 // block is returned, so its first use does not wait for the system to map
 // it. Large blocks are aligned for transparent huge pages, which are asked

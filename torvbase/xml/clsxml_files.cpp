@@ -1,7 +1,6 @@
 // Files, paths and console lines for the XML and JSON readers.
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "torvbase/xml/clsxml_context.h"
@@ -65,7 +64,7 @@ std::string JoinPath(std::string_view base, std::string_view name) {
 }
 
 std::string FileIdentity(std::string_view path) {
-    return std::filesystem::path(Native(path)).lexically_normal().generic_string();
+    return platform::NormalPath(Native(path));
 }
 
 }  // namespace torvbase::xmldetail

@@ -102,3 +102,24 @@ TEST(BuildBooks, BuiltBookGivesBookMoves) {
     }
     EXPECT_TRUE(e4 && d4);
 }
+
+TEST(BuildBooks, FolderWrittenWithBackslashes) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.File("sub/pgns"));
+    folder.Write("sub/pgns/a.pgn", TwoGames);
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\buildbooks sub\\pgns 10"));
+    EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
+    EXPECT_TRUE(folder.Exists("sub/pgns/a.vbk"));
+}
+
+TEST(BuildBooks, GamesReadInPartAreNamed) {
+    TempFolder folder;
+    folder.Write("a.pgn", "[Result \"1-0\"]\n\n1. e4 e5 2. Qxf7 1-0\n\n[Result \"0-1\"]\n\n1. d4 d5 0-1\n");
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\buildbooks " + folder.Path() + " 0"));
+    EXPECT_TRUE(p.WaitForLine("info string game 1 read up to move 2. Qxf7: no legal move fits it (byte 28 of the game)"));
+    EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
+}

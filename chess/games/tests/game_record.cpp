@@ -127,9 +127,10 @@ TEST(GameParse, MovetextForms) {
         const char* moves;
         int firstNumber;
         const char* comments;
+        int result = RESULT_UNFINISHED;  // no Result tag: from the result token
     };
     const Case cases[] = {
-        {"plain", "1. e4 e5 2. Nf3 Nc6 1-0", true, "e2e4 e7e5 g1f3 b8c6 ", 1, ""},
+        {"plain", "1. e4 e5 2. Nf3 Nc6 1-0", true, "e2e4 e7e5 g1f3 b8c6 ", 1, "", ResultWhiteWins},
         {"numbers joined to moves", "1.e4 e5 2.Nf3", true, "e2e4 e7e5 g1f3 ", 1, ""},
         {"black move number", "1. e4 {best} 1... e5 2. Nf3", true, "e2e4 e7e5 g1f3 ", 1, "1:best\n"},
         {"dots alone", "1. e4 . e5 ..", true, "e2e4 e7e5 ", 1, ""},
@@ -149,7 +150,8 @@ TEST(GameParse, MovetextForms) {
         {"illegal move stops", "1. e4 e5 2. Ke3 Nc6", false, "e2e4 e7e5 ", 1, ""},
         {"unknown word stops", "1. e4 e5 2. hello", false, "e2e4 e7e5 ", 1, ""},
         {"move after mate stops", "1. f3 e5 2. g4 Qh4# 3. a3", false, "f2f3 e7e5 g2g4 d8h4 ", 1, ""},
-        {"result token ends nothing", "1. e4 1/2-1/2", true, "e2e4 ", 1, ""},
+        {"result token ends the game", "1. e4 1/2-1/2 e5 2. Nf3", true, "e2e4 ", 1, "", RESULT_DRAW},
+        {"unfinished token", "1. e4 * e5", true, "e2e4 ", 1, "", RESULT_ABORTED},
         {"empty", "", true, "", 0, ""},
     };
     for (const Case& c : cases) {
@@ -160,7 +162,7 @@ TEST(GameParse, MovetextForms) {
         EXPECT_EQ(g.Plies, static_cast<int>(std::string(c.moves).size() / 5)) << c.name;
         EXPECT_EQ(g.FirstMoveNumber, c.firstNumber) << c.name;
         EXPECT_EQ(CommentLines(g), c.comments) << c.name;
-        EXPECT_EQ(g.Result, 1) << c.name;  // no Result tag
+        EXPECT_EQ(g.Result, c.result) << c.name;
     }
 }
 

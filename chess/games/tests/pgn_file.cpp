@@ -37,6 +37,13 @@ TEST(PgnSplit, GamesOfAText) {
         {"text before the first tag", "1. e4 e5\n[A \"1\"]\n1. d4", {"1. e4 e5", "[A \"1\"]\n1. d4"}},
         {"tags only", "[A \"1\"]\n[B \"2\"]\n", {"[A \"1\"]\n[B \"2\"]"}},
         {"blank lines only", "\n \t\r\n  ", {}},
+        {"a tag line inside a comment", "[A \"1\"]\n1. e4 {\n[%clk 1]\n} e5\n[B \"2\"]\n1. d4", {"[A \"1\"]\n1. e4 {\n[%clk 1]\n} e5", "[B \"2\"]\n1. d4"}},
+        {"a result ends the game", "1. e4 1-0\n\n1. d4 d5 1/2-1/2 1. c4 *", {"1. e4 1-0", "1. d4 d5 1/2-1/2", "1. c4 *"}},
+        {"no result inside a variation or a comment", "1. e4 (1. d4 1-0) {0-1} e5 *", {"1. e4 (1. d4 1-0) {0-1} e5 *"}},
+        {"a line comment hides a brace", "1. e4 ; {\n[A \"1\"]\n1. d4", {"1. e4 ; {", "[A \"1\"]\n1. d4"}},
+        {"escape lines and a byte-order mark", "\xEF\xBB\xBF% first\n[A \"1\"]\n1. e4\n%[B \"2\"]\n", {"[A \"1\"]\n1. e4"}},
+        {"comments alone are no game", "{ before }\n[A \"1\"]\n1. e4 0-1 { after }\n\n{ and more }\n", {"[A \"1\"]\n1. e4 0-1"}},
+        {"an unclosed comment runs to the end", "[A \"1\"]\n1. e4 { open\n[B \"2\"]\n1. d4", {"[A \"1\"]\n1. e4 { open\n[B \"2\"]\n1. d4"}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Games(c.text), c.games) << c.name;
@@ -171,4 +178,142 @@ TEST_F(PgnFile, UnreadableFileGivesNothing) {
 TEST(PgnFileNames, StatisticsBesideThePgnFile) {
     EXPECT_EQ(Std(clsPGNFile::StatisticsPath("d:\\games\\wch.pgn")), "d:\\games\\wch.txt");
     EXPECT_EQ(Std(clsPGNFile::StatisticsPath("/g/a.b.PGN")), "/g/a.b.txt");
+}
+
+namespace {
+
+struct Counted {
+    int games = 0;
+    int white = 0;  // positions counted for a White win, summed over the distinct positions
+    int draw = 0;
+    int black = 0;
+    int open = 0;
+    bool operator==(const Counted&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Counted& c) {
+    return out << c.games << " games, " << c.white << "/" << c.draw << "/" << c.black << "/" << c.open;
+}
+
+}  // namespace
+
+// PGN as other programs publish it. The counts are the plies of each game
+// counted by hand, by the game's result.
+TEST_F(PgnFile, PublishedFormsCountEveryGameAndPosition) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Counted want;
+    };
+    const Case cases[] = {
+        {"tag lines inside a wrapped comment",
+         "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 { [%eval 0.17]\n[%clk 0:03:00] } 1... e5 { [%clk 0:03:00]\n"
+         "[%eval 0.2] } 2. Nf3 Nc6 1-0\n",
+         {1, 4, 0, 0, 0}},
+        {"byte-order mark before a FEN tag",
+         "\xEF\xBB\xBF[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n[Result \"1/2-1/2\"]\n\n1. Kd2 Kd7 1/2-1/2\n",
+         {1, 0, 2, 0, 0}},
+        {"promotions without =",
+         "[FEN \"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1\"]\n[Result \"1-0\"]\n\n1. bxa8Q+ Kd7 2. Qb7+ 1-0\n\n"
+         "[FEN \"8/4P3/8/8/8/8/k7/4K3 w - - 0 1\"]\n[Result \"0-1\"]\n\n1. e8Q Kb2 2. Qe2+ 0-1\n\n"
+         "[FEN \"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1\"]\n[Result \"1-0\"]\n\n1. b7-b8Q+ Ke7 2. Qb8-b7+ 1-0\n\n"
+         "[FEN \"1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n[Result \"*\"]\n\n1. a7xb8Q+ Kd7 2. Qb8-b7+ *\n",
+         {4, 6, 0, 3, 3}},
+        {"en-passant marks",
+         "[Result \"1-0\"]\n\n1. e4 d5 2. e5 f5 3. exf6 e.p. Nxf6 1-0\n\n"
+         "[Result \"0-1\"]\n\n1. e4 d5 2. e5 f5 3. exf6e.p. Nxf6 0-1\n\n"
+         "[Result \"1/2-1/2\"]\n\n1. e2e4 d7d5 2. e4e5 f7f5 3. e5f6ep g8f6 1/2-1/2\n\n"
+         "[Result \"*\"]\n\n1. e4 d5 2. e5 f5 3. exf6ep+ Kf7 *\n",
+         {4, 6, 6, 6, 6}},
+        {"escape lines",
+         "% exported by hand\n[Result \"0-1\"]\n\n1. e4 e5 0-1\n% between games\n\n"
+         "[Result \"1-0\"]\n% inside the tags\n[Event \"x\"]\n\n1. d4 1-0\n",
+         {2, 1, 0, 2, 0}},
+        {"no tags at all", "1. e4 e5 2. Nf3 1-0\n\n1. d4 d5 0-1\n\n1. c4 1/2-1/2\n\n*\n1. e4 *\n", {5, 3, 1, 2, 1}},
+        {"results on one line", "1. e4 1-0 1. d4 0-1 {a comment after the last result}\n", {2, 1, 0, 1, 0}},
+    };
+    auto e = NewEngine();
+    for (const Case& c : cases) {
+        const std::string path = (dir / "published.pgn").string();
+        WriteText(path, c.text);
+        clsPGNFile reader;
+        Counted got;
+        got.games = reader.ParseFile(path.c_str(), e.get(), 0, true);
+        for (int i = 0; i < reader.Positions.GetCount(); ++i) {
+            const clsFENResult* r = reader.Positions.Nodes[i]->Item;
+            got.white += r->White;
+            got.draw += r->Draw;
+            got.black += r->Black;
+            got.open += r->Open;
+        }
+        EXPECT_EQ(got, c.want) << c.name;
+        EXPECT_EQ(reader.StoppedGames, 0) << c.name;
+        for (const clsPGNFile::Stop& s : reader.Stops) ADD_FAILURE() << c.name << ": game " << s.game << " " << s.where.move;
+    }
+}
+
+TEST_F(PgnFile, GamesThatStopSayWhereAndWhy) {
+    const std::string path = (dir / "stops.pgn").string();
+    const std::string bad = "[Result \"1-0\"]\n\n1. e4 e5 2. Qxf7 Nc6 1-0\n";
+    const std::string over = "[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 3. a3 0-1\n";
+    WriteText(path, bad + "\n" + over);
+    auto e = NewEngine();
+    clsPGNFile reader;
+    ASSERT_EQ(reader.ParseFile(path.c_str(), e.get(), 0, false), 2);
+    EXPECT_EQ(reader.StoppedGames, 2);
+    ASSERT_EQ(reader.Stops.size(), 2u);
+    EXPECT_EQ(reader.Stops[0].game, 1);
+    EXPECT_EQ(reader.Stops[0].where.reason, clsGame::StopReason::NoSuchMove);
+    EXPECT_EQ(reader.Stops[0].where.move, "Qxf7");
+    EXPECT_EQ(reader.Stops[0].where.moveNumber, 2);
+    EXPECT_TRUE(reader.Stops[0].where.whiteMoves);
+    EXPECT_EQ(reader.Stops[0].where.offset, bad.find("Qxf7"));
+    EXPECT_EQ(reader.Stops[1].game, 2);
+    EXPECT_EQ(reader.Stops[1].where.reason, clsGame::StopReason::GameOver);
+    EXPECT_EQ(reader.Stops[1].where.move, "a3");
+    EXPECT_EQ(reader.Stops[1].where.moveNumber, 3);
+    EXPECT_EQ(reader.Stops[1].where.offset, over.find("a3"));
+}
+
+TEST_F(PgnFile, LongFileReadInBlocksGivesTheBookOfItsGames) {
+    // Far more text than one block of the reader, a game split across every
+    // block edge: the book is that of one game counted as many times.
+    const std::string one =
+        "[Event \"x\"]\n[Result \"1-0\"]\n\n{ a comment\n[%clk 0:01:00] } 1. e4 e5 2. Nf3 Nc6 "
+        "3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 1-0\n\n";
+    std::string text;
+    int games = 0;
+    while (text.size() < (std::size_t{3} << 20)) {
+        text += one;
+        ++games;
+    }
+    const std::string path = (dir / "long.pgn").string();
+    WriteText(path, text);
+    auto e = NewEngine();
+    clsPGNFile reader;
+    ASSERT_EQ(reader.ParseFile(path.c_str(), e.get(), 0, false), games);
+    clsBook expected;
+    for (int i = 0; i < games; ++i) expected.AddGame(e.get(), "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7", 2, 0);
+    ASSERT_EQ(reader.Book.GetCount(), expected.GetCount());
+    for (int i = 0; i < expected.GetCount(); ++i) {
+        EXPECT_EQ(reader.Book.Items[i]->Key, expected.Items[i]->Key) << i;
+        EXPECT_EQ(reader.Book.Items[i]->A, expected.Items[i]->A) << i;
+        EXPECT_EQ(reader.Book.Items[i]->B, expected.Items[i]->B) << i;
+    }
+}
+
+TEST_F(PgnFile, FileLargerThanTheMemoryLeftIsRefusedUnread) {
+    // A sparse file: its size costs no disk.
+    const std::filesystem::path path = dir / "huge.pgn";
+    WriteText(path, "[Result \"1-0\"]\n\n1. e4 1-0\n");
+    std::error_code ec;
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 42, ec);
+    if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+    auto e = NewEngine();
+    clsPGNFile reader;
+    EXPECT_EQ(reader.ParseFile(path.string().c_str(), e.get(), 0, true), 0);
+    EXPECT_TRUE(reader.ReadFailed);
+    EXPECT_TRUE(reader.TooLarge);
+    EXPECT_EQ(reader.FileBytes, std::uint64_t{1} << 42);
+    EXPECT_EQ(reader.Book.GetCount(), 0);
 }
