@@ -105,8 +105,8 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
 }  // namespace
 
 bool clsTourney::KeepEarlierFiles() {
-    if (LogFolder.IsEmpty()) return true;
-    const std::string folder = torvbase::platform::NativePath(LogFolder.GetText());
+    // Without a log folder the game files go to the working folder.
+    const std::string folder = LogFolder.IsEmpty() ? std::string(".") : torvbase::platform::NativePath(LogFolder.GetText());
     std::vector<torvbase::platform::DirEntry> entries;
     if (!torvbase::platform::ListDirectory(folder, entries)) return true;
     // The log, and the game files of this tournament number; files kept

@@ -521,6 +521,25 @@ TEST_F(TourneyFakes, AnEarlierRunIsKept) {
     EXPECT_EQ(log.find("\t-\ttourney t\r\n"), log.rfind("\t-\ttourney t\r\n")) << "one run per log:\n" << log;
 }
 
+TEST_F(TourneyFakes, AnEarlierRunWithoutALogFolderIsKept) {
+    // Without a log folder the game files stand in the working folder.
+    std::string options = Options(5000, 1);
+    options.erase(options.find("<logfolder>logs</logfolder>"), std::string("<logfolder>logs</logfolder>").size());
+    const std::string xml = TourneyXml("t", {XBoard("A", "e2e4 resign"), XBoard("B", "e7e5")}, options);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const RunResult r = Run(xml);
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::ofstream(dir / "t.T1.R1.G2.pgn", std::ios::app) << "run " << run;
+    }
+    const std::string kept = ReadFile(dir / "t.T1.R1.G2.~1.pgn");
+    EXPECT_EQ(kept.substr(kept.size() > 5 ? kept.size() - 5 : 0), "run 1");
+    const std::string last = ReadFile(dir / "t.T1.R1.G2.pgn");
+    EXPECT_EQ(last.substr(last.size() > 5 ? last.size() - 5 : 0), "run 2");
+    EXPECT_FALSE(fs::exists(dir / "t.xml.~1"));  // only the tournament's own files move
+    EXPECT_TRUE(fs::exists(dir / "t.xml"));
+}
+
 TEST_F(TourneyFakes, StoppedBySignal) {
     // B ignores the end of its input, "quit" and SIGTERM: only SIGKILL ends it.
     const std::string stubborn = Script("stubborn.sh", R"(echo "open $$" >> events
