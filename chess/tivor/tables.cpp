@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chess/engines/bitboards/tables.h"
 #include "chess/tivor/bits.h"
 
 namespace trvChess {
@@ -67,19 +68,8 @@ void TivorInitTables(TivorBlock& b) {
     // Within one rank: from bit j, each way up to and including the first
     // occupied square; the two end squares never block anything beyond them.
     for (int j = 0; j < 8; ++j) {
-        for (unsigned inner = 0; inner < 64; ++inner) {
-            const unsigned occupied = inner << 1;
-            unsigned reach = 0;
-            for (int t = j + 1; t < 8; ++t) {
-                reach |= 1u << t;
-                if (occupied & (1u << t)) break;
-            }
-            for (int t = j - 1; t >= 0; --t) {
-                reach |= 1u << t;
-                if (occupied & (1u << t)) break;
-            }
-            b.rankReach[j][inner] = static_cast<std::uint8_t>(reach);
-        }
+        for (unsigned inner = 0; inner < 64; ++inner)
+            b.rankReach[j][inner] = RankReach(j, inner);
     }
 }
 

@@ -121,19 +121,8 @@ bool InitBitboardTables() {
         }
     }
     for (int j = 0; j < 8; ++j) {
-        for (unsigned inner = 0; inner < 64; ++inner) {
-            const unsigned occupied = inner << 1;
-            unsigned reach = 0;
-            for (int t = j + 1; t < 8; ++t) {
-                reach |= 1u << t;
-                if (occupied & (1u << t)) break;
-            }
-            for (int t = j - 1; t >= 0; --t) {
-                reach |= 1u << t;
-                if (occupied & (1u << t)) break;
-            }
-            RankReachTable[j][inner] = static_cast<std::uint8_t>(reach);
-        }
+        for (unsigned inner = 0; inner < 64; ++inner)
+            RankReachTable[j][inner] = RankReach(j, inner);
     }
     for (unsigned b = 0; b < 256; ++b) {
         if (b == 0) {

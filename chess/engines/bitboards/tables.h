@@ -43,6 +43,23 @@ extern u64 AntiDiagonalLineTable[64];
 // Within one rank: [bit in the rank][the six inner squares of the rank] ->
 // the squares reached each way up to and including the first man.
 extern std::uint8_t RankReachTable[8][64];
+
+// Within one rank, from file j: each way up to and including the first
+// occupied square. `inner` holds the occupancy of files 1 to 6 (the end
+// files never block anything beyond them).
+constexpr std::uint8_t RankReach(int j, unsigned inner) {
+    const unsigned occupied = inner << 1;
+    unsigned reach = 0;
+    for (int t = j + 1; t < 8; ++t) {
+        reach |= 1u << t;
+        if (occupied & (1u << t)) break;
+    }
+    for (int t = j - 1; t >= 0; --t) {
+        reach |= 1u << t;
+        if (occupied & (1u << t)) break;
+    }
+    return static_cast<std::uint8_t>(reach);
+}
 // [a][b]: the squares strictly between two squares on one line, else 0; the
 // whole line through both, else 0.
 extern u64 BetweenTable[64][64];
