@@ -47,6 +47,28 @@ protected:
                "\" increment_ms=\"100\"/>";
     }
 
+    // The process ids the fake engines wrote to "events" as they started.
+    std::vector<int> StartedPids() const {
+        std::vector<int> pids;
+        std::ifstream events(dir / "events");
+        for (std::string word, pid; events >> word >> pid;)
+            if (word == "open")
+                pids.push_back(std::stoi(pid));
+        return pids;
+    }
+    // Both games of a stopped tournament written as aborted, every engine gone.
+    void ExpectBothGamesAborted(const std::vector<int>& pids) const {
+        for (int pid : pids)
+            EXPECT_FALSE(torvbase::platform::ProcessExists(pid)) << pid;
+        for (int g : {1, 2}) {
+            const std::string pgn = Game(1, g);
+            EXPECT_EQ(Tag(pgn, "Result"), "*") << pgn;
+            EXPECT_EQ(Tag(pgn, "Reason"), "game aborted");
+            EXPECT_TRUE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(g) + ".log")));
+        }
+        EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 *");
+    }
+
     std::string uci, xboard;
 };
 
@@ -281,13 +303,7 @@ TEST_F(TourneyFakes, StoppedDuringAGame) {
         ASSERT_TRUE(p.Send("\\tourney t.xml"));
         // Both games run: the first waits for Black's answer to 1. e2e4.
         ASSERT_TRUE(p.WaitForPrefix("# ROUND 1/1 - GAMES PLAYING 2/2 B1", nullptr, 10000));
-        std::vector<int> pids;
-        {
-            std::ifstream events(dir / "events");
-            for (std::string word, pid; events >> word >> pid;)
-                if (word == "open")
-                    pids.push_back(std::stoi(pid));
-        }
+        const std::vector<int> pids = StartedPids();
         ASSERT_EQ(pids.size(), 4u) << "two games, two engines each";
         const auto start = torvbase::platform::ProcessClockMs();
         if (closeInput)
@@ -296,15 +312,7 @@ TEST_F(TourneyFakes, StoppedDuringAGame) {
             ASSERT_TRUE(p.Send("quit"));
         EXPECT_TRUE(p.WaitForEnd(10000));
         EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 5000);
-        for (int pid : pids)
-            EXPECT_FALSE(torvbase::platform::ProcessExists(pid)) << pid;
-        for (int g : {1, 2}) {
-            const std::string pgn = Game(1, g);
-            EXPECT_EQ(Tag(pgn, "Result"), "*") << pgn;
-            EXPECT_EQ(Tag(pgn, "Reason"), "game aborted");
-            EXPECT_TRUE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(g) + ".log")));
-        }
-        EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 *");
+        ExpectBothGamesAborted(pids);
         EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tcancel\r\n"), std::string::npos);
     }
 }
@@ -575,13 +583,7 @@ done
             output.append(buffer, static_cast<size_t>(n));
         }
         ASSERT_NE(output.find("GAMES PLAYING 2/2 B1 W0"), std::string::npos) << output;
-        std::vector<int> pids;
-        {
-            std::ifstream events(dir / "events");
-            for (std::string word, pid; events >> word >> pid;)
-                if (word == "open")
-                    pids.push_back(std::stoi(pid));
-        }
+        const std::vector<int> pids = StartedPids();
         ASSERT_EQ(pids.size(), 4u);
         ::kill(program.Pid(), signal);
         const auto start = torvbase::platform::ProcessClockMs();
@@ -589,15 +591,7 @@ done
         }
         EXPECT_TRUE(program.Stop(5000, 1000));
         EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 10000);
-        for (int pid : pids)
-            EXPECT_FALSE(torvbase::platform::ProcessExists(pid)) << pid;
-        for (int g : {1, 2}) {
-            const std::string pgn = Game(1, g);
-            EXPECT_EQ(Tag(pgn, "Result"), "*") << pgn;
-            EXPECT_EQ(Tag(pgn, "Reason"), "game aborted");
-            EXPECT_TRUE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(g) + ".log")));
-        }
-        EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 *");
+        ExpectBothGamesAborted(pids);
         const std::string tlog = ReadFile(dir / "logs" / "t.log");
         EXPECT_NE(tlog.find("\t-\tstopped by signal " + std::to_string(signal) + "\r\n"), std::string::npos) << tlog;
         EXPECT_NE(tlog.find("\tresult\t*\tgame aborted\tA\tB\t"), std::string::npos) << tlog;
