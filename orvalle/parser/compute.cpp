@@ -9,6 +9,7 @@
 #include "orvalle/parser/number_text.h"
 #include "orvalle/parser/parser.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle {
 
@@ -45,8 +46,6 @@ bool IsOperatorChar(char c) {
             return false;
     }
 }
-
-bool IsBlankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Priority of an operator code relative to the nesting base.
 int OperatorPriority(int code) {
@@ -233,7 +232,7 @@ int clsParser::Tokenize(clsExpressionState& state, bool translate) {
     };
 
     for (;;) {
-        while (pos < len && IsBlankOrLineEnd(w[pos])) ++pos;
+        while (pos < len && torvbase::text::IsBlankOrLineEnd(w[pos])) ++pos;
         const int tokenStart = pos;
         int i = pos;
         while (i < len && !IsOperatorChar(w[i])) ++i;
@@ -274,7 +273,7 @@ int clsParser::Tokenize(clsExpressionState& state, bool translate) {
         const char ender = i < len ? w[i] : '\0';
         if (!quoted) {
             w[i < len ? i : len] = '\0';
-            while (tokenLen > 0 && IsBlankOrLineEnd(*token)) {
+            while (tokenLen > 0 && torvbase::text::IsBlankOrLineEnd(*token)) {
                 ++token;
                 --tokenLen;
             }

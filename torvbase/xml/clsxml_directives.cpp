@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "torvbase/text.h"
 #include "torvbase/xml/clsxml.h"
 #include "torvbase/xml/clsxml_context.h"
 
@@ -33,7 +34,7 @@ std::vector<std::string_view> SplitItems(std::string_view s) {
 std::size_t SkipProlog(std::string_view s) {
     std::size_t p = 0;
     for (;;) {
-        while (p < s.size() && xmldetail::IsBlank(s[p])) ++p;
+        while (p < s.size() && torvbase::text::IsBlankOrLineEnd(s[p])) ++p;
         if (s.substr(p, 2) == "<?") {
             const std::size_t e = s.find("?>", p + 2);
             if (e == s.npos) return s.size();

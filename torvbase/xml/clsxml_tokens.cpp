@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-namespace torvbase::xmldetail {
+#include "torvbase/text.h"
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+namespace torvbase::xmldetail {
 
 std::string Unquote(std::string_view s, char quote) {
     if (s.size() < 2 || s.front() != quote || s.back() != quote) return std::string(s);
@@ -52,10 +52,10 @@ static std::string_view DeclaredEncoding(std::string_view text) {
     const std::size_t at = decl.find("encoding");
     if (at == decl.npos) return {};
     std::size_t p = at + 8;
-    while (p < decl.size() && IsBlank(decl[p])) ++p;
+    while (p < decl.size() && torvbase::text::IsBlankOrLineEnd(decl[p])) ++p;
     if (p >= decl.size() || decl[p] != '=') return {};
     ++p;
-    while (p < decl.size() && IsBlank(decl[p])) ++p;
+    while (p < decl.size() && torvbase::text::IsBlankOrLineEnd(decl[p])) ++p;
     if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
     const std::size_t close = decl.find(decl[p], p + 1);
     if (close == decl.npos) return {};
@@ -193,7 +193,7 @@ std::string XmlEscapeText(std::string_view text) {
         if (AppendBlankReference(out, c)) continue;
         // Reading trims text and folds runs of blanks: a blank at either end
         // or after another blank goes out as a reference.
-        if (c == ' ' && (i == 0 || i + 1 == text.size() || IsBlank(text[i - 1]))) {
+        if (c == ' ' && (i == 0 || i + 1 == text.size() || torvbase::text::IsBlankOrLineEnd(text[i - 1]))) {
             out += "&#32;";
             continue;
         }
@@ -226,11 +226,11 @@ std::string Flatten(std::string_view s, bool quotes) {
     bool pendingBlank = false;
     for (char c : s) {
         if (quote) {
-            out += IsBlank(c) ? ' ' : c;
+            out += torvbase::text::IsBlankOrLineEnd(c) ? ' ' : c;
             if (c == quote) quote = 0;
             continue;
         }
-        if (IsBlank(c)) {
+        if (torvbase::text::IsBlankOrLineEnd(c)) {
             pendingBlank = true;
             continue;
         }
@@ -307,7 +307,7 @@ private:
             if (end == std::string_view::npos) return Unterminated("![CDATA[", line);
             std::string data(s_.substr(from, end - from));
             for (char& c : data)
-                if (IsBlank(c)) c = ' ';
+                if (torvbase::text::IsBlankOrLineEnd(c)) c = ' ';
             AdvanceTo(end + 3);
             Emit(TokenType::Text, std::move(data), line);
             return true;

@@ -63,7 +63,6 @@ bool AppendUtf8(std::string& out, std::uint32_t cp);
 // no "--" (the writer would change it).
 bool IsXmlName(std::string_view name);
 
-bool IsBlank(char c);  // blank, TAB, CR or LF
 // Blank, TAB, CR and LF: the white space of XML, JSON and form texts.
 inline constexpr std::string_view XmlBlanks = " \t\r\n";
 inline std::string_view Trim(std::string_view s) { return text::Trim(s, XmlBlanks); }
