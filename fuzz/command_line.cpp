@@ -4,7 +4,7 @@
 // arguments may name.  The program starts with them in a temporary folder
 // with small fixture files and reads "isready" and "quit"; it must answer
 // "readyok", or, run as a tournament, end with status 0 exactly when the
-// tournament file could be read.  Paths are confined to the folder, and a
+// tournament file could be read and its engines can be run.  Paths are confined to the folder, and a
 // tournament run gets no given.txt: fuzzed bytes there could name any program
 // to start.
 #include <cstdint>
@@ -87,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int step = 0;
         app.SetInputSource([&step] { return torvbase::clsString(step++ == 0 ? "isready" : "quit"); });
         app.Run();
-        const bool tourneyFile = opened == "crash.xml" || opened == "empty.xml";
-        if (tourney && (app.ExitStatus() == 0) != tourneyFile) std::abort();
+        // crash.xml names programs that do not exist: it is refused before
+        // its first game, like a file that cannot be read.
+        const bool playable = opened == "empty.xml";
+        if (tourney && (app.ExitStatus() == 0) != playable) std::abort();
         if (!tourney && last != "readyok") std::abort();
     }
     folder.Clean();

@@ -23,7 +23,7 @@ namespace {
 // is told whether more may follow.
 std::vector<std::string> GamesInBlocks(std::string_view text, std::size_t block) {
     std::vector<std::string> games;
-    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" && text.size() > 3 ? 3 : 0;
+    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // as the file reader skips it
     std::size_t have = std::min(text.size(), block);
     for (;;) {
         std::string_view game;
