@@ -45,8 +45,11 @@ std::vector<std::string> ExpectedLines(const std::string& bytes) {
     std::vector<std::string> lines;
     for (std::string line : fuzzapp::SplitAtLineFeeds(bytes)) {
         while (!line.empty() && line.back() == '\r') line.pop_back();
-        // A line with a NUL byte is refused whole.
-        if (!line.empty() && line.find('\0') == std::string::npos) lines.push_back(line);
+        // A line with a NUL byte is refused whole, a mark left in its place.
+        if (line.find('\0') != std::string::npos)
+            lines.push_back("<NUL>");
+        else if (!line.empty())
+            lines.push_back(line);
     }
     return lines;
 }
@@ -69,7 +72,10 @@ void CheckReaderAlone(const std::string& input, const std::vector<std::string>& 
     writer.join();
     reader.Join();  // it ends by itself at the end of the input
     std::vector<std::string> got;
-    for (torvbase::clsString s = reader.Queue.Pop(); !s.IsEmpty(); s = reader.Queue.Pop()) got.emplace_back(s.GetText());
+    for (torvbase::clsString s = reader.Queue.Pop(); !s.IsEmpty(); s = reader.Queue.Pop()) {
+        const bool nul = torvbase::clsStdInThread::RefusalOf(s) == torvbase::clsStdInThread::Refusal::NulByte;
+        got.emplace_back(nul ? "<NUL>" : s.GetText());
+    }
     if (got != expected || !reader.InputEnded()) std::abort();
     pf::CloseFd(ends[0]);
 }

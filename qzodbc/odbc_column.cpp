@@ -68,9 +68,12 @@ void clsOdbcColumn::Shape(SQLSMALLINT type, SQLULEN size, bool wide) {
             Target = SQL_C_CHAR, length = 64;  // reads as empty text
             break;
         case SQL_BIT: Target = SQL_C_BIT, length = 4; break;
-        case SQL_TINYINT: Target = SQL_C_STINYINT, length = 1; break;
-        case SQL_SMALLINT: Target = SQL_C_SSHORT, length = 2; break;
-        case SQL_INTEGER: Target = SQL_C_SLONG, length = 4; break;
+        // Every integer column is read as a 64-bit value: a driver may
+        // describe a column narrower than the values it holds (SQLite's
+        // says 32 bits for every integer column).
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
         case SQL_BIGINT: Target = SQL_C_SBIGINT, length = 8; break;
         case SQL_NUMERIC:
         case SQL_DECIMAL:
@@ -223,12 +226,6 @@ clsString clsOdbcColumn::AsString() const {
         }
         case SQL_C_BIT:
             return clsString(static_cast<int>(data[0]));
-        case SQL_C_STINYINT:
-            return clsString(static_cast<int>(static_cast<signed char>(data[0])));
-        case SQL_C_SSHORT:
-            return BufferLength >= 2 ? clsString(static_cast<int>(Read<int16_t>(data))) : text;
-        case SQL_C_SLONG:
-            return BufferLength >= 4 ? clsString(static_cast<int>(Read<int32_t>(data))) : text;
         case SQL_C_SBIGINT:
             return BufferLength >= 8 ? clsString(static_cast<int64_t>(Read<int64_t>(data))) : text;
         case SQL_C_DOUBLE:

@@ -74,7 +74,13 @@ bool clsOdbcDatabase::Connect(const clsString& connectionString) {
         LastCode = SQLSetConnectAttrW(Connection, SQL_ATTR_AUTOCOMMIT,
                                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     }
-    if (IsSuccess(LastCode)) WideFunctions = WideTextIsExact();
+    if (IsSuccess(LastCode)) {
+        WideFunctions = WideTextIsExact();
+        SQLWCHAR name[128] = {};
+        SQLSMALLINT bytes = 0;
+        if (IsSuccess(SQLGetInfoW(Connection, SQL_DBMS_NAME, name, sizeof name, &bytes)))
+            DbmsName = FromWide(name, std::clamp<long>(bytes / 2, 0, 127));
+    }
     if (!IsSuccess(LastCode)) {
         LastErrorText = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection);
         if (LastErrorText.IsEmpty()) LastErrorText = UnknownErrorText;
@@ -100,6 +106,7 @@ bool clsOdbcDatabase::WideTextIsExact() {
 void clsOdbcDatabase::Disconnect() {
     Pool.Clear(false);
     WideFunctions = true;
+    DbmsName.Clear();
     if (Connection != SQL_NULL_HDBC) {
         SQLEndTran(SQL_HANDLE_DBC, Connection, SQL_ROLLBACK);
         SQLDisconnect(Connection);

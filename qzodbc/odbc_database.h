@@ -53,6 +53,9 @@ public:
     // driver that reads 8-bit text (UTF-8 is then passed as it is).
     bool WideFunctions = true;
     SQLRETURN LastCode = SQL_SUCCESS;
+    // The product name the driver reports ("SQLite", "PostgreSQL", ...),
+    // for the SQL forms that differ between databases.
+    clsString DbmsName;
     torvbase::clsPCollection<clsOdbcStatement> Pool;
     clsString LastErrorText;
 

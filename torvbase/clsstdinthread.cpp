@@ -12,10 +12,27 @@ clsStdInThread::~clsStdInThread() {
     Cancel();
 }
 
+namespace {
+
+// The queued mark of a refused line: a NUL byte and a letter.
+clsString RefusalMark(char kind) {
+    const char bytes[2] = {'\0', kind};
+    clsString mark;
+    mark.Assign(2, bytes, 0);
+    return mark;
+}
+
+}  // namespace
+
+clsStdInThread::Refusal clsStdInThread::RefusalOf(const clsString& entry) {
+    if (entry.Length() != 2 || entry.GetText()[0] != '\0') return Refusal::None;
+    return entry.GetText()[1] == 'L' ? Refusal::TooLong : Refusal::NulByte;
+}
+
 void clsStdInThread::QueueLine(std::string& line) {
     while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find('\0') != std::string::npos)
-        ++nulLines_;  // cut at the NUL it would mean something else
+        Queue.Push(RefusalMark('N'));  // cut at the NUL it would mean something else
     else if (!line.empty())
         Queue.Push(clsString(line.c_str()));
     line.clear();
@@ -51,7 +68,7 @@ bool clsStdInThread::Run() {
                     line.push_back(chunk[i]);
                 } else {
                     tooLong = true;
-                    ++refused_;
+                    Queue.Push(RefusalMark('L'));
                     std::string().swap(line);  // give the memory back
                 }
             }

@@ -4,8 +4,9 @@
 // It reads raw bytes (no stdio buffering) after a poll of at most 10 ms,
 // strips a trailing CR, queues non-empty lines (refusing any longer than
 // kMaxLineBytes, so input never costs unbounded memory, and any that holds a
-// NUL byte, which no text can carry), and at the end of the input marks the
-// end and stops: InputEnded tells a closed GUI pipe apart from a typed line.
+// NUL byte, which no text can carry: a refused line leaves a mark in its
+// place), and at the end of the input marks the end and stops: InputEnded
+// tells a closed GUI pipe apart from a typed line.
 #pragma once
 
 #include "torvbase/clsmutex.h"
@@ -39,12 +40,14 @@ public:
     clsProtectedStrings Queue;
 
     // A line longer than this is refused: its bytes are dropped up to the
-    // next line end and it is counted instead of queued.
+    // next line end and a mark is queued in its place.
     static constexpr std::size_t kMaxLineBytes = std::size_t{4} << 20;
-    // The number of lines refused since the last call, which resets it.
-    int TakeRefusedLines() { return refused_.exchange(0); }
-    // The same for lines refused for a NUL byte.
-    int TakeNulLines() { return nulLines_.exchange(0); }
+    // What a queued entry is: a line, or the mark of a line refused there.
+    // A mark holds a NUL byte, which no queued line does.
+    enum class Refusal { None,
+                         TooLong,
+                         NulByte };
+    static Refusal RefusalOf(const clsString& entry);
     // True once the reader met the end of its input; every line before the
     // end is queued by then, so a reader that sees this and then an empty
     // queue has taken the last line.
@@ -56,8 +59,6 @@ private:
     clsMutex spare_;
     int fd_;
     std::atomic<bool> ended_{false};
-    std::atomic<int> refused_{0};
-    std::atomic<int> nulLines_{0};
 };
 
 // The standard-input reader of the program, named "stdin" (globals.cpp).

@@ -27,16 +27,22 @@ clsChessApplication::clsChessApplication(const clsArguments& commandLine)
     std::string memory = m_arguments.Value("memory");
     SetMemory(memory.empty() ? m_hashSize : LeadingInt32(memory));
     m_inputSource = [this]() -> std::optional<torvbase::clsString> {
-        // A line the reader dropped is named, once per line.
-        for (int refused = torvbase::StdInThread.TakeRefusedLines(); refused > 0; --refused)
-            Message("error: input line longer than " + std::to_string(torvbase::clsStdInThread::kMaxLineBytes) +
-                    " bytes refused");
-        for (int refused = torvbase::StdInThread.TakeNulLines(); refused > 0; --refused)
-            Message("error: input line with a NUL byte refused");
         // The end is looked at before the queue: a line queued before the end
         // is never lost.
         const bool ended = torvbase::StdInThread.InputEnded();
         torvbase::clsString line = torvbase::StdInThread.ReadLine(false);
+        // A line the reader refused is named where it stood.
+        switch (torvbase::clsStdInThread::RefusalOf(line)) {
+            case torvbase::clsStdInThread::Refusal::TooLong:
+                Message("error: input line longer than " +
+                        std::to_string(torvbase::clsStdInThread::kMaxLineBytes) + " bytes refused");
+                return torvbase::clsString();
+            case torvbase::clsStdInThread::Refusal::NulByte:
+                Message("error: input line with a NUL byte refused");
+                return torvbase::clsString();
+            case torvbase::clsStdInThread::Refusal::None:
+                break;
+        }
         if (line.IsEmpty() && ended)
             return std::nullopt;
         return line;

@@ -52,6 +52,9 @@ constexpr const char* HelpLines[] = {
 }  // namespace
 
 int clsChessApplication::RunCalculatorConsole() {
+    // The protocol waits while the console runs: a search is stopped, its
+    // move never played.
+    AbandonSearch();
     auto archive = std::make_unique<orvalle::clsArchivio>();
     archive->CreateSystemTables();
     if (!archive->SaveAs("test.trv"))
@@ -75,7 +78,7 @@ int clsChessApplication::RunCalculatorConsole() {
     while (!CancelRequested()) {
         const std::optional<torvbase::clsString> next = NextInputLine();
         if (!next) {
-            m_quit = true;
+            EndOfInput();
             return QuitProgram;
         }
         const torvbase::clsString& line = *next;

@@ -22,7 +22,7 @@ namespace sql {
 struct Assignment;
 }
 using torvbase::clsCollection;
-}
+}  // namespace orvalle
 
 namespace orvalle {
 
@@ -166,6 +166,8 @@ private:
     // hold it (it is then marked deleted).
     static void ReleaseRow(clsRow* row);
     bool RunWhere(const WhereProgram& program, bool deleteRows, bool firstOnly, bool self, clsRowSet* source);
+    // The where text with the table's filter formula put before it, when its filter is on.
+    clsString WithTableFilter(const clsString& where, const clsTableDefinition& definition) const;
     // Loads the rows of a table bound to a database into this result.
     bool SelectThroughDatabase(const clsString& where, const clsRowSet* source);
     // Runs a statement composed from the dialect on the target's database,

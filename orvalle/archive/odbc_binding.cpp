@@ -7,95 +7,12 @@
 
 #include "orvalle/archive/clsrowset.h"
 #include "orvalle/archive/sqltext.h"
-#include "orvalle/archive/whereprogram.h"
+#include "orvalle/archive/where_sql.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
 
 namespace ascii = torvbase::ascii;
-
-namespace {
-
-// A LIKE pattern matching the text literally, "!" escaping.
-clsString LikeLiteral(const clsString& text) {
-    clsString out;
-    const char* t = text.CharPtr(0);
-    for (int i = 0; i < text.Length(); ++i) {
-        if (t[i] == '%' || t[i] == '_' || t[i] == '!') out.AppendByte('!');
-        out.AppendByte(t[i]);
-    }
-    return out;
-}
-
-// The SQL operator of a comparison word's equal, less and greater bits; null
-// when no operator says it (no bit, or all three).
-const char* ComparisonSymbol(uint32_t bits) {
-    switch (bits) {
-        case where::Equal: return "=";
-        case where::Less: return "<";
-        case where::Greater: return ">";
-        case where::Less | where::Equal: return "<=";
-        case where::Greater | where::Equal: return ">=";
-        case where::Less | where::Greater: return "<>";
-        default: return nullptr;
-    }
-}
-
-}  // namespace
-
-bool WhereToSql(const clsString& where, const clsTableDefinition& definition, clsString& sql,
-                std::vector<clsString>& params) {
-    sql.Clear();
-    params.clear();
-    WhereProgram program;
-    if (!CompileWhere(where, definition, program) || program.hasFormula) return false;
-    const auto operand = [&](int k) -> clsString {
-        if (k >= 0) return definition.FieldName(k);
-        params.push_back(program.constants[static_cast<size_t>(~k)].text);
-        return "?";
-    };
-    for (int k = 0; k < program.ComparisonCount(); ++k) {
-        const int a = program.operands[static_cast<size_t>(2 * k)];
-        const int b = program.operands[static_cast<size_t>(2 * k + 1)];
-        const uint32_t op = program.operators[static_cast<size_t>(k)];
-        clsString test;
-        if (op & where::Always) {
-            test = "1=1";
-        } else if (op & (where::Pattern | where::Swap)) {
-            return false;
-        } else if (op & where::TextMode) {
-            if (b >= 0) return false;  // the pattern is built from a constant
-            const clsString left = operand(a);
-            const clsString value = LikeLiteral(program.constants[static_cast<size_t>(~b)].text);
-            if (op & where::Less)
-                params.push_back(value + "%");  // starts with
-            else if (op & where::Greater)
-                params.push_back("%" + value);  // ends with
-            else
-                params.push_back("%" + value + "%");
-            test = left + " like ? escape '!'";
-        } else {
-            const uint32_t compare = op & (where::Equal | where::Less | where::Greater);
-            if (const char* symbol = ComparisonSymbol(compare)) {
-                const clsString left = operand(a);
-                test = left + " " + symbol + " " + operand(b);
-            } else {
-                test = compare == 0 ? "1=0" : "1=1";  // no comparison holds, or every one does
-            }
-        }
-        if (op & where::Negate && !(op & where::Always)) test = "not (" + test + ")";
-        if (k == 0) {
-            sql = "(" + test + ")";
-            continue;
-        }
-        const int connective = program.connectives[static_cast<size_t>(k - 1)];
-        if (connective == where::Xor)
-            sql = "((" + sql + ") <> (" + test + "))";
-        else
-            sql = "(" + sql + (connective == where::And ? " and " : " or ") + "(" + test + "))";
-    }
-    return true;
-}
 
 bool ValueToSql(const clsString& formula, const clsTableDefinition& definition, clsString& sql,
                 std::vector<clsString>& params) {
@@ -203,8 +120,8 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
         text = "select " + fields + " from " + d.TableName;
         clsString condition;
         if (!where.IsEmpty()) {
-            if (!WhereToSql(where, d, condition, params)) {
-                database->LastErrorText = "the where clause has no SQL form: " + where;
+            if (!WhereToSql(where, d, DialectOf(database->DbmsName), condition, params)) {
+                database->LastErrorText = "the where clause has no exact SQL form: " + where;
                 return false;
             }
             text += " where " + condition;
@@ -254,12 +171,19 @@ int clsRowSet::DeleteOnDatabase(const clsRowSet* target, const clsString& where)
     return RunOnDatabase(target, "delete from " + target->m_definition.TableName, where, {});
 }
 
-int clsRowSet::RunOnDatabase(const clsRowSet* target, clsString text, const clsString& where,
+int clsRowSet::RunOnDatabase(const clsRowSet* target, clsString text, const clsString& whereText,
                              std::vector<clsString> params) const {
+    qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(target->m_definition.DatabaseName);
+    if (!database) return -1;
+    // The rows a select would load: the table's filter first, as in memory.
+    const clsString where = WithTableFilter(whereText, target->m_definition);
     if (!where.IsEmpty()) {
         clsString condition;
         std::vector<clsString> whereParams;
-        if (!WhereToSql(where, target->m_definition, condition, whereParams)) return -1;
+        if (!WhereToSql(where, target->m_definition, DialectOf(database->DbmsName), condition, whereParams)) {
+            database->LastErrorText = "the where clause has no exact SQL form: " + where;
+            return -1;
+        }
         text += " where " + condition;
         params.insert(params.end(), whereParams.begin(), whereParams.end());
     }

@@ -1,11 +1,12 @@
 // The archive's list of ODBC databases, and the translation of the dialect's
-// where clauses and update values into SQL whose values are parameters.
+// update values into SQL whose values are parameters (where clauses: where_sql.h).
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
+#include "orvalle/archive/where_sql.h"
 #include "qzodbc/odbc_database.h"
 
 namespace orvalle {
@@ -14,14 +15,6 @@ struct clsArchivio::Database {
     clsString name;
     std::unique_ptr<qzodbc::clsOdbcDatabase> database;
 };
-
-// A where text of the dialect as an SQL condition: field names checked
-// against the definition, every constant a "?" appended to params, the
-// comparisons joined strictly left to right. "#" (contains, "<" starts with,
-// ">" ends with) becomes LIKE. False for what has no SQL form here ("%"
-// patterns, "/", formulas) and for what the dialect itself refuses.
-bool WhereToSql(const clsString& where, const clsTableDefinition& definition, clsString& sql,
-                std::vector<clsString>& params);
 
 // The value of an update assignment as an SQL expression: field names of
 // the definition, numbers, NULL, + - * / and parentheses; quoted texts become

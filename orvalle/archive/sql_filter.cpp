@@ -35,17 +35,18 @@ bool RowMatches(const clsRow* row, const WhereProgram& program, const clsPCollec
 
 }  // namespace
 
+clsString clsRowSet::WithTableFilter(const clsString& where, const clsTableDefinition& d) const {
+    if (!d.FilterOn || d.FilterFormula.IsEmpty()) return where;
+    clsString filter;
+    if (m_archive->ComputeFormula(d.FilterFormula, filter, true, true) != 0 || filter.IsEmpty()) return where;
+    return where.IsEmpty() ? filter : filter + " and " + where;
+}
+
 bool clsRowSet::FilterRows(const clsString& whereText, bool deleteRows, bool firstOnly, bool self) {
     clsRowSet* source = self ? this : m_master;
     if (!source) return false;
-    clsString where(whereText);
-
     const clsTableDefinition& d = source->m_definition;
-    if (d.FilterOn && !d.FilterFormula.IsEmpty()) {
-        clsString filter;
-        if (m_archive->ComputeFormula(d.FilterFormula, filter, true, true) == 0 && !filter.IsEmpty())
-            where = where.IsEmpty() ? filter : filter + " and " + where;
-    }
+    const clsString where = WithTableFilter(whereText, d);
     if (!d.DatabaseName.IsEmpty()) return SelectThroughDatabase(where, source);
 
     const int n = source->m_rows.Count;

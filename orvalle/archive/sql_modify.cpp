@@ -53,8 +53,9 @@ int clsRowSet::ParseInsert(const clsString& statement) {
     if (!(statement.Left(12) == "insert into ")) return -1;
     clsStrings keywords;
     statement.ParseKeywords(InsertKeywords(), keywords);
-    // The form is fixed: insert into T(columns)values(values).
-    if (keywords.GetCount() < 5) return -1;
+    // The form is fixed: insert into T(columns)values(values), and nothing
+    // may follow it.
+    if (keywords.GetCount() < 5 || !keywords.GetAt(4).IsEmpty()) return -1;
     return InsertValues(Trimmed(keywords.Get("insert into ")), Trimmed(keywords.Get("(")),
                         Trimmed(keywords.Get("values(")));
 }
@@ -67,20 +68,27 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
     clsString list = columns;
     if (list.IsEmpty()) target->m_definition.GetFieldList(list);
     if (!target->m_definition.DatabaseName.IsEmpty()) {
-        // Column names are checked against the definition; values go as parameters.
+        // Column names are checked against the definition; values go as
+        // parameters, NULL and the values left out as SQL NULL.
         std::vector<clsString> pieces;
-        sql::ReadInsertValues(values, pieces);
+        std::vector<bool> nulls;
+        sql::ReadInsertValues(values, pieces, &nulls);
+        std::vector<clsString> params;
         clsString marks;
         int pos = 0;
-        int count = 0;
-        while (pos >= 0) {
+        for (size_t k = 0; pos >= 0; ++k) {
             const clsString column = Trimmed(list.NextToken(',', pos, false, false));
             if (target->m_definition.FindField(column) < 0) return -1;
-            marks += count++ == 0 ? "?" : ",?";
+            if (k > 0) marks += ",";
+            if (k < pieces.size() && !nulls[k]) {
+                marks += "?";
+                params.push_back(pieces[k]);
+            } else {
+                marks += "NULL";
+            }
         }
-        pieces.resize(static_cast<size_t>(count));
         return RunOnDatabase(target, "insert into " + target->m_definition.TableName + "(" + list + ") values(" + marks + ")",
-                             pieces);
+                             params);
     }
 
     std::vector<clsString> pieces;

@@ -197,8 +197,9 @@ int ReadJoins(const clsString& text, std::vector<JoinStep>& out) {
     return out.empty() ? -1 : 0;
 }
 
-void ReadInsertValues(const clsString& values, std::vector<clsString>& out) {
+void ReadInsertValues(const clsString& values, std::vector<clsString>& out, std::vector<bool>* nulls) {
     out.clear();
+    if (nulls) nulls->clear();
     const char* t = values.CharPtr(0);
     const int n = values.Length();
     int start = 0;
@@ -213,11 +214,13 @@ void ReadInsertValues(const clsString& values, std::vector<clsString>& out) {
                 break;
         }
         clsString value = values.Mid(start, end - start);
-        if (value == "NULL")
+        const bool null = value == "NULL";
+        if (null)
             value.Clear();
         else
             value.Unquote('\0');
         out.push_back(value);
+        if (nulls) nulls->push_back(null);
         start = end + 1;
     }
 }

@@ -71,8 +71,9 @@ int ReadJoins(const clsString& text, std::vector<JoinStep>& out);
 // Splits an insert value list: a value runs to the next "," outside quotes
 // (the quote being the value's first character when that is a quote, else
 // the single quote); missing values between commas are empty. "NULL" (any
-// case) gives the empty text, every other value is unquoted.
-void ReadInsertValues(const clsString& values, std::vector<clsString>& out);
+// case) gives the empty text, every other value is unquoted. With nulls, it
+// tells for each value whether it was "NULL".
+void ReadInsertValues(const clsString& values, std::vector<clsString>& out, std::vector<bool>* nulls = nullptr);
 
 // One assignment of an update: the field name and its formula.
 struct Assignment {

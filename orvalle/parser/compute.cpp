@@ -226,7 +226,8 @@ int clsParser::Tokenize(clsExpressionState& state, bool translate) {
         return 0;
     };
     auto place = [&](int id, int priority, int position) -> int {
-        if (opCount >= clsExpressionState::MaxOperators) return SetError(ErrParentheses, position);
+        // A formula whose pending operators overflow the stack is too complex.
+        if (opCount >= clsExpressionState::MaxOperators) return SetError(ErrParser, position);
         ops[opCount++] = OperatorEntry{id, priority, stack.Count, position};
         return 0;
     };

@@ -31,10 +31,6 @@ int FormatNumber(double value, char* out) {
     int len = static_cast<int>(result.ptr - out);
     while (len > 0 && out[len - 1] == '0') --len;
     if (len > 0 && out[len - 1] == '.') --len;
-    if (len == 2 && out[0] == '-' && out[1] == '0') {
-        out[0] = '0';
-        len = 1;
-    }
     out[len] = '\0';
     return len;
 }

@@ -2,9 +2,9 @@
 //
 // A double is written in fixed notation with up to 10 decimals, trailing
 // zeros and a trailing point removed, "." as the decimal point; NaN is
-// written "nan" and the infinities "inf" and "-inf"; a value that rounds to
-// zero is "0" whatever its sign. Conversions from double to integers are
-// defined for every value.
+// written "nan" and the infinities "inf" and "-inf"; a negative value that
+// rounds to zero keeps its sign ("-0"), as the fields write it. Conversions
+// from double to integers are defined for every value.
 #pragma once
 
 #include <cstdint>

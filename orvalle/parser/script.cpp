@@ -11,8 +11,11 @@
 #include "orvalle/parser/function_call.h"
 #include "orvalle/parser/parser_owner.h"
 #include "orvalle/parser/script_owner.h"
+#include "torvbase/text.h"
 
 namespace orvalle {
+
+using torvbase::text::Trimmed;
 
 namespace {
 
@@ -96,12 +99,6 @@ private:
     int m_code = 0;
 };
 
-clsString Trim(const clsString& s) {
-    clsString t(s);
-    t.TrimChar(' ', true, false);
-    return t;
-}
-
 int ScriptRun::Run(const clsStrings& script, clsStrings& output) {
     for (int line = 0; line < script.GetCount(); ++line) {
         clsString text = script.GetAt(line);
@@ -131,8 +128,8 @@ int ScriptRun::Run(const clsStrings& script, clsStrings& output) {
         }
         if (word == "set") {
             const int eq = rest.IndexOf('=');
-            const clsString target = Trim(eq < 0 ? rest : rest.Left(eq));
-            const clsString formula = Trim(eq < 0 ? clsString() : rest.MidToEnd(eq + 1));
+            const clsString target = Trimmed(eq < 0 ? rest : rest.Left(eq));
+            const clsString formula = Trimmed(eq < 0 ? clsString() : rest.MidToEnd(eq + 1));
             const int dot = target.IndexOf('.');
             const clsString name = dot < 0 ? target : target.Left(dot);
             if (name.IsEmpty()) continue;

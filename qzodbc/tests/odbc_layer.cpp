@@ -30,7 +30,7 @@ struct Backend {
     std::string connection;
     std::string createTypes;                               // the table of value types
     std::function<std::string(const std::string&)> shell;  // outside check
-    std::string hexOf;  // SQL giving the UTF-8 bytes of a text column as upper-case hex
+    std::string hexOf;                                     // SQL giving the UTF-8 bytes of a text column as upper-case hex
 };
 
 Backend SqliteBackend() {
@@ -85,6 +85,7 @@ protected:
         ASSERT_TRUE(db.Connect(clsString(backend.connection.c_str()))) << Str(db.LastErrorText);
         db.ExecuteCommit("drop table if exists items");
         db.ExecuteCommit("drop table if exists types");
+        db.ExecuteCommit("drop table if exists wide");
         ASSERT_TRUE(db.ExecuteCommit("create table items(id integer, name varchar(20))")) << Str(db.LastErrorText);
     }
 
@@ -186,6 +187,23 @@ TEST_P(OdbcLayer, ValueTypesReadAsText) {
     ASSERT_TRUE(q->Fetch());
     for (int i = 1; i < 7; ++i) EXPECT_EQ(Str(q->Column(i)->AsString()), "") << "NULL in column " << i;
     EXPECT_FALSE(q->Fetch());
+}
+
+// A driver may describe integer columns narrower than their values (SQLite's
+// says 32 bits for "integer" and 16 for "smallint"): every one reads whole.
+TEST_P(OdbcLayer, IntegerColumnsReadAsSixtyFourBitValues) {
+    const bool sqlite = backend.name == "sqlite";
+    ASSERT_TRUE(db.ExecuteCommit(sqlite ? "create table wide(v integer, s smallint)"
+                                        : "create table wide(v bigint, s smallint)"));
+    const char* rows[] = {"(3000000000, 100000)", "(9223372036854775807, -40000)", "(-9223372036854775808, 7)",
+                          "(-1, -2)"};
+    for (const char* row : rows) {
+        const std::string values = sqlite ? row : std::string(row).replace(std::string(row).find(','), std::string::npos, ", 1)");
+        ASSERT_TRUE(db.ExecuteCommit(("insert into wide values" + values).c_str())) << Str(db.LastErrorText);
+    }
+    EXPECT_EQ(Rows("select v, s from wide"),
+              sqlite ? "3000000000|100000\n9223372036854775807|-40000\n-9223372036854775808|7\n-1|-2\n"
+                     : "3000000000|1\n9223372036854775807|1\n-9223372036854775808|1\n-1|1\n");
 }
 
 // The UTF-8 bytes of a text, as upper-case hex.
@@ -330,19 +348,13 @@ TEST(OdbcColumnValue, PartsMakeTheWholeValue) {
         bool null;
     } cases[] = {
         {"one part", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("abc\0", 4), 3}}, "abc", false},
-        {"two parts", SQL_VARCHAR, false,
-         {{more, std::string("abcd\0", 5), 7}, {SQL_SUCCESS, std::string("efg\0\0", 5), 3}}, "abcdefg", false},
-        {"total unknown", SQL_LONGVARCHAR, false,
-         {{more, std::string("ab\0", 3), SQL_NO_TOTAL}, {SQL_SUCCESS, std::string("c\0\0", 3), 1}}, "abc", false},
+        {"two parts", SQL_VARCHAR, false, {{more, std::string("abcd\0", 5), 7}, {SQL_SUCCESS, std::string("efg\0\0", 5), 3}}, "abcdefg", false},
+        {"total unknown", SQL_LONGVARCHAR, false, {{more, std::string("ab\0", 3), SQL_NO_TOTAL}, {SQL_SUCCESS, std::string("c\0\0", 3), 1}}, "abc", false},
         {"no more data", SQL_VARCHAR, false, {{more, std::string("ab\0", 3), 4}, {SQL_NO_DATA, "", 0}}, "ab", false},
         {"text ends at a NUL", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("a\0b\0", 4), 3}}, "a", false},
         {"NULL", SQL_VARCHAR, false, {{SQL_SUCCESS, std::string("\0", 1), SQL_NULL_DATA}}, "", true},
-        {"wide, two parts", SQL_WVARCHAR, true,
-         {{more, std::string("\x51\x01\x13\x27\0\0", 6), 6}, {SQL_SUCCESS, std::string("x\0\0\0", 4), 2}},
-         "ő✓x", false},
-        {"wide, odd part length", SQL_WVARCHAR, true,
-         {{more, std::string("\x51\x01\x13\0\0", 5), 6}, {SQL_SUCCESS, std::string("\x13\x27\0\0", 4), 2}},
-         "ő✓", false},
+        {"wide, two parts", SQL_WVARCHAR, true, {{more, std::string("\x51\x01\x13\x27\0\0", 6), 6}, {SQL_SUCCESS, std::string("x\0\0\0", 4), 2}}, "ő✓x", false},
+        {"wide, odd part length", SQL_WVARCHAR, true, {{more, std::string("\x51\x01\x13\0\0", 5), 6}, {SQL_SUCCESS, std::string("\x13\x27\0\0", 4), 2}}, "ő✓", false},
     };
     for (const auto& c : cases) {
         clsOdbcColumn column(nullptr, 1);
@@ -389,7 +401,7 @@ TEST(OdbcText, WideRoundTrip) {
         EXPECT_TRUE(IsUtf8(clsString(text))) << text;
     for (const char* text : {"a\xC3", "\xFF", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80"})
         EXPECT_FALSE(IsUtf8(clsString(text))) << text;
-    const WideText broken = ToWide(clsString("a\xC3"));           // cut sequence
+    const WideText broken = ToWide(clsString("a\xC3"));  // cut sequence
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken[1], 0xFFFD);
 }

@@ -32,6 +32,11 @@ protected:
         const auto until = pf::ProcessClockMs() + ms;
         for (;;) {
             clsString s = reader->Queue.Pop();
+            switch (clsStdInThread::RefusalOf(s)) {
+                case clsStdInThread::Refusal::TooLong: return "<too long>";
+                case clsStdInThread::Refusal::NulByte: return "<NUL>";
+                case clsStdInThread::Refusal::None: break;
+            }
             if (!s.IsEmpty()) return s.GetText();
             if (pf::ProcessClockMs() > until) return std::string();
             pf::SleepMs(1);
@@ -94,14 +99,14 @@ TEST_F(PipeReader, CancelStopsAWaitingReaderQuickly) {
     EXPECT_FALSE(reader->InputEnded()) << "a cancel is not an end of input";
 }
 
-TEST_F(PipeReader, LinesWithANulByteAreRefusedAndCounted) {
+TEST_F(PipeReader, LinesWithANulByteAreRefusedAndMarkedInTheirPlace) {
     const char bytes[] = "abc\0def\nisready\n\0\nnext\n";
     Send(std::string(bytes, sizeof bytes - 1));
+    EXPECT_EQ(Next(), "<NUL>");
     EXPECT_EQ(Next(), "isready");
-    EXPECT_EQ(Next(), "next") << "a line of a NUL alone is refused too";
-    EXPECT_EQ(reader->TakeNulLines(), 2);
-    EXPECT_EQ(reader->TakeNulLines(), 0);
-    EXPECT_EQ(reader->TakeRefusedLines(), 0) << "not counted as over-long";
+    EXPECT_EQ(Next(), "<NUL>") << "a line of a NUL alone is refused too";
+    EXPECT_EQ(Next(), "next");
+    EXPECT_EQ(Next(50), "");
 }
 
 TEST(StdInGlobal, ReadLineTakesFromTheProgramReaderQueue) {
@@ -124,13 +129,12 @@ TEST_F(PipeReader, OverLongLinesAreRefusedAndCounted) {
     const std::size_t limit = clsStdInThread::kMaxLineBytes;
     Send(std::string(limit, 'a') + "\n");
     EXPECT_EQ(Next().size(), limit);
-    EXPECT_EQ(reader->TakeRefusedLines(), 0);
     Send(std::string(limit + 1, 'b') + "\nisready\n");
+    EXPECT_EQ(Next(), "<too long>");
     EXPECT_EQ(Next(), "isready");
-    EXPECT_EQ(reader->TakeRefusedLines(), 1);
     Send(std::string(3 * limit, 'c'));
-    Send("\nnext\n");  // the third line ends here, refused as well
+    Send("\nnext\n");  // the third line ends here, refused as well, once
+    EXPECT_EQ(Next(), "<too long>");
     EXPECT_EQ(Next(), "next");
-    EXPECT_EQ(reader->TakeRefusedLines(), 1);
-    EXPECT_EQ(reader->TakeRefusedLines(), 0);
+    EXPECT_EQ(Next(50), "");
 }

@@ -115,6 +115,54 @@ TEST(CalculatorConsole, ALineWithANulByteIsRefusedByName) {
         EXPECT_EQ(l.find("Missing"), std::string::npos) << "the cut line was computed: " << l;
 }
 
+TEST(CalculatorConsole, ARefusedLineOfPipedInputIsNamedWhereItStood) {
+    TempFolder folder;
+    EngineProcess p({"-engine=tivor"}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    // All lines at once, as a pipe delivers them before the console starts.
+    ASSERT_TRUE(p.Send(std::string("\\console\n1+1\n'x\0y'\n2+2\n\xff\0\n3+3", 29)));
+    p.CloseInput();
+    ASSERT_TRUE(p.WaitForEnd(20000));
+    std::vector<std::string> tail;
+    bool help = false;
+    for (const std::string& l : p.AllLines()) {
+        if (l == HelpLines.back())
+            help = true;
+        else if (help && l != "info string end")
+            tail.push_back(l);
+    }
+    const std::string refused = "info string error: input line with a NUL byte refused";
+    EXPECT_EQ(tail, (std::vector<std::string>{"2\t[Ok]", refused, "4\t[Ok]", refused, "6\t[Ok]"}));
+}
+
+TEST(CalculatorConsole, ASearchRunningAtItsStartIsStopped) {
+    TempFolder folder;
+    EngineProcess p({"-engine=velmora"}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("uci"));
+    ASSERT_TRUE(p.WaitForLine("uciok"));
+    ASSERT_TRUE(p.Send("go infinite"));
+    ASSERT_TRUE(p.Send("\\console"));
+    ASSERT_TRUE(p.WaitForLine(HelpLines.back()));
+    EXPECT_EQ(Result(p, "1+1"), "2\t[Ok]");
+    ASSERT_TRUE(p.Send("exit"));
+    ASSERT_TRUE(p.WaitForLine("info string back to xboard mode"));
+    // No search is left to stop: the abandoned one plays no move.
+    ASSERT_TRUE(p.Send("stop"));
+    ASSERT_TRUE(p.Send("isready"));
+    ASSERT_TRUE(p.WaitForLine("readyok"));
+    for (const std::string& l : p.AllLines())
+        EXPECT_NE(l.rfind("bestmove", 0), 0u) << l;
+
+    // The same at the end of the input: the program ends.
+    EngineProcess q({"-engine=velmora"}, folder.Path());
+    ASSERT_TRUE(q.Started());
+    ASSERT_TRUE(q.Send("go infinite\n\\console\n1+1"));
+    q.CloseInput();
+    EXPECT_TRUE(q.WaitForEnd(20000));
+    EXPECT_TRUE(q.WaitForLine("2\t[Ok]", 100));
+}
+
 TEST(CalculatorConsole, EndOfInputEndsTheProgram) {
     TempFolder folder;
     auto p = StartConsole(folder);

@@ -3,6 +3,7 @@
 // and a failed statement leaves it unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -22,8 +23,8 @@ struct Database {
     std::string skip;
     std::string connection;
     std::function<std::string(const std::string&)> shell;
-    std::string hexOfName;  // SQL: the UTF-8 bytes of items.Name as upper-case hex
-    std::string longText;   // SQL: a text of 100,000 characters, two of them repeated
+    std::string hexOfName;   // SQL: the UTF-8 bytes of items.Name as upper-case hex
+    std::string longText;    // SQL: a text of 100,000 characters, two of them repeated
     std::string alterTable;  // SQL: changes the table, failing at once while another session holds it
 };
 
@@ -188,12 +189,14 @@ TEST_P(OdbcTables, ValuesWithQuotesSemicolonsAndCommentsAreStoredAsTheyAre) {
     // What has no SQL form is refused, and nothing changes.
     for (const char* statement : {"update items set Name=Name;drop table items where Code=2",
                                   "update items set Name=FLEN(Name) where Code=2",
-                                  "delete from items where Name%'b*'",
+                                  "delete from items where Name#%'b%'",
                                   "select * from items where Code=2 /* x */"})
         EXPECT_LT(archive.Execute(statement, 0), 0) << statement;
-    // A comment mark after a constant stays in the constant.
-    archive.ExecuteOnce("update items set Name='x' where Code=2--");
     EXPECT_EQ(Outside("select Code, Name from items order by Code"), "2|bob;3|cy;11|" + value);
+    // A comment mark after a number is read as the field reads it (2), as
+    // in memory; it never reaches the database.
+    ASSERT_TRUE(Exec(archive, "update items set Name='x' where Code=2--"));
+    EXPECT_EQ(Outside("select Code, Name from items order by Code"), "2|x;3|cy;11|" + value);
 }
 
 TEST_P(OdbcTables, ValueTooLongToHoldFailsTheSelectWithAMessage) {
@@ -211,27 +214,279 @@ TEST_P(OdbcTables, ValueTooLongToHoldFailsTheSelectWithAMessage) {
     EXPECT_EQ(Rows(archive, "select Code,Body from notes where Code=2"), "2|short");
 }
 
+// Rows that exercise every rule of the text tests: case, trailing and only
+// blanks, the empty text and NULL, LIKE's own characters, quotes and
+// letters outside ASCII.
+const char* const WordRows[] = {
+    "1, 'ann', 'x', 1.5",
+    "2, 'Bob', 'bob', 0.25",
+    "3, 'cy  ', 'CY', -2",
+    "4, '', '', 0",
+    "5, NULL, NULL, NULL",
+    "6, '50%_off', '6', 3",
+    "7, 'O''Brien', 'o''b', 7",
+    "8, 'Ünïcode', 'ü', 8",
+    "9, 'a_b', 'A%B', 9",
+    "10, '   ', ' ', 10",
+    "11, 'ANN', 'ann', -0.5",
+    "NULL, 'zero', 'z', 1",
+    "12, '12', '2', 12",
+    "13, 'bob', 'Bob', 13.5",
+    "14, 'b!c', '!', 14",
+};
+
+// Clauses of every operator and operand form. The ones marked refused have
+// no exact SQL form: the bound table refuses them and nothing changes.
+const struct {
+    const char* where;
+    bool refused;
+} WordClauses[] = {
+    {"Code=1", false},
+    {"Code<>1", false},
+    {"Code!=1", false},
+    {"Code<3", false},
+    {"Code<=3", false},
+    {"Code>10", false},
+    {"Code>=10", false},
+    {"Code=0", false},
+    {"Code=1;3;5", false},
+    {"Code=1:2", false},
+    {"Code=1^3", false},
+    {"Code==1", false},
+    {"Code!<5", false},
+    {"Code=2.9", false},
+    {"Code='3x'", false},
+    {"Code=-1", false},
+    {"Price>1", false},
+    {"Price<=0", false},
+    {"Price=-0.5", false},
+    {"Price=Code", false},
+    {"Name='ann'", false},
+    {"Name='ANN'", false},
+    {"Name=''", false},
+    {"Name<>''", false},
+    {"Name<'b'", false},
+    {"Name>='b'", false},
+    {"Name='cy'", false},
+    {"Name='cy  '", false},
+    {"Name='O''Brien'", false},
+    {"Name=\"o'brien\"", false},
+    {"Name='ünïcode'", false},
+    {"Name='Ünïcode'", false},
+    {"Name>'z'", false},
+    {"Name#'b'", false},
+    {"Name#''", false},
+    {"Name#' '", false},
+    {"Name#'%'", false},
+    {"Name#'_'", false},
+    {"Name#'!'", false},
+    {"Name!#'n'", false},
+    {"Name#<'a'", false},
+    {"Name#<''", false},
+    {"Name#>''", false},
+    {"Name#>'n'", false},
+    {"Name#>' '", false},
+    {"Name#<' '", false},
+    {"Name#>'Y'", false},
+    {"Name!#<'a'", false},
+    {"Name#%/'a%'", false},
+    {"Name#%/'%b'", false},
+    {"Name#%/'%n%'", false},
+    {"Name#%/'b'", false},
+    {"Name#%/''", false},
+    {"Name#%/'%'", false},
+    {"Name#%/'a%b%c'", false},
+    {"Name#%/'%o%i%e'", false},
+    {"Name#%/'_%'", false},
+    {"Name=Other", false},
+    {"Name#Other", false},
+    {"Name#<Other", false},
+    {"Name#>Other", false},
+    {"Other#Name", false},
+    {"Name<Other", false},
+    {"Code=Other", false},
+    {"Code#'1'", false},
+    {"Code#<'1'", false},
+    {"'BOB'=Name", false},
+    {"'ann'='ANN'", false},
+    {"'1'<'2'", false},
+    {"'b'#/Name", false},
+    {"Name%'a'", false},
+    {"Code<5 and Name#'n'", false},
+    {"Code=1 or Name='bob'", false},
+    {"Code<5 xor Name#'b'", false},
+    {"Code=1 or Code=2 and Name='bob'", false},
+    {"Name='ann';'bob'", false},
+    {"Name#'a';'o'", false},
+    {"Name#<'a':'b'", false},
+    {"Code>0 and Name#>''", false},
+    {"Name#%'a%'", true},
+    {"Price#'1'", true},
+    {"Code={1}", true},
+};
+
+// Sorted numbers of a list split at sep, joined by ",".
+std::string SortedList(const std::string& text, char sep) {
+    std::vector<int> codes;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(sep, at), text.size());
+        codes.push_back(std::stoi(text.substr(at, end - at)));
+        at = end + 1;
+    }
+    std::sort(codes.begin(), codes.end());
+    std::string out;
+    for (int c : codes) out += (out.empty() ? "" : ",") + std::to_string(c);
+    return out;
+}
+
+// The codes of a select's rows, sorted; "ERR" for a failed statement.
+std::string Codes(clsArchivio& archive, const std::string& statement) {
+    const std::string rows = Rows(archive, statement);
+    return rows == "ERR" ? rows : SortedList(rows, ';');
+}
+
+// The codes of all that are not in some (both sorted lists).
+std::string Without(const std::string& all, const std::string& some) {
+    std::string out;
+    size_t at = 0;
+    const std::string taken = "," + some + ",";
+    while (at < all.size()) {
+        const size_t end = std::min(all.find(',', at), all.size());
+        const std::string code = all.substr(at, end - at);
+        if (taken.find("," + code + ",") == std::string::npos) out += (out.empty() ? "" : ",") + code;
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_P(OdbcTables, WhereClausesChooseTheRowsTheyChooseInMemory) {
+    std::string fill = "delete from words;";
+    for (const char* row : WordRows) fill += std::string(" insert into words values(") + row + ");";
+    db.shell("drop table if exists words");
+    db.shell("create table words(Code integer, Name varchar(30), Other varchar(30), Price double precision)");
+    ASSERT_EQ(Outside(fill), "");
+    ASSERT_TRUE(MakeTable(archive, "words", "Code,Name,Other,Price", "LTTF"));
+    archive.LookupTable("words")->Definition().DatabaseName = "shop";
+    // The same rows in memory, as the bound table loads them.
+    ASSERT_TRUE(MakeTable(archive, "memory", "Code,Name,Other,Price", "LTTF"));
+    clsRowSet* memory = archive.LookupTable("memory");
+    const int h = archive.Execute("select * from words", 0);
+    ASSERT_GE(h, 0);
+    clsRowSet* loaded = archive.GetRows(h);
+    ASSERT_EQ(loaded->RowCount(), static_cast<int>(std::size(WordRows)));
+    for (int r = 0; r < loaded->RowCount(); ++r) {
+        orvalle::clsRow* row = memory->AddDataRow();
+        for (int f = 0; f < 4; ++f) row->SetFieldText(f, loaded->FieldText(f, r), 0);
+    }
+    archive.CloseHandle(h);
+    const std::string all = Codes(archive, "select Code from memory");
+    ASSERT_EQ(all, "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14");
+
+    for (const auto& c : WordClauses) {
+        const std::string inMemory = Codes(archive, std::string("select Code from memory where ") + c.where);
+        ASSERT_NE(inMemory, "ERR") << c.where;
+        EXPECT_EQ(Codes(archive, std::string("select Code from words where ") + c.where), c.refused ? "ERR" : inMemory)
+            << c.where;
+        // A delete takes exactly those rows, or none.
+        EXPECT_EQ(Exec(archive, std::string("delete from words where ") + c.where), !c.refused) << c.where;
+        EXPECT_EQ(SortedList(Outside("select coalesce(Code, 0) from words"), ';'),
+                  c.refused ? all : Without(all, inMemory))
+            << c.where;
+        ASSERT_EQ(Outside(fill), "");
+    }
+}
+
+TEST_P(OdbcTables, NullIsSentAsNullAndAStatementRunsWholeOrNotAtAll) {
+    db.shell("drop table if exists strict");
+    db.shell("create table strict(Code integer not null, Name varchar(20))");
+    ASSERT_TRUE(MakeTable(archive, "strict", "Code,Name", "LT"));
+    archive.LookupTable("strict")->Definition().DatabaseName = "shop";
+    EXPECT_FALSE(Exec(archive, "insert into strict(Code,Name)values(NULL,'a')"));
+    EXPECT_FALSE(Exec(archive, "insert into strict(Name,Code)values('a',null)"));
+    EXPECT_FALSE(Exec(archive, "insert into strict(Name)values('a')")) << "a value left out is NULL";
+    EXPECT_EQ(Outside("select count(*) from strict"), "0");
+    ASSERT_TRUE(Exec(archive, "insert into strict(Code,Name)values(1,NULL)"));
+    ASSERT_TRUE(Exec(archive, "insert into strict(Code,Name)values(2)"));
+    ASSERT_TRUE(Exec(archive, "insert into strict(Code,Name)values(3,'')"));
+    ASSERT_TRUE(Exec(archive, "insert into strict(Code,Name)values(4,'NULL')"));
+    EXPECT_EQ(Outside("select Code from strict where Name is null order by Code"), "1;2");
+    EXPECT_EQ(Outside("select Code, Name from strict where Name is not null order by Code"), "3|;4|NULL");
+
+    // Text after the end of a statement: refused, nothing of it runs.
+    for (const char* statement : {"insert into items(Code,Name)values(9,'x'); delete from items",
+                                  "insert into items(Code,Name)values(9,'x') x", "insert into items(Code,Name)values(9,'x');",
+                                  "delete from items where Code=1; delete from items",
+                                  "update items set Name='y' where Code=1; delete from items"})
+        EXPECT_FALSE(Exec(archive, statement)) << statement;
+    EXPECT_EQ(Outside("select Code, Name from items order by Code"), "1|ann;2|bob;3|cy");
+    // A clause that holds for no row leaves the table whole.
+    ASSERT_TRUE(Exec(archive, "delete from items where Name#>''"));
+    ASSERT_TRUE(Exec(archive, "delete from items where Name#<' '"));
+    EXPECT_EQ(Outside("select Code, Name from items order by Code"), "1|ann;2|bob;3|cy");
+}
+
+TEST_P(OdbcTables, IntegersBeyond32BitsReadWhole) {
+    db.shell("drop table if exists wide");
+    db.shell(GetParam() == "sqlite" ? "create table wide(Code integer, Value integer)"
+                                    : "create table wide(Code integer, Value bigint)");
+    db.shell("insert into wide values(1, 3000000000)");
+    db.shell("insert into wide values(2, 9223372036854775807)");
+    db.shell("insert into wide values(3, -9223372036854775808)");
+    db.shell("insert into wide values(4, -2147483649)");
+    ASSERT_TRUE(MakeTable(archive, "wide", "Code,Value", "LT"));
+    archive.LookupTable("wide")->Definition().DatabaseName = "shop";
+    EXPECT_EQ(Rows(archive, "select * from wide"),
+              "1|3000000000;2|9223372036854775807;3|-9223372036854775808;4|-2147483649");
+    EXPECT_EQ(Rows(archive, "select Code from wide where Value='3000000000'"), "1");
+}
+
 // The where clauses and update values of the dialect in their SQL form.
 TEST(OdbcTranslation, WhereAndValues) {
-    const clsTableDefinition d("items", "Code,Name", "LT", "", "", clsString(), 1, -1, 0, clsString(), "");
+    const clsTableDefinition d("items", "Code,Name,Price,Day", "LTFD", "", "", clsString(), 1, -1, 0, clsString(), "");
+    using orvalle::SqlDialect;
     const struct {
         const char* where;
+        SqlDialect dialect;
         const char* sql;  // "ERR": refused
         const char* params;
     } wheres[] = {
-        {"Code=1", "(Code = ?)", "1"},
-        {"Code>3 and Name#'a''b'", "((Code > ?) and (Name like ? escape '!'))", "3|%a'b%"},
-        {"code=1;2", "((Code = ?) or (Code = ?))", "1|2"},
-        {"Code!=1 or Code<>2 xor Code<=3", "((((not (Code = ?)) or (Code <> ?))) <> (Code <= ?))", "1|2|3"},
-        {"Name#<'5%_!'", "(Name like ? escape '!')", "5!%!_!!%"},
-        {"Name#>'x'", "(Name like ? escape '!')", "%x"},
-        {"Code==1", "(1=1)", ""},
-        {"'x'=Name", "(? = Name)", "x"},
-        {"Name%'a*'", "ERR", ""},
-        {"Code={1+1}", "ERR", ""},
-        {"Missing=1", "ERR", ""},
-        {"Code=1 and", "ERR", ""},
-        {"Code=1;drop table items", "ERR", ""},
+        {"Code=1", SqlDialect::Standard, "(coalesce(Code, 0) = 1)", ""},
+        {"Code=2.9", SqlDialect::Standard, "(coalesce(Code, 0) = 2)", ""},
+        {"Price>=-0.5", SqlDialect::Standard, "(coalesce(Price, 0) >= -0.5)", ""},
+        {"Code>3 and Name#'a''b'", SqlDialect::Standard,
+         "((coalesce(Code, 0) > 3) and (lower(coalesce(cast(Name as text), '')) like ? escape '!'))", "%a'b%"},
+        {"code=1;2", SqlDialect::Standard, "((coalesce(Code, 0) = 1) or (coalesce(Code, 0) = 2))", ""},
+        {"Code!=1 or Code<>2 xor Code<=3", SqlDialect::Standard,
+         "((((not (coalesce(Code, 0) = 1)) or (coalesce(Code, 0) <> 2))) <> (coalesce(Code, 0) <= 3))", ""},
+        {"Name#<'5%_!'", SqlDialect::Standard, "(lower(coalesce(cast(Name as text), '')) like ? escape '!')", "5!%!_!!%"},
+        {"Name#>'X '", SqlDialect::Standard, "(rtrim(lower(coalesce(cast(Name as text), ''))) like ? escape '!')", "%x"},
+        {"Name#>''", SqlDialect::Standard, "(1=0)", ""},
+        {"Name#<' '", SqlDialect::Standard, "(1=0)", ""},
+        {"Name#''", SqlDialect::Standard, "(1=1)", ""},
+        {"Name#%/'a%b'", SqlDialect::Standard,
+         "((rtrim(lower(coalesce(cast(Name as text), ''))) <> '' and lower(coalesce(cast(Name as text), '')) like ? escape '!' and "
+         "lower(coalesce(cast(Name as text), '')) like ? escape '!' and lower(coalesce(cast(Name as text), '')) like ? escape '!'))",
+         "a%|%b%|%b"},
+        {"Name#%/''", SqlDialect::Standard, "(rtrim(lower(coalesce(cast(Name as text), ''))) = '')", ""},
+        {"Name#<Name", SqlDialect::Standard,
+         "((rtrim(lower(coalesce(cast(Name as text), ''))) <> '' and lower(coalesce(cast(Name as text), '')) like replace(replace(replace("
+         "rtrim(lower(coalesce(cast(Name as text), ''))), '!', '!!'), '%', '!%'), '_', '!_') || '%' escape '!'))",
+         ""},
+        {"Code#'1'", SqlDialect::Standard, "(lower(cast(coalesce(Code, 0) as text)) like ? escape '!')", "%1%"},
+        {"Code==1", SqlDialect::Standard, "(1=1)", ""},
+        {"'x'=Name", SqlDialect::Standard, "(lower(?) = lower(coalesce(cast(Name as text), '')))", "x"},
+        {"Name<'b'", SqlDialect::Postgres,
+         "(translate(coalesce(cast(Name as text), ''), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\" < "
+         "translate(?, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\")",
+         "b"},
+        {"Name%'a*'", SqlDialect::Standard, "(1=0)", ""},  // no comparison bit: never holds
+        {"Name#%'a%'", SqlDialect::Standard, "ERR", ""},   // the pattern is the field
+        {"Price#'1'", SqlDialect::Standard, "ERR", ""},
+        {"Day='2020-01-01'", SqlDialect::Standard, "ERR", ""},
+        {"Code={1+1}", SqlDialect::Standard, "ERR", ""},
+        {"Missing=1", SqlDialect::Standard, "ERR", ""},
+        {"Code=1 and", SqlDialect::Standard, "ERR", ""},
+        {"Code=1;drop table items", SqlDialect::Standard, "ERR", ""},
     };
     const auto joined = [](const std::vector<clsString>& params) {
         std::string out;
@@ -241,7 +496,7 @@ TEST(OdbcTranslation, WhereAndValues) {
     for (const auto& c : wheres) {
         clsString sql;
         std::vector<clsString> params;
-        const bool ok = orvalle::WhereToSql(c.where, d, sql, params);
+        const bool ok = orvalle::WhereToSql(c.where, d, c.dialect, sql, params);
         EXPECT_EQ(ok ? Text(sql) : "ERR", c.sql) << c.where;
         if (ok) {
             EXPECT_EQ(joined(params), c.params) << c.where;

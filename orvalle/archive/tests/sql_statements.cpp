@@ -160,6 +160,26 @@ TEST_F(SqlModify, UpdateThatCannotBeReadChangesNothing) {
     EXPECT_EQ(Table(archive, "T"), before);
 }
 
+TEST_F(SqlModify, TextAfterTheStatementIsRefusedAndNothingRuns) {
+    const std::string before = Table(archive, "T");
+    for (const char* statement : {
+             "insert into T(Code,Name)values(9,'x'); delete from T",
+             "insert into T(Code,Name)values(9,'x') x",
+             "insert into T(Code,Name)values(9,'x');",
+             "insert into T(Code,Name)values(9,F(1),2)",
+             "select * from T; delete from T",
+             "update T set Code=1; delete from T",
+             "update T set Code=1 where Code=3; delete from T",
+             "delete from T where Code=1; delete from T",
+             "delete from T; delete from T",
+         })
+        EXPECT_FALSE(Exec(archive, statement)) << statement;
+    EXPECT_EQ(Table(archive, "T"), before);
+    // An update with "order by" before "where" changes only the rows chosen.
+    ASSERT_TRUE(Exec(archive, "update T set Code=4 order by Name where Code=3"));
+    EXPECT_EQ(Table(archive, "T"), "1|ab|1.5;4|cd|2;5|abe|0.5;7|x y|10");
+}
+
 TEST_F(SqlModify, Delete) {
     const int h = archive.Execute("delete from T where Code=1", 0);
     ASSERT_GE(h, 0);

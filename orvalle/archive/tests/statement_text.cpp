@@ -127,8 +127,11 @@ TEST(StatementText, Joins) {
 
 TEST(StatementText, InsertValuesAndAssignments) {
     std::vector<clsString> values;
-    sql::ReadInsertValues("7,'O''Brien',NULL,,\"a,b\",null", values);
-    ASSERT_EQ(values.size(), 6u);
+    std::vector<bool> nulls;
+    sql::ReadInsertValues("7,'O''Brien',NULL,,\"a,b\",null,'NULL'", values, &nulls);
+    ASSERT_EQ(values.size(), 7u);
+    EXPECT_EQ(nulls, (std::vector<bool>{false, false, true, false, false, true, false}));
+    EXPECT_EQ(Text(values[6]), "NULL");
     EXPECT_EQ(Text(values[0]), "7");
     EXPECT_EQ(Text(values[1]), "O'Brien");
     EXPECT_EQ(Text(values[2]), "");

@@ -116,8 +116,9 @@ TEST(ParserValues, FloorAndTextForms) {
                  {-0.25, "-0.25"},
                  {1e15, "1000000000000000"},
                  {1.0 / 3, "0.3333333333"},
-                 {-1e-12, "0"},
-                 {-0.0, "0"},
+                 {-1e-12, "-0"},
+                 {-0.0, "-0"},
+                 {0.0, "0"},
                  {std::numeric_limits<double>::quiet_NaN(), "nan"},
                  {std::numeric_limits<double>::infinity(), "inf"},
                  {-std::numeric_limits<double>::infinity(), "-inf"}};

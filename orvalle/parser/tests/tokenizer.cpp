@@ -124,8 +124,17 @@ TEST_F(Tokenizer, TooManyOperandsOrOperatorsAreRefused) {
     fits += ")";
     EXPECT_EQ(Run(fits).result, std::string(510, '1'));
 
-    EXPECT_EQ(Run(std::string(600, '(') + "1" + std::string(600, ')')).code, ErrParentheses);
+    // Balanced but deeper than the operator stack: an error of its own, not
+    // the one of unbalanced brackets.
+    for (const std::string& deep : {std::string(600, '(') + "1" + std::string(600, ')'), std::string(600, '-') + "1",
+                                    "1" + std::string(600, '-') + "1"}) {
+        const Outcome out = Run(deep);
+        EXPECT_EQ(out.code, ErrParser) << deep.substr(0, 20);
+        EXPECT_EQ(out.error.rfind("clsParser error: ", 0), 0u) << out.error.substr(0, 40);
+    }
+    EXPECT_EQ(Run(std::string(600, '(') + "1" + std::string(599, ')')).code, ErrParser);
     EXPECT_EQ(Run(std::string(100, '(') + "1" + std::string(100, ')')).result, "1");
+    EXPECT_EQ(Run(std::string(100, '(') + "1" + std::string(99, ')')).code, ErrParentheses);
 }
 
 TEST_F(Tokenizer, ResultAndFormulaTheSameObjectFails) {
