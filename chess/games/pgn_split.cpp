@@ -43,8 +43,8 @@ std::uint64_t LinesIn(std::string_view text) {
     return n;
 }
 
-GameSplitter::GameSplitter(std::size_t pos, bool atLineStart)
-    : state_(atLineStart ? State::LineStart : State::Moves), p_(pos), next_(pos) {}
+GameSplitter::GameSplitter(std::size_t pos, bool atLineStart, bool afterCR)
+    : state_(atLineStart ? State::LineStart : State::Moves), p_(pos), next_(pos), crEnded_(afterCR) {}
 
 std::size_t GameSplitter::KeepFrom() const { return start_ != npos ? start_ : p_; }
 

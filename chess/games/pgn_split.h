@@ -24,8 +24,9 @@ enum class Split { Game,
 // is no game. A line ends at LF, CR LF or a lone CR.
 class GameSplitter {
 public:
-    // Scanning starts at pos; atLineStart: pos is at column 1.
-    explicit GameSplitter(std::size_t pos = 0, bool atLineStart = true);
+    // Scanning starts at pos; atLineStart: pos is at column 1; afterCR: the
+    // line before ended with a CR (an LF at pos belongs to it).
+    explicit GameSplitter(std::size_t pos = 0, bool atLineStart = true, bool afterCR = false);
 
     // The next game of text (the same text as before, perhaps longer, its
     // first Dropped bytes gone). With more set the text may go on: a game
