@@ -96,7 +96,7 @@ void BM_BookFromPgnWithAnOpenBrace(benchmark::State& state) {
     state.counters["games"] = games;
     torvbase::platform::RemoveFile(path);
 }
-BENCHMARK(BM_BookFromPgnWithAnOpenBrace)->Arg(4)->Arg(15)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookFromPgnWithAnOpenBrace)->Arg(4)->Arg(15)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond);
 
 // The peer: polyglot make-book over the same file, a process per run.
 void BM_PolyglotMakeBook(benchmark::State& state) {

@@ -49,10 +49,13 @@ std::vector<std::string> StopLines(const clsPGNFile& reader) {
     for (const clsPGNFile::Stop& stop : reader.Stops)
         lines.push_back("game " + std::to_string(stop.game) + " read up to move " +
                         std::to_string(stop.where.moveNumber) + (stop.where.whiteMoves ? ". " : "... ") +
-                        stop.where.move + ": " + clsGame::StopReasonText(stop.where.reason) + " (byte " +
-                        std::to_string(stop.where.offset) + " of the game)");
+                        stop.where.move + ": " + clsGame::StopReasonText(stop.where.reason) + " (line " +
+                        std::to_string(stop.line) + ", byte " + std::to_string(stop.where.offset) + " of the game)");
     const int more = reader.StoppedGames - static_cast<int>(reader.Stops.size());
     if (more > 0) lines.push_back(std::to_string(more) + " more games read only in part");
+    for (const pgn::GameStream::Skipped& skip : reader.PassedOver)
+        lines.push_back("passed over " + std::to_string(skip.bytes) + " bytes from line " + std::to_string(skip.line) +
+                        ": no game ends in them");
     return lines;
 }
 
@@ -143,9 +146,9 @@ void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
                 FileNameOf(path));
         clsPGNFile reader;
         const int games = reader.ParseFile(ToCls(path), &replayer, movesCount, statistics);
-        if (reader.TooLarge) {
-            Message("can't read " + path + ": " + std::to_string(reader.FileBytes) +
-                    " bytes, more than the memory left");
+        if (reader.OutOfMemory) {
+            // The books written before stay; this file's is not written.
+            Message("can't read " + path + ": the memory ran out (its positions are too many)");
             continue;
         }
         if (reader.ReadFailed) {
@@ -154,6 +157,8 @@ void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
         }
         total += games;
         for (const std::string& line : StopLines(reader)) Message(line);
+        if (reader.StatisticsFailed)
+            Message("can't save " + torvbase::text::ToStd(clsPGNFile::StatisticsPath(ToCls(path))));
         const std::string book = WithExtension(path, "vbk");
         Message("saving book " + Quote(book, '\'') + " with " + Count(reader.Book) + " positions");
         if (!reader.Book.SaveToPath(book, 0))

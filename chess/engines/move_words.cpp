@@ -12,9 +12,9 @@ bool IsCapitalFile(char c) { return c >= 'A' && c <= 'H'; }
 bool IsRank(char c) { return c >= '1' && c <= '8'; }
 bool IsPromotionPiece(char c) { return c != '\0' && std::strchr("nbrqNBRQ", c) != nullptr; }
 
-void DropMarks(std::string_view& word) {
-    while (!word.empty() && std::strchr("!?+#", word.back()) != nullptr && word.back() != '\0')
-        word.remove_suffix(1);
+// SAN's check and mate marks.
+void DropChecks(std::string_view& word) {
+    while (!word.empty() && (word.back() == '+' || word.back() == '#')) word.remove_suffix(1);
 }
 
 // O-O (castles 2) or O-O-O (3), with letters O or zeros, in any case.
@@ -30,18 +30,7 @@ bool IsCastling(std::string_view word, int castles) {
 }  // namespace
 
 std::string_view NormalizeMoveWord(std::string_view word, char (&buffer)[16]) {
-    DropMarks(word);
-    // "exd6e.p.", "e5f6ep": the mark follows a square of the third or sixth rank.
-    for (const std::string_view mark : {std::string_view("e.p."), std::string_view("ep")}) {
-        const std::size_t n = word.size();
-        if (n >= mark.size() + 2 && word.substr(n - mark.size()) == mark &&
-            (word[n - mark.size() - 1] == '3' || word[n - mark.size() - 1] == '6') &&
-            IsFile(word[n - mark.size() - 2])) {
-            word.remove_suffix(mark.size());
-            DropMarks(word);
-            break;
-        }
-    }
+    DropChecks(word);
     if (IsCastling(word, 2)) return "O-O";
     if (IsCastling(word, 3)) return "O-O-O";
     std::size_t n = word.size();

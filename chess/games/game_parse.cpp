@@ -184,7 +184,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         // A position without legal moves matches no move text: the game then
         // stops here as at any move that matches nothing.
         char buffer[16];
-        const std::string_view word = NormalizeMoveWord(token.text, buffer);
+        const std::string_view word = NormalizeMoveWord(pgn::DropAnnotations(token.text), buffer);
         clsString before;
         if (oneStep && positions) before = engine->GetPositionText();
         if (sink) sink->Take(*engine);

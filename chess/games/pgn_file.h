@@ -8,40 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "chess/engines/book.h"
-#include "chess/engines/bookfile.h"
 #include "chess/games/game.h"
+#include "chess/games/pgn_split.h"
 #include "torvbase/clsstring.h"
 
 namespace trvChess {
 
 class clsEngineInterface;
-
-namespace pgn {
-
-enum class Split { Game,
-                   None,
-                   More };
-
-// The next game from pos: its tag lines and its movetext. The game ends after
-// a result token outside comments and variations, before a tag line that
-// follows movetext, or at the end of the text. A "[" line inside a "{...}"
-// comment is part of the comment. Empty lines and "%" escape lines (column 1)
-// between games are passed over; a stretch that holds nothing but comments is
-// no game. Game: game is set and pos moved past it; None: no game is left.
-// With more set the text may go on: a game not yet ended at the end of the
-// text gives More, pos and game unchanged.
-Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game);
-
-// FindGame over a whole text, a byte-order mark at its start passed over;
-// empty when no game is left.
-std::string_view NextGameText(std::string_view text, std::size_t& pos);
-
-}  // namespace pgn
 
 class clsPGNFile {
 public:
@@ -52,11 +28,14 @@ public:
     clsPGNFile& operator=(const clsPGNFile&) = delete;
     virtual ~clsPGNFile() = default;
 
-    // Reads the file and counts every game into the book (its first maxPlies
-    // moves; 0: all). With writePositions the positions of all games, merged
-    // and sorted, go to the statistics file (StatisticsPath) and stay in
-    // Positions. Returns the number of games; 0 and ReadFailed when the file
-    // cannot be read (TooLarge too when it is larger than the memory left).
+    // Reads the file (a path as the file system names it, every character
+    // of the name part of it) and counts every game into the book (its
+    // first maxPlies moves; 0: all). With writePositions the positions of
+    // all games, merged and sorted, go to the statistics file
+    // (StatisticsPath) and stay in Positions; StatisticsFailed when it could
+    // not be written. Returns the number of games; 0 and ReadFailed when the
+    // file cannot be read; 0, ReadFailed and OutOfMemory when the memory ran
+    // out (the book is then emptied).
     int ParseFile(const clsString& path, clsEngineInterface* engine, int maxPlies, bool writePositions);
 
     // The statistics file of a PGN file: its extension replaced by "txt".
@@ -67,23 +46,25 @@ public:
     clsFENResults Positions;                      // FEN -> counters, only with writePositions
     clsBook Book;
     bool ReadFailed = false;
-    bool TooLarge = false;
+    bool OutOfMemory = false;
+    bool StatisticsFailed = false;
     std::uint64_t FileBytes = 0;  // size of the file last read
 
     // Games that stopped before their end: the game's number in the file (1
-    // for the first), the move text that could not be read, and why.
+    // for the first), the file line of the place, the move text that could
+    // not be read, and why.
     struct Stop {
         int game = 0;
+        std::uint64_t line = 0;
         clsGame::StopInfo where;
     };
     std::vector<Stop> Stops;  // the first MaxStops of a read
     int StoppedGames = 0;     // all of them
     static constexpr std::size_t MaxStops = 20;
 
-private:
-    // The counted positions into Positions, sorted, and the statistics file.
-    void WritePositions(const clsString& path, std::vector<std::string>& fens, std::vector<clsFENResult>& counts,
-                        const std::vector<bool>& counted);
+    // Stretches of text passed over where a game ran past the longest a game
+    // may be (a comment never closed, a file of something else).
+    std::vector<pgn::GameStream::Skipped> PassedOver;
 };
 
 }  // namespace trvChess

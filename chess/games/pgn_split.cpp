@@ -8,8 +8,6 @@ namespace trvChess::pgn {
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Blanks within a line: space, tab and the other control bytes.
@@ -261,6 +259,22 @@ Split GameSplitter::Next(std::string_view text, bool more, std::string_view& gam
     }
     game = Take(text, end_, text.size());
     return Split::Game;
+}
+
+Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game) {
+    const bool afterCR = pos > 0 && text[pos - 1] == '\r';
+    const bool lineStart = pos == 0 || text[pos - 1] == '\n' || afterCR ||
+                           (pos == ByteOrderMark.size() && text.substr(0, pos) == ByteOrderMark);
+    GameSplitter splitter(pos, lineStart, afterCR);
+    const Split split = splitter.Next(text, more, game);
+    if (split != Split::More) pos = splitter.Position();
+    return split;
+}
+
+std::string_view NextGameText(std::string_view text, std::size_t& pos) {
+    if (pos == 0 && text.substr(0, ByteOrderMark.size()) == ByteOrderMark) pos = ByteOrderMark.size();
+    std::string_view game;
+    return FindGame(text, pos, false, game) == Split::Game ? game : std::string_view();
 }
 
 // --- reading a file ---

@@ -95,12 +95,16 @@ private:
     bool crEnded_ = false;  // the last line ended with CR: an LF now is part of it
 };
 
-// The next game of a whole text from pos, pos moved past it; a byte-order
-// mark at the text's start passed over. With more set, a game not yet ended
-// at the end of the text gives More, pos and game unchanged.
+// The UTF-8 byte-order mark a text may start with.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The next game of a text from pos (as GameSplitter reads it), pos moved past
+// it. With more set, a game not yet ended at the end of the text gives More,
+// pos and game unchanged.
 Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game);
 
-// FindGame over a whole text; empty when no game is left.
+// FindGame over a whole text, a byte-order mark at its start passed over;
+// empty when no game is left.
 std::string_view NextGameText(std::string_view text, std::size_t& pos);
 
 // The games of a file, read a block at a time. Memory holds one game and a

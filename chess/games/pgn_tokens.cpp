@@ -147,4 +147,24 @@ Token NextToken(std::string_view text, std::size_t& pos) {
     return {TokenKind::Move, word};
 }
 
+std::string_view DropAnnotations(std::string_view token) {
+    auto dropMarks = [&token] {
+        while (!token.empty() && (token.back() == '!' || token.back() == '?' || token.back() == '+' || token.back() == '#'))
+            token.remove_suffix(1);
+    };
+    dropMarks();
+    // "exd6e.p.", "e5f6ep": the mark follows a square of the third or sixth rank.
+    for (const std::string_view mark : {std::string_view("e.p."), std::string_view("ep")}) {
+        const std::size_t n = token.size();
+        if (n >= mark.size() + 2 && token.substr(n - mark.size()) == mark &&
+            (token[n - mark.size() - 1] == '3' || token[n - mark.size() - 1] == '6') &&
+            token[n - mark.size() - 2] >= 'a' && token[n - mark.size() - 2] <= 'h') {
+            token.remove_suffix(mark.size());
+            dropMarks();
+            break;
+        }
+    }
+    return token;
+}
+
 }  // namespace trvChess::pgn

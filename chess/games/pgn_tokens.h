@@ -27,4 +27,9 @@ struct Token {
 // Reads the token at or after pos and moves pos past it.
 Token NextToken(std::string_view text, std::size_t& pos);
 
+// A move token without what PGN writes onto a move beside the move itself:
+// annotation, check and mate marks ("!", "?", "+", "#") and an en-passant
+// mark ("exd6e.p.", "e5f6ep").
+std::string_view DropAnnotations(std::string_view token);
+
 }  // namespace trvChess::pgn

@@ -123,7 +123,7 @@ TEST(BuildBooks, GamesReadInPartAreNamed) {
     EngineProcess p({}, folder.Path());
     ASSERT_TRUE(p.Started());
     ASSERT_TRUE(p.Send("\\buildbooks " + folder.Path() + " 0"));
-    EXPECT_TRUE(p.WaitForLine("info string game 1 read up to move 2. Qxf7: no legal move fits it (byte 28 of the game)"));
+    EXPECT_TRUE(p.WaitForLine("info string game 1 read up to move 2. Qxf7: no legal move fits it (line 3, byte 28 of the game)"));
     EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
 }
 

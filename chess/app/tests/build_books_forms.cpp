@@ -158,8 +158,9 @@ TEST(BuildBooksForms, PgnExtractFormsGiveTheSameStatistics) {
         EXPECT_EQ(folder.Read(name + ".peer"), san) << name << ": pgn-extract reads the form as its own";
         forms.emplace_back(name, "");
     }
-    if (san.find("O-O-O") != std::string::npos)
+    if (san.find("O-O-O") != std::string::npos) {
         ASSERT_NE(folder.Read("castling/g.pgn").find("0-0-0"), std::string::npos);
+    }
     ASSERT_NE(folder.Read("castling/g.pgn").find("o-o"), std::string::npos);
     ASSERT_NE(folder.Read("periods/g.pgn").find("2 . "), std::string::npos);
 

@@ -1,4 +1,5 @@
-// Move words from outside made ready for the move readers.
+// Move words from outside made ready for the move readers; marks that are
+// not part of a move ("!", "e.p.") are left for the reader to refuse.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,12 +26,11 @@ TEST(MoveWords, NormalForms) {
         {"O-O-O-O", "O-O-O-O"},
         {"OO", "OO"},
         {"O-", "O-"},
-        {"e4!?", "e4"},
+        {"e4!?", "e4!?"},
         {"Nf3+", "Nf3"},
         {"Qxf7#", "Qxf7"},
-        {"exd6e.p.", "exd6"},
-        {"e5f6ep", "e5f6"},
-        {"exd6e.p.+", "exd6"},
+        {"exd6e.p.", "exd6e.p."},
+        {"exd6e.p.+", "exd6e.p."},
         {"Kep", "Kep"},
         {"E2E4", "e2e4"},
         {"E7E8Q", "e7e8=q"},
