@@ -1,7 +1,7 @@
 // Arbitrary text as a PGN file: split into games, each game read and replayed
 // on the own engine, its record written as PGN and read back. Checks that
 // the split games lie inside the text, in order, that the text read in
-// blocks (as from a file) splits into the same games, and that a game that
+// blocks (as from a file, what is read dropped) splits into the same games, and that a game that
 // read to its end reads back from its own PGN with the same moves.
 #include <algorithm>
 #include <cstddef>
@@ -19,20 +19,28 @@ using namespace trvChess;
 
 namespace {
 
-// The games of the text taken in blocks: the reader sees a growing prefix and
-// is told whether more may follow.
+// The games of the text taken in blocks, as the file reader takes them: one
+// splitter sees a buffer that grows at its end and loses at its front what
+// is no longer needed, and is told whether more may follow.
 std::vector<std::string> GamesInBlocks(std::string_view text, std::size_t block) {
     std::vector<std::string> games;
-    std::size_t pos = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // as the file reader skips it
-    std::size_t have = std::min(text.size(), block);
+    const std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;  // as the file reader skips it
+    pgn::GameSplitter splitter(start, true);
+    std::string buffer(text.substr(0, std::min(text.size(), block)));
+    std::size_t read = buffer.size();
     for (;;) {
         std::string_view game;
-        const bool more = have < text.size();
-        const pgn::Split split = pgn::FindGame(text.substr(0, have), pos, more, game);
+        const bool more = read < text.size();
+        const pgn::Split split = splitter.Next(buffer, more, game);
         if (split == pgn::Split::Game) {
             games.emplace_back(game);
         } else if (split == pgn::Split::More) {
-            have = std::min(text.size(), have + block);
+            const std::size_t drop = splitter.KeepFrom();
+            buffer.erase(0, drop);
+            splitter.Drop(drop);
+            const std::size_t n = std::min(block, text.size() - read);
+            buffer.append(text.substr(read, n));
+            read += n;
         } else {
             return games;
         }

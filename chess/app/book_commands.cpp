@@ -1,5 +1,7 @@
 // Console commands that load, save, list, merge and sort opening books.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "chess/app/application.h"
 #include "chess/app/folder_files.h"
@@ -8,6 +10,7 @@
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/pgn_file.h"
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/filesystem.h"
 #include "torvbase/text.h"
 
 namespace trvChess {
@@ -19,9 +22,9 @@ using torvbase::text::View;
 namespace {
 
 // The text after the last "." of the file name replaced (appended when the
-// name has none).
+// name has none). Paths of a folder listing have "/" as their only separator.
 std::string WithExtension(const std::string& path, const std::string& extension) {
-    size_t slash = path.find_last_of("/\\");
+    size_t slash = path.rfind('/');
     size_t dot = path.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return path + "." + extension;
@@ -29,7 +32,7 @@ std::string WithExtension(const std::string& path, const std::string& extension)
 }
 
 std::string FileNameOf(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
+    size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -46,10 +49,13 @@ std::vector<std::string> StopLines(const clsPGNFile& reader) {
     for (const clsPGNFile::Stop& stop : reader.Stops)
         lines.push_back("game " + std::to_string(stop.game) + " read up to move " +
                         std::to_string(stop.where.moveNumber) + (stop.where.whiteMoves ? ". " : "... ") +
-                        stop.where.move + ": " + clsGame::StopReasonText(stop.where.reason) + " (byte " +
-                        std::to_string(stop.where.offset) + " of the game)");
+                        stop.where.move + ": " + clsGame::StopReasonText(stop.where.reason) + " (line " +
+                        std::to_string(stop.line) + ", byte " + std::to_string(stop.where.offset) + " of the game)");
     const int more = reader.StoppedGames - static_cast<int>(reader.Stops.size());
     if (more > 0) lines.push_back(std::to_string(more) + " more games read only in part");
+    for (const pgn::GameStream::Skipped& skip : reader.PassedOver)
+        lines.push_back("passed over " + std::to_string(skip.bytes) + " bytes from line " + std::to_string(skip.line) +
+                        ": no game ends in them");
     return lines;
 }
 
@@ -117,6 +123,17 @@ void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
     const int movesCount = movesWord.empty() ? 50 : LeadingInt32(movesWord);
     const bool statistics = LeadingInt32(words.Next()) == 1;
 
+    // A mistyped folder is said, not read as an empty one.
+    switch (files::CheckFolder(folder)) {
+        case files::FolderProblem::Missing:
+            Message("can't read folder " + folder + ": it does not exist");
+            return;
+        case files::FolderProblem::NotAFolder:
+            Message("can't read folder " + folder + ": it is not a folder");
+            return;
+        case files::FolderProblem::Ok:
+            break;
+    }
     const std::vector<std::string> files = files::ListFolder(folder, "pgn");
     // The games are replayed on an own engine of the command's own: the
     // books are right whichever engine is current, and the current engine's
@@ -129,9 +146,9 @@ void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
                 FileNameOf(path));
         clsPGNFile reader;
         const int games = reader.ParseFile(ToCls(path), &replayer, movesCount, statistics);
-        if (reader.TooLarge) {
-            Message("can't read " + path + ": " + std::to_string(reader.FileBytes) +
-                    " bytes, more than the memory left");
+        if (reader.OutOfMemory) {
+            // The books written before stay; this file's is not written.
+            Message("can't read " + path + ": the memory ran out (its positions are too many)");
             continue;
         }
         if (reader.ReadFailed) {
@@ -140,9 +157,12 @@ void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
         }
         total += games;
         for (const std::string& line : StopLines(reader)) Message(line);
+        if (reader.StatisticsFailed)
+            Message("can't save " + torvbase::text::ToStd(clsPGNFile::StatisticsPath(ToCls(path))));
         const std::string book = WithExtension(path, "vbk");
         Message("saving book " + Quote(book, '\'') + " with " + Count(reader.Book) + " positions");
-        reader.Book.SaveToFile(ToCls(book), 0);
+        if (!reader.Book.SaveToPath(book, 0))
+            Message("can't save " + book);
     }
     Message(std::to_string(total) + " games parsed!");
 }
@@ -160,11 +180,11 @@ void clsChessApplication::CmdMergeBooks(std::string_view rest) {
     auto total = std::make_unique<clsBook>();
     int books = 0;
     for (const std::string& path : files::ListFolder(folder, "vbk")) {
-        if (EqualsNoCase(path, target))
+        if (EqualsNoCase(path, torvbase::platform::NativePath(target.c_str())))
             continue;
         ++books;
         clsBook work;
-        work.LoadFromFile(ToCls(path), 0);
+        work.LoadFromPath(path, 0);
         Message("merging " + Count(work) + " positions from " + path);
         BookPtr merged(total->MergeWith(work));
         if (!merged) {
@@ -200,17 +220,17 @@ void clsChessApplication::CmdConvertBooks() {
         Message("reading book " + std::to_string(i + 1) + " of " + std::to_string(files.size()) + " : " +
                 FileNameOf(path));
         clsBook first;
-        first.LoadFromFile(ToCls(path), 0);
+        first.LoadFromPath(path, 0);
         std::string second = WithExtension(path, "vb2");
-        first.SaveToFile(ToCls(second), 0);
+        first.SaveToPath(second, 0);
         m_console->Write("\n# test", true);
         clsBook again;
-        again.LoadFromFile(ToCls(second), 0);
+        again.LoadFromPath(second, 0);
         std::string third = WithExtension(second, "vb3");
-        again.SaveToFile(ToCls(third), 0);
-        std::string a, b;
-        bool readA = files::LoadFile(second, a);
-        bool readB = files::LoadFile(third, b);
+        again.SaveToPath(third, 0);
+        std::vector<std::uint8_t> a, b;
+        bool readA = torvbase::platform::ReadRegularFile(second, a) && !a.empty();
+        bool readB = torvbase::platform::ReadRegularFile(third, b) && !b.empty();
         // byte for byte: the books are binary
         Message(readA && readB && a == b ? "ok" : "bad saved book!");
     }

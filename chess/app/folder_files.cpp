@@ -26,9 +26,19 @@ bool AppendToFile(const std::string& path, const std::string& text) {
     return ToCls(text).SaveToFile(ToCls(path), false);
 }
 
-std::vector<std::string> ListFolder(const std::string& folder, const std::string& extension) {
+FolderProblem CheckFolder(const std::string& folder) {
+    const std::string native = torvbase::platform::NativePath(folder.empty() ? "." : folder.c_str());
+    if (torvbase::platform::IsFolder(native))
+        return FolderProblem::Ok;
+    return torvbase::platform::PathTaken(native) ? FolderProblem::NotAFolder : FolderProblem::Missing;
+}
+
+std::vector<std::string> ListFolder(const std::string& typedFolder, const std::string& extension) {
     std::vector<torvbase::platform::DirEntry> entries;
     std::vector<std::string> paths;
+    // Only the folder as typed may use "\\" as separator; the names listed
+    // are taken as they stand.
+    const std::string folder = torvbase::platform::NativePath(typedFolder.c_str());
     if (!torvbase::platform::ListDirectory(folder.empty() ? std::string(".") : folder, entries))
         return paths;
     std::sort(entries.begin(), entries.end(),
@@ -42,7 +52,7 @@ std::vector<std::string> ListFolder(const std::string& folder, const std::string
             !apptext::EqualsNoCase(std::string_view(name).substr(name.size() - suffix.size()), suffix))
             continue;
         std::string path = folder;
-        if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        if (!path.empty() && path.back() != '/')
             path += '/';
         paths.push_back(path + name);
     }

@@ -12,7 +12,16 @@ bool LoadFile(const std::string& path, std::string& text);
 // Appends the text to the file (created when missing).
 bool AppendToFile(const std::string& path, const std::string& text);
 // Full paths of the files of a folder whose names end in the extension
-// (ignoring case), in listing order.
+// (ignoring case), in listing order. The folder is written as a user writes
+// it ("\\" read as a separator); a path is that folder with "/" as separator,
+// "/" and the name as the file system gives it (a "\\" in it is part of the
+// name), to be opened as it stands.
 std::vector<std::string> ListFolder(const std::string& folder, const std::string& extension);
+
+// Why a folder a user names cannot be listed: Ok when it can.
+enum class FolderProblem { Ok,
+                           Missing,
+                           NotAFolder };
+FolderProblem CheckFolder(const std::string& folder);
 
 }  // namespace trvChess::files

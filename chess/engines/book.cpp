@@ -139,10 +139,10 @@ namespace {
 // device such as /dev/zero is refused instead of read without end. A file
 // whose entries could not be held in memory (each 12-byte record becomes an
 // entry of several times its size) is refused before anything is read.
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& out) {
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
     const std::uint64_t memory = torvbase::platform::PhysicalMemoryBytes();
     const std::uint64_t limit = memory == 0 ? UINT64_MAX : memory / 8;
-    return torvbase::platform::ReadRegularFileUpTo(torvbase::platform::NativePath(path), out, limit) ==
+    return torvbase::platform::ReadRegularFileUpTo(path, out, limit) ==
            torvbase::platform::FileRead::Ok;
 }
 
@@ -171,6 +171,10 @@ void SortAndMerge(clsBook& book) {
 }  // namespace
 
 bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
+    return !path.IsEmpty() && SaveToPath(torvbase::platform::NativePath(path.GetText()), limit);
+}
+
+bool clsBook::SaveToPath(const std::string& path, int limit) const {
     // The image is written from the entries themselves: no copy of the book
     // is made on the way.
     const std::vector<std::uint8_t> image = EncodeBookFile(
@@ -182,11 +186,10 @@ bool clsBook::SaveToFile(const torvbase::clsString& path, int limit) const {
             return true;
         },
         limit);
-    if (path.IsEmpty()) return false;
+    if (path.empty()) return false;
     // Written beside the target and renamed over it: a save that fails or is
     // killed halfway leaves the old book whole.
-    return torvbase::platform::ReplaceFile(torvbase::platform::NativePath(path.GetText()), image.data(),
-                                           image.size());
+    return torvbase::platform::ReplaceFile(path, image.data(), image.size());
 }
 
 bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, int limit) {
@@ -225,11 +228,15 @@ bool LoadBookImage(clsBook& book, const std::uint8_t* data, std::size_t size, in
 }
 
 bool clsBook::LoadFromFile(const torvbase::clsString& path, int limit) {
+    return !path.IsEmpty() && LoadFromPath(torvbase::platform::NativePath(path.GetText()), limit);
+}
+
+bool clsBook::LoadFromPath(const std::string& path, int limit) {
     // Memory running out while the entries are made fails the load; the
     // entries made so far stay, as after a file cut short.
     try {
         std::vector<std::uint8_t> image;
-        if (path.IsEmpty() || !ReadWholeFile(path.GetText(), image)) return false;
+        if (path.empty() || !ReadWholeFile(path, image)) return false;
         return LoadBookImage(*this, image.data(), image.size(), limit);
     } catch (const std::bad_alloc&) {
         return false;

@@ -3,6 +3,7 @@
 // kept sorted ascending.
 
 #include <cstdint>
+#include <string>
 
 #include "chess/engines/bookentry.h"
 #include "chess/engines/bookfile.h"
@@ -48,9 +49,15 @@ public:
 
     // Counts one game given as move text from the start position (book.cpp).
     int AddGame(clsEngineInterface* engine, const torvbase::clsString& moves, int whiteResult, int blackResult);
-    // Book files (their byte form is bookfile.h).
+    // Book files (their byte form is bookfile.h); a path as a user writes it,
+    // "\\" read as a separator. A save puts a new file in place (a link there
+    // is replaced, never followed); false when it could not be written whole.
     bool SaveToFile(const torvbase::clsString& path, int limit) const;
     bool LoadFromFile(const torvbase::clsString& path, int limit);
+    // The same with a path as the file system names it (from a folder
+    // listing): every character of a name is part of it.
+    bool SaveToPath(const std::string& path, int limit) const;
+    bool LoadFromPath(const std::string& path, int limit);
     bool ReloadFromFile(const torvbase::clsString& path, int limit);
 };
 

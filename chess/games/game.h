@@ -63,7 +63,8 @@ public:
     // result token; without a Result tag the token gives the result. With a
     // position list, every position met before a move is appended under its
     // FEN with the game's result counted. maxPlies 0: no limit. False when a move matches
-    // no legal move or the game is over while moves remain; the moves read
+    // no legal move, the game is over while moves remain or a "{" comment is
+    // not closed before the end of the text; the moves read
     // before stay replayed and recorded; Stopped says where and why. Does
     // not empty the record first.
     bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
@@ -93,15 +94,16 @@ public:
     // Why Parse stopped before the end of the text.
     enum class StopReason {
         None,
-        NoSuchMove,  // no legal move fits the move text
-        GameOver,    // moves follow a position without legal moves
+        NoSuchMove,   // no legal move fits the move text
+        GameOver,     // moves follow a position without legal moves
+        OpenComment,  // a "{" comment runs to the end of the game's text
     };
     struct StopInfo {
         StopReason reason = StopReason::None;
-        std::size_t offset = 0;       // of the move in the text given to Parse
-        std::int32_t moveNumber = 0;  // the move's number as written (counted without numbers)
+        std::size_t offset = 0;       // of the move (or the "{") in the text given to Parse
+        std::int32_t moveNumber = 0;  // the number of the move due there, counted from the position
         bool whiteMoves = true;       // whose move it was
-        std::string move;             // the move as written
+        std::string move;             // the move as written (the comment's first words)
     };
     static const char* StopReasonText(StopReason reason);
 

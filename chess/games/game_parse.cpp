@@ -2,9 +2,11 @@
 // movetext replayed on an engine.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "chess/engines/engine_interface.h"
 #include "chess/engines/engine_velmora.h"
+#include "chess/engines/move_words.h"
 #include "chess/engines/tt.h"
 #include "chess/engines/velmora_base.h"
 #include "chess/games/game.h"
@@ -56,6 +58,7 @@ const char* clsGame::StopReasonText(StopReason reason) {
     switch (reason) {
         case StopReason::NoSuchMove: return "no legal move fits it";
         case StopReason::GameOver: return "the game is over before it";
+        case StopReason::OpenComment: return "the comment opened there is not closed";
         case StopReason::None: break;
     }
     return "";
@@ -78,12 +81,14 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     clsString fen;
     bool resultTag = false;
     while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
-        std::size_t end = text.find('\n', pos);
+        // A line ends at LF, CR LF or a lone CR.
+        std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos + 1, end - pos - 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view line = text.substr(pos + 1, end - pos - 1);
         const bool escape = text[pos] == '%';
-        pos = end < text.size() ? end + 1 : end;
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n' && text[pos - 1] != '\n') ++pos;
         if (escape) continue;
         const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());
         const clsString name = ToCls(line.substr(0, nameEnd));
@@ -111,8 +116,31 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     auto* velmora = dynamic_cast<clsEngineVelmora*>(engine);
     const bool oneStep = velmora && !(velmora->Share() && velmora->Share()->entries);
 
+    // The number of the move due, from the position: the FEN's move number
+    // and side, then the plies replayed.
+    std::int32_t firstNumber = 1;
+    bool blackFirst = false;
+    if (!fen.IsEmpty()) {
+        std::vector<std::string_view> fields;
+        const std::string_view f = torvbase::text::View(fen);
+        for (std::size_t at = 0; at < f.size();) {
+            const std::size_t blank = std::min(f.find(' ', at), f.size());
+            if (blank > at) fields.push_back(f.substr(at, blank - at));
+            at = blank + 1;
+        }
+        blackFirst = fields.size() > 1 && fields[1] == "b";
+        if (fields.size() > 5) firstNumber = std::max(1, torvbase::text::LeadingInt32(fields[5]));
+    }
+    auto stop = [&](StopReason reason, std::string_view at, std::string_view what) {
+        Stopped.reason = reason;
+        Stopped.offset = movesAt + static_cast<std::size_t>(at.data() - moves.data());
+        Stopped.moveNumber = firstNumber + (Plies + (blackFirst ? 1 : 0)) / 2;
+        Stopped.whiteMoves = engine->IsWhiteToMove();
+        Stopped.move.assign(what);
+        return false;
+    };
+
     pos = 0;
-    std::int32_t moveNumber = 0;
     for (;;) {
         // Past the limit only a result token is still looked for.
         const bool limited = maxPlies != 0 && Plies >= maxPlies;
@@ -122,8 +150,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
             case pgn::TokenKind::End:
                 return true;
             case pgn::TokenKind::MoveNumber:
-                moveNumber = torvbase::text::LeadingInt32(token.text);
-                if (FirstMoveNumber == 0) FirstMoveNumber = moveNumber;
+                if (FirstMoveNumber == 0) FirstMoveNumber = torvbase::text::LeadingInt32(token.text);
                 continue;
             case pgn::TokenKind::Result:
                 // The result token ends the game; without a Result tag it
@@ -136,9 +163,18 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
                                 *r = PositionCount(Result);
                 }
                 return true;
-            case pgn::TokenKind::Comment:
+            case pgn::TokenKind::Comment: {
                 Comments.Set(clsString(Plies), ToCls(Trim(token.text, " \t\r\n")), false);
+                const std::string_view opener = moves.substr(static_cast<std::size_t>(token.text.data() - moves.data()) - 1, 1);
+                if (opener == "{" && token.text.data() + token.text.size() == moves.data() + moves.size()) {
+                    // Its first words, on one line, tell the comment.
+                    std::string first(Trim(token.text.substr(0, 24), " \t\r\n"));
+                    for (char& ch : first)
+                        if (static_cast<unsigned char>(ch) < ' ') ch = ' ';
+                    return stop(StopReason::OpenComment, opener, "{" + first);
+                }
                 continue;
+            }
             case pgn::TokenKind::Move:
                 if (limited) continue;
                 break;
@@ -148,7 +184,7 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
         // A position without legal moves matches no move text: the game then
         // stops here as at any move that matches nothing.
         char buffer[16];
-        const std::string_view word = pgn::CleanMove(token.text, buffer);
+        const std::string_view word = NormalizeMoveWord(pgn::DropAnnotations(token.text), buffer);
         clsString before;
         if (oneStep && positions) before = engine->GetPositionText();
         if (sink) sink->Take(*engine);
@@ -157,12 +193,8 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
                                        : engine->ParseMoveText(ToCls(word));
         if (move.IsEmpty()) {
             if (sink) sink->Drop();
-            Stopped.reason = engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove;
-            Stopped.offset = movesAt + static_cast<std::size_t>(token.text.data() - moves.data());
-            Stopped.moveNumber = moveNumber != 0 ? moveNumber : 1 + Plies / 2;
-            Stopped.whiteMoves = engine->IsWhiteToMove();
-            Stopped.move.assign(token.text);
-            return false;
+            return stop(engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove, token.text,
+                        token.text);
         }
         ++Plies;
         MoveText += move;

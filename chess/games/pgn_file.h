@@ -12,6 +12,7 @@
 
 #include "chess/engines/book.h"
 #include "chess/games/game.h"
+#include "chess/games/pgn_split.h"
 #include "torvbase/clsstring.h"
 
 namespace trvChess {
@@ -27,11 +28,14 @@ public:
     clsPGNFile& operator=(const clsPGNFile&) = delete;
     virtual ~clsPGNFile() = default;
 
-    // Reads the file and counts every game into the book (its first maxPlies
-    // moves; 0: all). With writePositions the positions of all games, merged
-    // and sorted, go to the statistics file (StatisticsPath) and stay in
-    // Positions. Returns the number of games; 0 and ReadFailed when the file
-    // cannot be read (TooLarge too when it is larger than the memory left).
+    // Reads the file (a path as the file system names it, every character
+    // of the name part of it) and counts every game into the book (its
+    // first maxPlies moves; 0: all). With writePositions the positions of
+    // all games, merged and sorted, go to the statistics file
+    // (StatisticsPath) and stay in Positions; StatisticsFailed when it could
+    // not be written. Returns the number of games; 0 and ReadFailed when the
+    // file cannot be read; 0, ReadFailed and OutOfMemory when the memory ran
+    // out (the book is then emptied).
     int ParseFile(const clsString& path, clsEngineInterface* engine, int maxPlies, bool writePositions);
 
     // The statistics file of a PGN file: its extension replaced by "txt".
@@ -42,18 +46,25 @@ public:
     clsFENResults Positions;                      // FEN -> counters, only with writePositions
     clsBook Book;
     bool ReadFailed = false;
-    bool TooLarge = false;
+    bool OutOfMemory = false;
+    bool StatisticsFailed = false;
     std::uint64_t FileBytes = 0;  // size of the file last read
 
     // Games that stopped before their end: the game's number in the file (1
-    // for the first), the move text that could not be read, and why.
+    // for the first), the file line of the place, the move text that could
+    // not be read, and why.
     struct Stop {
         int game = 0;
+        std::uint64_t line = 0;
         clsGame::StopInfo where;
     };
     std::vector<Stop> Stops;  // the first MaxStops of a read
     int StoppedGames = 0;     // all of them
     static constexpr std::size_t MaxStops = 20;
+
+    // Stretches of text passed over where a game ran past the longest a game
+    // may be (a comment never closed, a file of something else).
+    std::vector<pgn::GameStream::Skipped> PassedOver;
 };
 
 }  // namespace trvChess

@@ -1,129 +1,371 @@
-// Splitting PGN text into games.
+// Splitting PGN text into games in one pass.
 #include "chess/games/pgn_split.h"
 
-#include "torvbase/clsstring_ascii.h"
+#include <algorithm>
+#include <cstring>
 
 namespace trvChess::pgn {
 
 namespace {
 
-using torvbase::ascii::IsSpace;
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Blanks within a line: space, tab and the other control bytes.
+bool IsGap(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u <= ' ' || u == 127) && !IsLineEnd(c);
+}
 
 bool IsResultWord(std::string_view w) { return w == "1-0" || w == "0-1" || w == "1/2-1/2" || w == "*"; }
 
 // Marks that end a word of movetext.
-bool EndsWord(char c) { return IsSpace(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == ';'; }
+bool EndsWord(char c) { return IsGap(c) || IsLineEnd(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == ';'; }
+
+std::size_t LineEndFrom(std::string_view text, std::size_t pos) {
+    const std::size_t at = text.find_first_of("\r\n", pos);
+    return at == std::string_view::npos ? text.size() : at;
+}
+
+// Past the last byte before end that is no blank, not before from.
+std::size_t ContentEnd(std::string_view text, std::size_t from, std::size_t end) {
+    while (end > from && (IsGap(text[end - 1]) || IsLineEnd(text[end - 1]))) --end;
+    return end;
+}
 
 }  // namespace
 
-Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game) {
-    constexpr std::size_t none = std::string_view::npos;
-    std::size_t start = none;
-    std::size_t end = pos;
-    bool inMoves = false;    // movetext met: a tag line now starts the next game
-    bool inComment = false;  // inside "{...}"
-    bool content = false;    // a tag or a word met, not only comments
-    int depth = 0;           // of variations
-    auto take = [&](std::size_t last, std::size_t next) {
-        game = text.substr(start, last - start);
-        pos = next;
-        return Split::Game;
-    };
-    std::size_t p = pos;
-    while (p < text.size()) {
-        std::size_t lineEnd = text.find('\n', p);
-        if (lineEnd == none) {
-            if (more) return Split::More;
-            lineEnd = text.size();
-        }
-        std::size_t contentEnd = lineEnd;
-        while (contentEnd > p && IsSpace(text[contentEnd - 1])) --contentEnd;
-        const std::size_t next = lineEnd < text.size() ? lineEnd + 1 : lineEnd;
-        const bool columnOne =
-            p == 0 || text[p - 1] == '\n' || (p == ByteOrderMark.size() && text.substr(0, p) == ByteOrderMark);
-        if (!inComment && columnOne) {
-            if (contentEnd == p) {
-                // A line of blanks counts as empty: it starts no game of its own.
-                if (start != none) inMoves = true;
-                p = next;
-                continue;
-            }
-            if (text[p] == '%') {
-                p = next;
-                continue;
-            }
-            if (text[p] == '[') {
-                if (inMoves) {
-                    if (content) return take(end, p);
-                    start = none;  // only comments so far: no game
-                    inMoves = false;
-                    depth = 0;
+std::uint64_t LinesIn(std::string_view text) {
+    std::uint64_t n = 0;
+    for (std::size_t i = LineEndFrom(text, 0); i < text.size(); i = LineEndFrom(text, i + 1))
+        if (text[i] == '\n' || i + 1 >= text.size() || text[i + 1] != '\n') ++n;
+    return n;
+}
+
+GameSplitter::GameSplitter(std::size_t pos, bool atLineStart, bool afterCR)
+    : state_(atLineStart ? State::LineStart : State::Moves), p_(pos), next_(pos), crEnded_(afterCR) {}
+
+std::size_t GameSplitter::KeepFrom() const { return start_ != npos ? start_ : p_; }
+
+void GameSplitter::Drop(std::size_t n) {
+    auto shift = [n](std::size_t& v) { v = v >= n ? v - n : 0; };
+    shift(p_);
+    shift(next_);
+    if (start_ != npos) shift(start_);
+    shift(end_);
+    shift(commentAt_);
+    if (movesAt_ != npos) shift(movesAt_);
+    shift(resumedAt_);
+    if (wordAt_ != npos) shift(wordAt_);
+    shift(wordScan_);
+    shift(closeFrom_);
+    shift(closeTo_);
+}
+
+void GameSplitter::Reset() {
+    start_ = npos;
+    end_ = 0;
+    movesAt_ = npos;
+    inMoves_ = false;
+    content_ = false;
+    depth_ = 0;
+}
+
+void GameSplitter::MovesBegin() {
+    if (start_ == npos || inMoves_) return;
+    inMoves_ = true;
+    movesAt_ = p_;
+}
+
+std::string_view GameSplitter::Take(std::string_view text, std::size_t last, std::size_t next) {
+    const std::string_view game = text.substr(start_, last - start_);
+    next_ = next;
+    Reset();
+    return game;
+}
+
+void GameSplitter::EndLine(char c) {
+    ++p_;
+    crEnded_ = c == '\r';
+    state_ = state_ == State::Skip ? State::SkipLineStart : State::LineStart;
+}
+
+std::string_view GameSplitter::Cut(std::string_view text, std::size_t cut, bool skip) {
+    const std::size_t from = start_;
+    const std::string_view game = Take(text, ContentEnd(text, from, cut), cut);
+    p_ = cut;
+    wordAt_ = npos;
+    crEnded_ = cut > 0 && text[cut - 1] == '\r';
+    state_ = skip ? State::Skip : State::LineStart;
+    return game;
+}
+
+Split GameSplitter::Next(std::string_view text, bool more, std::string_view& game) {
+    if (p_ < next_) p_ = next_;
+    for (;;) {
+        if (p_ >= text.size()) break;
+        const char c = text[p_];
+        switch (state_) {
+            case State::LineStart:
+                if (c == '\n' && crEnded_) {
+                    crEnded_ = false;
+                    ++p_;
+                    continue;
                 }
-                if (start == none) start = p;
-                end = contentEnd;
-                content = true;
-                p = next;
-                continue;
-            }
-        }
-        if (start != none) inMoves = true;
-        std::size_t q = p;
-        while (q < contentEnd) {
-            if (inComment) {
-                const std::size_t close = text.find('}', q);
-                if (close == none || close >= contentEnd) {
-                    q = contentEnd;
-                    break;
+                crEnded_ = false;
+                if (IsLineEnd(c)) {
+                    // An empty line starts no game of its own.
+                    MovesBegin();
+                    EndLine(c);
+                    continue;
                 }
-                inComment = false;
-                q = close + 1;
-                end = q;
+                if (IsGap(c)) {
+                    state_ = State::BlankRun;
+                    continue;
+                }
+                if (c == '%') {
+                    state_ = State::Escape;
+                    continue;
+                }
+                if (c == '[') {
+                    if (inMoves_) {
+                        if (content_) {
+                            game = Take(text, end_, p_);
+                            return Split::Game;
+                        }
+                        Reset();  // only comments so far: no game
+                    }
+                    if (start_ == npos) start_ = p_;
+                    content_ = true;
+                    state_ = State::TagLine;
+                    continue;
+                }
+                MovesBegin();
+                state_ = State::Moves;
+                continue;
+            case State::BlankRun:
+                while (p_ < text.size() && IsGap(text[p_])) ++p_;
+                if (p_ >= text.size()) continue;
+                MovesBegin();
+                if (IsLineEnd(text[p_]))
+                    EndLine(text[p_]);
+                else
+                    state_ = State::Moves;
+                continue;
+            case State::Escape:
+            case State::TagLine:
+            case State::LineComment:
+            case State::Skip: {
+                // A line's end not read yet is looked for on from the text's end.
+                const std::size_t from = p_;
+                p_ = LineEndFrom(text, p_);
+                if (state_ == State::TagLine || state_ == State::LineComment) {
+                    const std::size_t content = ContentEnd(text, from, p_);
+                    if (content > from) end_ = std::max(end_, content);
+                }
+                if (p_ < text.size()) EndLine(text[p_]);
                 continue;
             }
-            const char c = text[q];
-            if (IsSpace(c)) {
-                ++q;
+            case State::SkipLineStart:
+                if (c == '\n' && crEnded_) {
+                    crEnded_ = false;
+                    ++p_;
+                    continue;
+                }
+                crEnded_ = false;
+                if (c == '[') {
+                    next_ = resumedAt_ = p_;
+                    state_ = State::LineStart;
+                } else if (IsLineEnd(c)) {
+                    EndLine(c);
+                    state_ = State::SkipLineStart;
+                } else {
+                    state_ = State::Skip;
+                }
+                continue;
+            case State::Moves: {
+                if (IsLineEnd(c)) {
+                    EndLine(c);
+                    continue;
+                }
+                if (IsGap(c)) {
+                    ++p_;
+                    continue;
+                }
+                if (start_ == npos) {
+                    start_ = p_;
+                    MovesBegin();
+                }
+                if (c == ';') {
+                    state_ = State::LineComment;
+                    continue;
+                }
+                if (c == '{') {
+                    commentAt_ = p_;
+                    end_ = ++p_;
+                    state_ = State::Comment;
+                    continue;
+                }
+                if (c == '(' || c == ')' || c == '}') {
+                    if (c == '(') ++depth_;
+                    if (c == ')' && depth_ > 0) --depth_;
+                    end_ = ++p_;
+                    continue;
+                }
+                // A word: its end may lie beyond the text read so far; what
+                // was scanned of it is not scanned again.
+                std::size_t q = wordAt_ == p_ ? wordScan_ : p_;
+                while (q < text.size() && !EndsWord(text[q])) ++q;
+                if (q >= text.size() && more) {
+                    wordAt_ = p_;
+                    wordScan_ = q;
+                    return Split::More;
+                }
+                const std::size_t wordStart = p_;
+                wordAt_ = npos;
+                content_ = true;
+                end_ = p_ = q;
+                if (depth_ == 0 && IsResultWord(text.substr(wordStart, q - wordStart))) {
+                    game = Take(text, q, q);
+                    return Split::Game;
+                }
                 continue;
             }
-            if (start == none) {
-                start = q;
-                inMoves = true;
-            }
-            if (c == ';') {
-                end = contentEnd;
-                q = contentEnd;
-                break;
-            }
-            if (c == '{') {
-                inComment = true;
-                end = ++q;
+            case State::Comment: {
+                std::size_t from = p_;
+                if (closeFrom_ <= from && from < closeTo_) from = closeTo_;
+                const std::size_t close = text.find('}', from);
+                if (closeFrom_ > p_ || closeTo_ < p_) closeFrom_ = p_;
+                if (close == std::string_view::npos) {
+                    closeTo_ = p_ = text.size();
+                    continue;
+                }
+                closeTo_ = close;
+                end_ = p_ = close + 1;
+                state_ = State::Moves;
                 continue;
             }
-            if (c == '(' || c == ')' || c == '}') {
-                if (c == '(') ++depth;
-                if (c == ')' && depth > 0) --depth;
-                end = ++q;
-                continue;
-            }
-            const std::size_t wordStart = q;
-            while (q < contentEnd && !EndsWord(text[q])) ++q;
-            content = true;
-            end = q;
-            if (depth == 0 && IsResultWord(text.substr(wordStart, q - wordStart))) return take(q, q);
         }
-        if (inComment && contentEnd > p) end = contentEnd;
-        p = next;
     }
     if (more) return Split::More;
-    pos = p;
-    if (start == none || !content) return Split::None;
-    return take(end, p);
+    next_ = p_ = text.size();
+    if (Skipping()) {
+        resumedAt_ = p_;
+        state_ = State::LineStart;
+    }
+    if (state_ == State::Comment) end_ = std::max(end_, ContentEnd(text, commentAt_ + 1, text.size()));
+    if (start_ == npos || !content_) {
+        Reset();
+        return Split::None;
+    }
+    game = Take(text, end_, text.size());
+    return Split::Game;
+}
+
+Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game) {
+    const bool afterCR = pos > 0 && text[pos - 1] == '\r';
+    const bool lineStart = pos == 0 || text[pos - 1] == '\n' || afterCR ||
+                           (pos == ByteOrderMark.size() && text.substr(0, pos) == ByteOrderMark);
+    GameSplitter splitter(pos, lineStart, afterCR);
+    const Split split = splitter.Next(text, more, game);
+    if (split != Split::More) pos = splitter.Position();
+    return split;
 }
 
 std::string_view NextGameText(std::string_view text, std::size_t& pos) {
     if (pos == 0 && text.substr(0, ByteOrderMark.size()) == ByteOrderMark) pos = ByteOrderMark.size();
     std::string_view game;
     return FindGame(text, pos, false, game) == Split::Game ? game : std::string_view();
+}
+
+// --- reading a file ---
+
+void GameStream::LinesTo(std::size_t pos) {
+    // A CR at the end of what was read waits for the byte after it.
+    if (pos == buffer_.size() && pos > counted_ && buffer_[pos - 1] == '\r') --pos;
+    if (pos <= counted_) return;
+    lines_ += LinesIn(std::string_view(buffer_).substr(counted_, pos - counted_));
+    if (buffer_[pos - 1] == '\r' && pos < buffer_.size() && buffer_[pos] == '\n') --lines_;
+    counted_ = pos;
+}
+
+void GameStream::Compact() {
+    std::size_t drop = std::min(splitter_.KeepFrom(), buffer_.size());
+    // Dropping costs a move of what stays: done when at least half goes.
+    if (drop < BlockBytes || drop < buffer_.size() / 2) return;
+    if (drop > 0 && buffer_[drop - 1] == '\r') --drop;  // a CR LF stays whole
+    LinesTo(drop);
+    buffer_.erase(0, drop);
+    bufferByte_ += drop;
+    counted_ -= drop;
+    splitter_.Drop(drop);
+}
+
+void GameStream::Fill() {
+    Compact();
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + BlockBytes);
+    const std::size_t got = std::fread(buffer_.data() + old, 1, BlockBytes, file_);
+    buffer_.resize(old + got);
+    if (got < BlockBytes) {
+        atEnd_ = true;
+        failed_ = std::ferror(file_) != 0;
+    }
+    if (first_) {
+        first_ = false;
+        if (std::string_view(buffer_).substr(0, ByteOrderMark.size()) == ByteOrderMark)
+            splitter_ = GameSplitter(ByteOrderMark.size(), true);
+    }
+}
+
+void GameStream::NoteSkip() {
+    if (!skipping_ || splitter_.Skipping()) return;
+    skipped_.push_back({skipLine_, bufferByte_ + splitter_.ResumedAt() - skipByte_});
+    skipping_ = false;
+}
+
+std::string_view GameStream::Next() {
+    if (!file_) return {};
+    for (;;) {
+        std::string_view game;
+        const Split split = splitter_.Next(buffer_, !atEnd_, game);
+        NoteSkip();
+        if (split == Split::Game || split == Split::None) {
+            if (split == Split::None) return {};
+            const std::size_t at = static_cast<std::size_t>(game.data() - buffer_.data());
+            LinesTo(at);
+            gameLine_ = lines_;
+            gameByte_ = bufferByte_ + at;
+            return game;
+        }
+        const std::size_t keep = splitter_.KeepFrom();
+        if (splitter_.GameBegun() && buffer_.size() - keep > MaxGameBytes) {
+            // Too long for a game: it ends before the first tag line after
+            // the place where it went wrong (an open comment, or its first
+            // line), and what follows is passed over when there is none.
+            const std::size_t from = splitter_.InComment() ? splitter_.CommentAt() : splitter_.WhereMovesBegan();
+            std::size_t cut = buffer_.size();
+            for (std::size_t i = buffer_.find('[', from + 1); i != std::string::npos; i = buffer_.find('[', i + 1))
+                if (buffer_[i - 1] == '\n' || buffer_[i - 1] == '\r') {
+                    cut = i;
+                    break;
+                }
+            const bool skip = cut == buffer_.size();
+            const std::size_t start = splitter_.GameStart();
+            game = splitter_.Cut(buffer_, cut, skip);
+            LinesTo(start);
+            gameLine_ = lines_;
+            gameByte_ = bufferByte_ + start;
+            if (skip) {
+                LinesTo(cut);
+                skipping_ = true;
+                skipLine_ = lines_;
+                skipByte_ = bufferByte_ + cut;
+            }
+            if (!game.empty()) return game;
+            continue;
+        }
+        Fill();
+    }
 }
 
 }  // namespace trvChess::pgn

@@ -1,9 +1,14 @@
 #pragma once
-// Splitting PGN text into games: where one game's text ends and the next
-// begins, over a whole text or a text read a block at a time.
+// Splitting PGN text into games as it is read: one pass over the bytes, every
+// byte looked at a bounded number of times whatever the text holds, and only
+// the game being read kept.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace trvChess::pgn {
 
@@ -11,21 +16,147 @@ enum class Split { Game,
                    None,
                    More };
 
-// The next game from pos: its tag lines and its movetext. The game ends after
-// a result token outside comments and variations, before a tag line that
-// follows movetext, or at the end of the text. A "[" line inside a "{...}"
-// comment is part of the comment. Empty lines and "%" escape lines (column 1)
-// between games are passed over; a stretch that holds nothing but comments is
-// no game. Game: game is set and pos moved past it; None: no game is left.
-// With more set the text may go on: a game not yet ended at the end of the
-// text gives More, pos and game unchanged.
+// The games of a text that may grow at its end. A game ends after a result
+// token outside comments and variations, before a tag line that follows
+// movetext, or at the end of the text. A "[" line inside a "{...}" comment
+// is part of the comment. Empty lines and "%" escape lines (column 1)
+// between games are passed over; a stretch that holds nothing but comments
+// is no game. A line ends at LF, CR LF or a lone CR.
+class GameSplitter {
+public:
+    // Scanning starts at pos; atLineStart: pos is at column 1; afterCR: the
+    // line before ended with a CR (an LF at pos belongs to it).
+    explicit GameSplitter(std::size_t pos = 0, bool atLineStart = true, bool afterCR = false);
+
+    // The next game of text (the same text as before, perhaps longer, its
+    // first Dropped bytes gone). With more set the text may go on: a game
+    // not yet ended at the end of the text gives More and is looked for on
+    // from where the scan stopped. Game: game is set; None: no game is left.
+    Split Next(std::string_view text, bool more, std::string_view& game);
+
+    // Where the text after the last game begins.
+    std::size_t Position() const { return next_; }
+    // The first byte still needed: the start of the game being read, or the
+    // scan position when no game has begun.
+    std::size_t KeepFrom() const;
+    // The first n bytes of the text are gone (n at most KeepFrom).
+    void Drop(std::size_t n);
+
+    bool GameBegun() const { return start_ != npos; }
+    std::size_t GameStart() const { return start_; }
+    bool InComment() const { return state_ == State::Comment; }
+    std::size_t CommentAt() const { return commentAt_; }
+    // Where the game's movetext began (its start when it has none yet).
+    std::size_t WhereMovesBegan() const { return movesAt_ != npos ? movesAt_ : start_; }
+
+    // The game being read is taken as ending at cut (its text is
+    // text[GameStart(), cut)); the scan goes on at cut, at column 1 there.
+    // With skip set, the text after cut is passed over up to the next
+    // line that begins with "[".
+    std::string_view Cut(std::string_view text, std::size_t cut, bool skip);
+    bool Skipping() const { return state_ == State::Skip || state_ == State::SkipLineStart; }
+    // Where the text passed over last ended.
+    std::size_t ResumedAt() const { return resumedAt_; }
+
+private:
+    static constexpr std::size_t npos = std::string_view::npos;
+    enum class State { LineStart,
+                       BlankRun,
+                       Escape,
+                       TagLine,
+                       Moves,
+                       Comment,
+                       LineComment,
+                       Skip,
+                       SkipLineStart };
+
+    std::string_view Take(std::string_view text, std::size_t last, std::size_t next);
+    void EndLine(char c);
+    void Reset();
+    void MovesBegin();  // movetext met (for a game begun)
+
+    State state_;
+    std::size_t p_;             // scan position
+    std::size_t next_;          // after the last game
+    std::size_t start_ = npos;  // of the game being read
+    std::size_t end_ = 0;       // of its text so far
+    std::size_t commentAt_ = 0;
+    std::size_t movesAt_ = npos;
+    std::size_t resumedAt_ = 0;
+    std::size_t wordAt_ = npos;  // a word being read at the end of the text
+    std::size_t wordScan_ = 0;
+    // No "}" stands in [closeFrom_, closeTo_): a comment left open is never
+    // searched twice.
+    std::size_t closeFrom_ = 0;
+    std::size_t closeTo_ = 0;
+    int depth_ = 0;  // of variations
+    bool inMoves_ = false;
+    bool content_ = false;  // a tag or a word met, not only comments
+    bool crEnded_ = false;  // the last line ended with CR: an LF now is part of it
+};
+
+// The UTF-8 byte-order mark a text may start with.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// The next game of a text from pos (as GameSplitter reads it), pos moved past
+// it. With more set, a game not yet ended at the end of the text gives More,
+// pos and game unchanged.
 Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game);
 
 // FindGame over a whole text, a byte-order mark at its start passed over;
 // empty when no game is left.
 std::string_view NextGameText(std::string_view text, std::size_t& pos);
 
-// The UTF-8 byte-order mark a text may start with.
-inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// The games of a file, read a block at a time. Memory holds one game and a
+// block: a game whose text grows past MaxGameBytes (a comment never closed, a
+// file of something else) is cut there and the rest passed over to the next
+// tag line.
+class GameStream {
+public:
+    explicit GameStream(std::FILE* file) : file_(file) {}
+
+    // The next game's text, valid until the next call; empty when none is left.
+    std::string_view Next();
+    bool Failed() const { return failed_; }
+
+    // The file line (1 for the first) and byte where the last game begins.
+    std::uint64_t GameLine() const { return gameLine_; }
+    std::uint64_t GameByte() const { return gameByte_; }
+
+    // Stretches passed over after a game cut at MaxGameBytes.
+    struct Skipped {
+        std::uint64_t line = 0;  // where the stretch began
+        std::uint64_t bytes = 0;
+    };
+    const std::vector<Skipped>& PassedOver() const { return skipped_; }
+
+    static constexpr std::size_t MaxGameBytes = std::size_t{16} << 20;
+    static constexpr std::size_t BlockBytes = std::size_t{1} << 18;
+
+private:
+    void Fill();
+    void Compact();
+    void LinesTo(std::size_t pos);  // counts lines up to pos
+    void NoteSkip();
+
+    std::FILE* file_;
+    std::string buffer_;
+    GameSplitter splitter_;
+    std::uint64_t bufferByte_ = 0;  // file offset of buffer_[0]
+    std::size_t counted_ = 0;       // lines counted up to here
+    std::uint64_t lines_ = 1;       // line of buffer_[counted_]
+    std::uint64_t gameLine_ = 0;
+    std::uint64_t gameByte_ = 0;
+    bool skipping_ = false;  // a stretch is being passed over
+    std::uint64_t skipLine_ = 0;
+    std::uint64_t skipByte_ = 0;
+    std::vector<Skipped> skipped_;
+    bool atEnd_ = false;
+    bool first_ = true;
+    bool failed_ = false;
+};
+
+// Lines ended in text[0, n): LF, CR LF and a lone CR each end one.
+std::uint64_t LinesIn(std::string_view text);
 
 }  // namespace trvChess::pgn

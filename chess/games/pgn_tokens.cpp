@@ -2,7 +2,6 @@
 #include "chess/games/pgn_tokens.h"
 
 #include <array>
-#include <cstring>
 
 namespace trvChess::pgn {
 
@@ -53,6 +52,16 @@ std::size_t FindFrom(std::string_view text, std::size_t pos, char c) {
     return at == std::string_view::npos ? text.size() : at;
 }
 
+// The end of the line at pos: its LF or CR (a lone CR ends a line too).
+std::size_t LineEndFrom(std::string_view text, std::size_t pos) {
+    const std::size_t at = text.find_first_of("\r\n", pos);
+    return at == std::string_view::npos ? text.size() : at;
+}
+
+bool AtLineStart(std::string_view text, std::size_t pos) {
+    return pos == 0 || text[pos - 1] == '\n' || text[pos - 1] == '\r';
+}
+
 // Past the ")" that closes the variation whose "(" is at pos; nested
 // variations and comments inside are passed over whole.
 std::size_t SkipVariation(std::string_view text, std::size_t pos) {
@@ -62,7 +71,7 @@ std::size_t SkipVariation(std::string_view text, std::size_t pos) {
         if (c == '{') {
             pos = FindFrom(text, pos + 1, '}');
         } else if (c == ';') {
-            pos = FindFrom(text, pos + 1, '\n');
+            pos = LineEndFrom(text, pos + 1);
         } else if (c == '(') {
             ++depth;
         } else if (c == ')') {
@@ -75,15 +84,8 @@ std::size_t SkipVariation(std::string_view text, std::size_t pos) {
 
 bool IsResult(std::string_view s) { return s == "1-0" || s == "0-1" || s == "1/2-1/2"; }
 
-bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
-bool IsPromotionPiece(char c) { return std::strchr("nbrqNBRQ", c) != nullptr && c != '\0'; }
-
 // An en-passant mark: commentary, written after the move or onto it.
 bool IsEnPassantMark(std::string_view s) { return s == "e.p." || s == "ep"; }
-
-void DropMarks(std::string_view& token) {
-    while (!token.empty() && std::strchr("!?+#", token.back()) != nullptr) token.remove_suffix(1);
-}
 
 }  // namespace
 
@@ -98,7 +100,7 @@ Token NextToken(std::string_view text, std::size_t& pos) {
             return {TokenKind::Comment, text.substr(start + 1, end - start - 1)};
         }
         case Semicolon: {
-            const std::size_t end = FindFrom(text, pos + 1, '\n');
+            const std::size_t end = LineEndFrom(text, pos + 1);
             pos = end;
             return {TokenKind::Comment, text.substr(start + 1, end - start - 1)};
         }
@@ -111,8 +113,8 @@ Token NextToken(std::string_view text, std::size_t& pos) {
             return {TokenKind::Other, text.substr(start, 1)};
         case Percent:
             // An escape line when it starts a line; otherwise a symbol.
-            if (start == 0 || text[start - 1] == '\n') {
-                pos = FindFrom(text, pos, '\n');
+            if (AtLineStart(text, start)) {
+                pos = LineEndFrom(text, pos);
                 return {TokenKind::Other, text.substr(start, pos - start)};
             }
             break;
@@ -126,8 +128,10 @@ Token NextToken(std::string_view text, std::size_t& pos) {
         case Digit: {
             std::size_t p = pos;
             while (p < text.size() && ClassOf(text[p]) == Digit) ++p;
-            if (p < text.size() && ClassOf(text[p]) == Dot) {
-                while (p < text.size() && ClassOf(text[p]) == Dot) ++p;
+            // An integer and the periods after it, none or many: the
+            // periods may also stand apart as tokens of their own.
+            while (p < text.size() && ClassOf(text[p]) == Dot) ++p;
+            if (p == text.size() || !InSymbol(text[p]) || ClassOf(text[p - 1]) == Dot) {
                 pos = p;
                 return {TokenKind::MoveNumber, text.substr(start, p - start)};
             }
@@ -143,30 +147,22 @@ Token NextToken(std::string_view text, std::size_t& pos) {
     return {TokenKind::Move, word};
 }
 
-std::string_view CleanMove(std::string_view token, char (&buffer)[16]) {
-    DropMarks(token);
+std::string_view DropAnnotations(std::string_view token) {
+    auto dropMarks = [&token] {
+        while (!token.empty() && (token.back() == '!' || token.back() == '?' || token.back() == '+' || token.back() == '#'))
+            token.remove_suffix(1);
+    };
+    dropMarks();
     // "exd6e.p.", "e5f6ep": the mark follows a square of the third or sixth rank.
     for (const std::string_view mark : {std::string_view("e.p."), std::string_view("ep")}) {
         const std::size_t n = token.size();
         if (n >= mark.size() + 2 && token.substr(n - mark.size()) == mark &&
             (token[n - mark.size() - 1] == '3' || token[n - mark.size() - 1] == '6') &&
-            IsFile(token[n - mark.size() - 2])) {
+            token[n - mark.size() - 2] >= 'a' && token[n - mark.size() - 2] <= 'h') {
             token.remove_suffix(mark.size());
-            DropMarks(token);
+            dropMarks();
             break;
         }
-    }
-    if (token == "0-0") return "O-O";
-    if (token == "0-0-0") return "O-O-O";
-    // A promotion without "=": the last square, then the piece ("e8Q",
-    // "bxa8Q", "b7-a8Q", "e7e8q").
-    const std::size_t n = token.size();
-    if (n >= 3 && n < sizeof buffer && IsPromotionPiece(token[n - 1]) && (token[n - 2] == '1' || token[n - 2] == '8') &&
-        IsFile(token[n - 3])) {
-        std::memcpy(buffer, token.data(), n - 1);
-        buffer[n - 1] = '=';
-        buffer[n] = token[n - 1];
-        return std::string_view(buffer, n + 1);
     }
     return token;
 }

@@ -10,7 +10,7 @@ namespace trvChess::pgn {
 
 enum class TokenKind {
     End,         // no token left
-    MoveNumber,  // "12." or "12..."
+    MoveNumber,  // "12.", "12..." or "12"
     Move,        // a SAN or coordinate move, annotation marks included
     Result,      // "1-0", "0-1", "1/2-1/2" or "*"
     Comment,     // "{...}" or ";..." to the end of the line; Text is the inside
@@ -27,11 +27,9 @@ struct Token {
 // Reads the token at or after pos and moves pos past it.
 Token NextToken(std::string_view text, std::size_t& pos);
 
-// A move token made ready for the engine's move reader: annotation marks
-// ("!", "?"), check and mate marks and an en-passant mark written onto the
-// move ("exd6e.p.", "e5f6ep") dropped; castling written with zeros ("0-0")
-// read as with the letter O; a promotion without "=" ("e7e8q", "bxa8Q",
-// "b7-a8Q") written with it. The result points into buffer or into token.
-std::string_view CleanMove(std::string_view token, char (&buffer)[16]);
+// A move token without what PGN writes onto a move beside the move itself:
+// annotation, check and mate marks ("!", "?", "+", "#") and an en-passant
+// mark ("exd6e.p.", "e5f6ep").
+std::string_view DropAnnotations(std::string_view token);
 
 }  // namespace trvChess::pgn

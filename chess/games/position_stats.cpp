@@ -82,7 +82,7 @@ void PositionCounter::ForgetBoards() {
     texts_ = {};
 }
 
-void PositionCounter::Write(const clsString& target, clsFENResults& positions) {
+bool PositionCounter::Write(const std::string& target, clsFENResults& positions) {
     // The positions in FEN order; equal texts merged into the first.
     std::vector<std::uint32_t> order;
     order.reserve(fens_.size());
@@ -98,8 +98,11 @@ void PositionCounter::Write(const clsString& target, clsFENResults& positions) {
     }
     order.resize(kept);
 
-    torvbase::platform::RemoveFile(torvbase::platform::NativePath(target.GetText()));
-    if (!order.empty()) {
+    // Put in place whole (a link there replaced, never followed), or not at all.
+    bool written = true;
+    if (order.empty()) {
+        torvbase::platform::RemoveFile(target);
+    } else {
         std::string lines;
         lines.reserve(order.size() * 80);
         for (const std::uint32_t i : order) {
@@ -112,14 +115,12 @@ void PositionCounter::Write(const clsString& target, clsFENResults& positions) {
             lines += fens_[i];
             lines += "\r\n";
         }
-        clsString out;
-        out.Assign(static_cast<int>(lines.size()), lines.data());
-        lines = {};
-        out.SaveToFile(target, false);
+        written = torvbase::platform::ReplaceFile(target, lines.data(), lines.size());
     }
     for (const std::uint32_t i : order) positions.Add(torvbase::text::ToCls(fens_[i]), new clsFENResult(counts_[i]));
     fens_ = {};
     counts_ = {};
+    return written;
 }
 
 std::size_t PositionCounter::HashOf(const Words& x) {

@@ -35,9 +35,11 @@ public:
     void ForgetBoards();
 
     // The counted positions, merged and sorted, into the statistics file at
-    // target (removed when there are none) and into positions; the FEN texts
-    // and counters are given up.
-    void Write(const torvbase::clsString& target, clsFENResults& positions);
+    // target, a path as the file system names it (removed when there are
+    // none), and into positions; the FEN texts and counters are given up.
+    // False when the file could not be written whole (it is then left as it
+    // was).
+    bool Write(const std::string& target, clsFENResults& positions);
 
 private:
     struct Words {

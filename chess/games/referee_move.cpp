@@ -1,10 +1,10 @@
 // Reading an engine's move word on the referee's board.
 #include "chess/games/referee_move.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "chess/engines/engine_velmora.h"
+#include "chess/engines/move_words.h"
 
 namespace trvChess {
 
@@ -22,33 +22,17 @@ bool IsPromotionChar(char c) {
     return c != '\0' && std::strchr("QRBNqrbn", c) != nullptr;
 }
 
-// O-O (castles is 2) or O-O-O (3), with letters O or zeros, in any case.
-bool IsCastling(std::string_view word, int castles) {
-    if (word.size() != static_cast<std::size_t>(2 * castles - 1)) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        if (i % 2 == 1 ? c != '-' : c != 'O' && c != 'o' && c != '0') return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
-    // SAN's check and mate marks may follow.
-    while (!word.empty() && (word.back() == '+' || word.back() == '#')) word.remove_suffix(1);
+    // Check marks, castling, capitals and promotions as every reader of
+    // outside moves takes them.
+    char buffer[16];
+    word = NormalizeMoveWord(word, buffer);
     std::string text;
     bool promotes = false;
-    if (IsCastling(word, 2)) {
-        text = "O-O";
-    } else if (IsCastling(word, 3)) {
-        text = "O-O-O";
-    } else if (word.size() >= 4 && word[0] >= 'A' && word[0] <= 'H' && IsRankChar(word[1]) && word[2] >= 'A' &&
-               word[2] <= 'H' && IsRankChar(word[3]) && word.size() <= 6) {
-        // Coordinates in capitals ("E2E4"), which SAN never writes.
-        std::string lower(word);
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return RefereeMove(board, lower);
+    if (word == "O-O" || word == "O-O-O") {
+        text = word;
     } else {
         // [piece] [file] [rank] [x] file rank [[=] promotion]: SAN, and
         // coordinates as SAN with both origin parts given.

@@ -3,7 +3,6 @@
 // bytes, or close the file, reports failure.
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -82,17 +81,6 @@ std::string FolderPart(const clsString& path) {
     return slash == std::string::npos ? std::string() : p.substr(0, slash == 0 ? 1 : slash);
 }
 
-// A new name beside path for the file being written.
-clsString TemporaryName(const clsString& path) {
-    static std::random_device random;
-    const std::string folder = FolderPart(path);
-    clsString name((folder.empty() ? std::string() : folder + "/").c_str());
-    clsString tag;
-    tag.AssignHex8(random());
-    name += ".~" + tag + ".tmp";
-    return name;
-}
-
 }  // namespace
 
 bool clsArchivio::SaveAs(const clsString& path) {
@@ -107,14 +95,14 @@ bool clsArchivio::SaveAs(const clsString& path) {
     m_file.Close();
     // Only a regular file (or a link, which is replaced, never followed)
     // stands where the archive goes: never a device, a folder or a pipe.
-    if (NameTaken(m_filePath) && !IsRegularFile(m_filePath) && !IsLink(m_filePath)) return false;
+    if (!torvbase::platform::MayReplaceAt(torvbase::platform::NativePath(m_filePath.GetText()))) return false;
 
     // The archive is written whole under a new name of its own (created, so
     // no link is followed), then put in place.
     clsString temporary;
     bool opened = false;
     for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
-        temporary = TemporaryName(m_filePath);
+        temporary = torvbase::platform::NameBeside(torvbase::platform::NativePath(m_filePath.GetText())).c_str();
         opened = m_file.Open(temporary, "wbx");
     }
     if (!opened) return false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -193,41 +194,50 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
+bool MayReplaceAt(const std::string& path) {
     if (path.empty()) return false;
-    // A link is followed, so the file it names is replaced and the link stays.
-    std::string target = path;
     struct stat st {};
-    const bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;
-    struct stat link {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    // A name of our own beside the target: two processes saving at once
-    // never write into the same temporary file.
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
+std::string NameBeside(const std::string& path) {
+    // The process, a counter and a random word: programs saving beside one
+    // another at once never pick the same name.
     static std::atomic<unsigned> counter{0};
+    static const unsigned seed = static_cast<unsigned>(std::random_device{}());
+    const std::string folder = FolderOf(path);
+    char tag[64];
+    std::snprintf(tag, sizeof tag, ".~%x-%ld-%u.tmp", seed, static_cast<long>(getpid()), counter.fetch_add(1));
+    return (folder.empty() ? std::string() : folder == "/" ? folder
+                                                           : folder + "/") +
+           tag;
+}
+
+bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
+    if (!MayReplaceAt(path)) return false;
+    struct stat st {};
+    const bool regular = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp = NameBeside(path);
+        // Created here, never opened through a link.
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    if (exists) fchmod(fd, st.st_mode & 07777);
+    if (regular) fchmod(fd, st.st_mode & 07777);
     bool ok = WriteAll(fd, static_cast<const std::uint8_t*>(data), size) && fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+    // rename replaces a link itself, not the file it names.
+    if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         unlink(temp.c_str());
         return false;
     }
     // The new name is in the folder as well before we say it is saved.
-    const std::string folder = FolderOf(target);
+    const std::string folder = FolderOf(path);
     const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
@@ -285,6 +295,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 bool PathTaken(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(NativePath(path.c_str()), ec));
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return fs::is_directory(path, ec);
 }
 
 bool IsRegularFile(const std::string& path) {

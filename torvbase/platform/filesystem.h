@@ -66,10 +66,18 @@ bool ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& out);
 // regular gives more than maxOtherBytes.
 FileRead ReadFileNow(const std::string& path, std::vector<std::uint8_t>& out, std::uint64_t maxOtherBytes);
 
+// Whether a new file may be put in place at path: nothing stands there, or a
+// regular file or a symbolic link does (a link is replaced, never followed).
+bool MayReplaceAt(const std::string& path);
+
+// A name in the folder of path for a new file, not taken when made.
+std::string NameBeside(const std::string& path);
+
 // Writes data to a new file beside path and renames it over path once the
-// whole write succeeded, so the old file stays whole until then. False, with
-// the old file untouched, on any failure and when path names something other
-// than a regular file.
+// whole write succeeded, so the old file stays whole until then; a link at
+// path is replaced by the file, what it names is left alone. False, with the
+// old file untouched, on any failure (a full disk included) and when
+// MayReplaceAt refuses the path.
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size);
 
 // An exclusive lock on a folder, shared by every program that takes it,
@@ -92,6 +100,9 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Whether anything stands at the path, a dangling link included.
 bool PathTaken(const std::string& path);
+
+// Whether the path names a folder (a link followed).
+bool IsFolder(const std::string& path);
 
 // Whether the path names a regular file (a link followed).
 bool IsRegularFile(const std::string& path);

@@ -3,6 +3,7 @@
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsstring.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/tests/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -429,4 +430,39 @@ TEST_F(FileTest, ReplaceFileKeepsTheOldFileUntilTheNewOneIsWhole) {
     EXPECT_FALSE(platform::ReplaceFile((dir / "sub").string(), "x", 1));
     EXPECT_TRUE(fs::is_directory(dir / "sub"));
     EXPECT_FALSE(platform::ReplaceFile((dir / "missing" / "x").string(), "x", 1));
+}
+
+// A link where the file goes is replaced by the file; what it named, a file
+// elsewhere or nothing, is left as it was.
+TEST_F(FileTest, ReplaceFilePutsTheFileInPlaceOfALink) {
+    fs::create_directories(dir / "elsewhere");
+    WriteBytes("elsewhere/x", {'o', 'l', 'd'});
+    fs::create_symlink(dir / "elsewhere" / "x", dir / "book.vbk");
+    fs::create_symlink(dir / "elsewhere" / "none", dir / "dangling.vbk");
+    for (const char* name : {"book.vbk", "dangling.vbk"}) {
+        const std::string target = (dir / name).string();
+        ASSERT_TRUE(platform::MayReplaceAt(target)) << name;
+        ASSERT_TRUE(platform::ReplaceFile(target, "new!", 4)) << name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target))) << name;
+        EXPECT_EQ(ReadBytes(name), (Bytes{'n', 'e', 'w', '!'})) << name;
+    }
+    EXPECT_EQ(ReadBytes("elsewhere/x"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "elsewhere" / "none")));
+    EXPECT_FALSE(platform::MayReplaceAt((dir / "elsewhere").string()));
+}
+
+// A disk that fills during the write: false, the old file whole, no
+// temporary file left.
+TEST_F(FileTest, ReplaceFileOnAFullDiskSaysSoAndKeepsTheOldFile) {
+    WriteBytes("book.vbk", {'o', 'l', 'd'});
+    const std::vector<char> big(1 << 16, 'x');
+    {
+        torvbase::testing::FileSizeLimit full(1024);
+        ASSERT_TRUE(full.Set());
+        EXPECT_FALSE(platform::ReplaceFile((dir / "book.vbk").string(), big.data(), big.size()));
+    }
+    EXPECT_EQ(ReadBytes("book.vbk"), (Bytes{'o', 'l', 'd'}));
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1);
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/temp_folder.h"
+#include "torvbase/tests/file_size_limit.h"
 
 using apptest::EngineProcess;
 using apptest::TempFolder;
@@ -120,6 +123,95 @@ TEST(BuildBooks, GamesReadInPartAreNamed) {
     EngineProcess p({}, folder.Path());
     ASSERT_TRUE(p.Started());
     ASSERT_TRUE(p.Send("\\buildbooks " + folder.Path() + " 0"));
-    EXPECT_TRUE(p.WaitForLine("info string game 1 read up to move 2. Qxf7: no legal move fits it (byte 28 of the game)"));
+    EXPECT_TRUE(p.WaitForLine("info string game 1 read up to move 2. Qxf7: no legal move fits it (line 3, byte 28 of the game)"));
     EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
+}
+
+namespace {
+
+// Whether a line was written among all the program's lines so far.
+bool Said(EngineProcess& p, const std::string& line) {
+    EXPECT_TRUE(p.Send("isready"));
+    EXPECT_TRUE(p.WaitForLine("readyok"));
+    for (const std::string& l : p.AllLines())
+        if (l == line) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(BuildBooks, MistypedFolderIsSaidNotReadAsEmpty) {
+    TempFolder folder;
+    folder.Write("a.pgn", TwoGames);
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    const std::string missing = folder.File("no such folder");
+    ASSERT_TRUE(p.Send("\\buildbooks \"" + missing + "\" 10"));
+    EXPECT_TRUE(p.WaitForLine("info string can't read folder " + missing + ": it does not exist"));
+    ASSERT_TRUE(p.Send("\\buildbooks " + folder.File("a.pgn") + " 10"));
+    EXPECT_TRUE(p.WaitForLine("info string can't read folder " + folder.File("a.pgn") + ": it is not a folder"));
+    EXPECT_FALSE(Said(p, "info string 0 games parsed!"));
+    EXPECT_FALSE(folder.Exists("a.vbk"));
+}
+
+// Links where the files go are replaced, never written through: what they
+// name outside the folder stays as it was.
+TEST(BuildBooks, LinksInTheFolderAreReplacedNotFollowed) {
+    TempFolder folder, elsewhere;
+    folder.Write("a.pgn", TwoGames);
+    elsewhere.Write("book", "keep");
+    elsewhere.Write("statistics", "keep");
+    std::filesystem::create_symlink(elsewhere.File("book"), folder.File("a.vbk"));
+    std::filesystem::create_symlink(elsewhere.File("statistics"), folder.File("a.txt"));
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\buildbooks " + folder.Path() + " 0 1"));
+    EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
+    EXPECT_EQ(elsewhere.Read("book"), "keep");
+    EXPECT_EQ(elsewhere.Read("statistics"), "keep");
+    for (const char* name : {"a.vbk", "a.txt"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.File(name)))) << name;
+    EXPECT_EQ(folder.Read("a.txt").substr(0, 2), "1\t");
+}
+
+// A name read from the folder is a name: a backslash in it separates
+// nothing, so nothing is read or written outside the folder.
+TEST(BuildBooks, BackslashInAFileNameIsPartOfTheName) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.File("games"));
+    folder.Write("games/..\\x.pgn", TwoGames);
+    folder.Write("x.pgn", "[Result \"1-0\"]\n\n1. h4 1-0\n");
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    const std::string games = folder.File("games");
+    ASSERT_TRUE(p.Send("\\buildbooks " + games + " 0 1"));
+    EXPECT_TRUE(p.WaitForLine("info string reading file 1 of 1 : ..\\x.pgn"));
+    EXPECT_TRUE(p.WaitForLine("info string saving book '" + games + "/..\\x.vbk' with 4 positions"));
+    EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
+    EXPECT_TRUE(folder.Exists("games/..\\x.vbk"));
+    EXPECT_TRUE(folder.Exists("games/..\\x.txt"));
+    EXPECT_FALSE(folder.Exists("x.vbk"));
+    EXPECT_FALSE(folder.Exists("x.txt"));
+}
+
+// A full disk: every file that could not be written is named.
+TEST(BuildBooks, FullDiskIsSaidForTheBookAndTheStatistics) {
+    TempFolder folder;
+    folder.Write("a.pgn", TwoGames);
+    folder.Write("a.vbk", "old book");
+    std::unique_ptr<EngineProcess> p;
+    {
+        // The program started now can grow no file past 60 bytes.
+        torvbase::testing::FileSizeLimit full(60);
+        ASSERT_TRUE(full.Set());
+        p = std::make_unique<EngineProcess>(std::vector<std::string>{}, folder.Path());
+    }
+    ASSERT_TRUE(p->Started());
+    ASSERT_TRUE(p->Send("\\buildbooks " + folder.Path() + " 0 1"));
+    EXPECT_TRUE(p->WaitForLine("info string can't save " + folder.File("a.txt")));
+    EXPECT_TRUE(p->WaitForLine("info string saving book '" + folder.File("a.vbk") + "' with 4 positions"));
+    EXPECT_TRUE(p->WaitForLine("info string can't save " + folder.File("a.vbk")));
+    EXPECT_TRUE(p->WaitForLine("info string 2 games parsed!"));
+    EXPECT_EQ(folder.Read("a.vbk"), "old book");
+    EXPECT_FALSE(folder.Exists("a.txt"));
 }

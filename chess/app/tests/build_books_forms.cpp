@@ -1,7 +1,10 @@
 // \buildbooks through the built program over the output forms of another PGN
 // writer: games of random legal moves (promotions and en-passant captures
 // among them), rewritten by pgn-extract in SAN, in its long algebraic and
-// UCI forms and without tags, give the same statistics file and book.
+// UCI forms and without tags, and in the forms it reads but does not write
+// (castling with zeros or small letters, move numbers without periods or
+// with the periods apart, lone CR line ends), give the same statistics file
+// and book.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -88,6 +91,27 @@ int CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The move numbers of a movetext rewritten: "12. " as "12" and then dots.
+std::string Numbers(const std::string& text, const std::string& dots) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        const bool numberEnds = text[i] >= '0' && text[i] <= '9' && i + 2 < text.size() && text[i + 1] == '.' &&
+                                text[i + 2] == ' ';
+        if (numberEnds) {
+            out += dots;
+            i += 1;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(BuildBooksForms, PgnExtractFormsGiveTheSameStatistics) {
@@ -103,7 +127,7 @@ TEST(BuildBooksForms, PgnExtractFormsGiveTheSameStatistics) {
     ASSERT_NE(san.find("=Q"), std::string::npos);
     ASSERT_NE(san.find("O-O"), std::string::npos);
 
-    const std::vector<std::pair<std::string, std::string>> forms = {
+    std::vector<std::pair<std::string, std::string>> forms = {
         {"lalg", "-Wlalg"},
         {"xlalg", "-Wxlalg"},
         {"elalg", "-Welalg"},
@@ -116,6 +140,30 @@ TEST(BuildBooksForms, PgnExtractFormsGiveTheSameStatistics) {
                           folder.File("san/g.pgn") + "' 2>>'" + folder.File("log.txt") + "'"))
             << name;
     }
+    // Forms the standard allows that pgn-extract reads but does not write:
+    // castling with zeros or small letters, move numbers without periods or
+    // with the periods apart, lines ended by a lone CR.
+    const std::vector<std::pair<std::string, std::string>> written = {
+        {"castling", ReplaceAll(ReplaceAll(san, "O-O-O", "0-0-0"), "O-O", "o-o")},
+        {"numbers", Numbers(san, "")},
+        {"periods", Numbers(san, " . ")},
+        {"cr", ReplaceAll(san, "\n", "\r")},
+    };
+    for (const auto& [name, text] : written) {
+        std::filesystem::create_directory(folder.File(name));
+        folder.Write(name + "/g.pgn", text);
+        ASSERT_TRUE(Shell(std::string(PgnExtract) + " -s -o '" + folder.File(name + ".peer") + "' '" +
+                          folder.File(name + "/g.pgn") + "' 2>>'" + folder.File("log.txt") + "'"))
+            << name;
+        EXPECT_EQ(folder.Read(name + ".peer"), san) << name << ": pgn-extract reads the form as its own";
+        forms.emplace_back(name, "");
+    }
+    if (san.find("O-O-O") != std::string::npos) {
+        ASSERT_NE(folder.Read("castling/g.pgn").find("0-0-0"), std::string::npos);
+    }
+    ASSERT_NE(folder.Read("castling/g.pgn").find("o-o"), std::string::npos);
+    ASSERT_NE(folder.Read("periods/g.pgn").find("2 . "), std::string::npos);
+
     ASSERT_EQ(folder.Read("notags/g.pgn").find('['), std::string::npos);
     ASSERT_TRUE(folder.Read("elalg/g.pgn").find("ep ") != std::string::npos);  // an en-passant capture
     ASSERT_TRUE(folder.Read("xlalg/g.pgn").find("Q ") != std::string::npos);   // a promotion without "="

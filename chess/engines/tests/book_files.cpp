@@ -12,6 +12,7 @@
 
 #include "chess/engines/bookfile.h"
 #include "chess/engines/engine_velmora.h"
+#include "torvbase/tests/file_size_limit.h"
 
 using namespace trvChess;
 
@@ -254,9 +255,13 @@ TEST_F(BookFiles, SaveReplacesTheOldBookOnlyWhenComplete) {
                   std::filesystem::perms::group_read);
     // No temporary file is left beside it.
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    const std::string stem = std::filesystem::path(target).filename().string();
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        EXPECT_EQ(e.path().filename().string().rfind(stem + ".tmp", 0), std::string::npos) << e.path();
+    // (Temporary names hold the process number.)
+    const std::string ours = "-" + std::to_string(::getpid()) + "-";
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.find(ours) != std::string::npos && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+            << e.path();
+    }
 
     const std::string fifo = Path("pipe.vbk");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -269,14 +274,35 @@ TEST_F(BookFiles, SaveReplacesTheOldBookOnlyWhenComplete) {
     EXPECT_TRUE(std::filesystem::is_fifo(fifo));
     std::filesystem::remove_all(dir);
 
-    // A link is followed: the file it names gets the book, the link stays.
+    // A link is never followed: the book takes its place, the file it named
+    // stays as it was.
     const std::string link = Path("link.vbk");
     std::filesystem::create_symlink(target, link);
     ASSERT_TRUE(small.SaveToFile(link.c_str(), 0));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    clsBook viaTarget;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    clsBook viaLink, viaTarget;
+    EXPECT_TRUE(viaLink.LoadFromFile(link.c_str(), 0));
+    EXPECT_EQ(viaLink.GetCount(), 0);
     EXPECT_TRUE(viaTarget.LoadFromFile(target.c_str(), 0));
-    EXPECT_EQ(viaTarget.GetCount(), 0);
+    EXPECT_EQ(viaTarget.GetCount(), book.GetCount());
+}
+
+// A disk that fills while the book is written: the save says so and the
+// book there before stays whole.
+TEST_F(BookFiles, SaveOnAFullDiskFailsAndKeepsTheOldBook) {
+    clsBook book;
+    FillBook(book);
+    const std::string target = Path("full.vbk");
+    clsBook small;
+    ASSERT_TRUE(small.SaveToFile(target.c_str(), 0));
+    {
+        torvbase::testing::FileSizeLimit full(60);
+        ASSERT_TRUE(full.Set());
+        EXPECT_FALSE(book.SaveToFile(target.c_str(), 0));
+    }
+    clsBook loaded;
+    EXPECT_TRUE(loaded.LoadFromFile(target.c_str(), 0));
+    EXPECT_EQ(loaded.GetCount(), 0);
 }
 
 // A book file too large to be held in memory is refused before anything is

@@ -145,6 +145,16 @@ TEST(GameParse, MovetextForms) {
         {"comment across lines", "1. e4 {a\nlong one} e5", true, "e2e4 e7e5 ", 1, "1:a\nlong one\n"},
         {"castling with O and zeros", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. d3 0-0", true,
          "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1 g8f6 d2d3 e8g8 ", 1, ""},
+        {"castling in small letters and mixed", "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. o-o Nf6 5. d3 O-o", true,
+         "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1 g8f6 d2d3 e8g8 ", 1, ""},
+        {"long castling with zeros and letters", "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. 0-0-0 o-o-o+", true,
+         "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8 ", 1, ""},
+        {"numbers without periods", "1 e4 e5 2 Nf3 Nc6", true, "e2e4 e7e5 g1f3 b8c6 ", 1, ""},
+        {"periods standing apart", "1 . e4 e5 2 . Nf3 2 ... Nc6", true, "e2e4 e7e5 g1f3 b8c6 ", 1, ""},
+        {"black's number before its move", "1. e4 2 ... e5", true, "e2e4 e7e5 ", 1, ""},
+        {"lone CR ends a line comment", "1. e4 ; note\re5", true, "e2e4 e7e5 ", 1, "1:note\n"},
+        {"comment never closed stops", "1. e4 { never closed e5 2. Nf3", false, "e2e4 ", 1,
+         "1:never closed e5 2. Nf3\n"},
         {"coordinate moves", "e2e4 e7e5 g1f3 b8c6 e1e2", true, "e2e4 e7e5 g1f3 b8c6 e1e2 ", 0, ""},
         {"escape line", "% not a move\n1. e4", true, "e2e4 ", 1, ""},
         {"illegal move stops", "1. e4 e5 2. Ke3 Nc6", false, "e2e4 e7e5 ", 1, ""},
@@ -166,6 +176,39 @@ TEST(GameParse, MovetextForms) {
     }
 }
 
+// Where a game stops: the number of the move due in the position, whoever
+// wrote which numbers.
+TEST(GameParse, StopNamesTheMoveDue) {
+    struct Case {
+        const char* text;
+        clsGame::StopReason reason;
+        int number;
+        bool white;
+        const char* move;
+    };
+    const Case cases[] = {
+        {"1. e4 e5 2 Nf3 Nc6 3 Bb5 a6 4 Bxe8", clsGame::StopReason::NoSuchMove, 4, true, "Bxe8"},
+        {"1 e4 e5 2 Nf3 Kd6", clsGame::StopReason::NoSuchMove, 2, false, "Kd6"},
+        {"1. e4 2 ... e5 3. Nf3 Ke6", clsGame::StopReason::NoSuchMove, 2, false, "Ke6"},
+        {"1. e4 e5 1. Nf3 1. Nc6 1. Ke3", clsGame::StopReason::NoSuchMove, 3, true, "Ke3"},
+        {"[FEN \"4k3/8/8/8/8/8/8/4K2R b K - 0 30\"]\n30... Kd8 31. Kxd8", clsGame::StopReason::NoSuchMove, 31,
+         true, "Kxd8"},
+        {"1. f3 e5 2. g4 Qh4# 3. a3", clsGame::StopReason::GameOver, 3, true, "a3"},
+        {"1. e4 e5 {a note\nnever closed", clsGame::StopReason::OpenComment, 2, true, "{a note never closed"},
+    };
+    for (const Case& c : cases) {
+        auto e = NewEngine();
+        clsGame g;
+        EXPECT_FALSE(g.Parse(clsString(c.text), e.get(), nullptr, 0)) << c.text;
+        EXPECT_EQ(g.Stopped.reason, c.reason) << c.text;
+        EXPECT_EQ(g.Stopped.moveNumber, c.number) << c.text;
+        EXPECT_EQ(g.Stopped.whiteMoves, c.white) << c.text;
+        EXPECT_EQ(g.Stopped.move, c.move) << c.text;
+        const std::string text = c.text;
+        EXPECT_EQ(g.Stopped.offset, text.rfind(c.move[0] == '{' ? "{" : c.move)) << c.text;
+    }
+}
+
 TEST(GameParse, TagsAndSetUpPositions) {
     struct Case {
         const char* name;
@@ -181,6 +224,7 @@ TEST(GameParse, TagsAndSetUpPositions) {
         {"escaped quotes", "[White \"A \\\"B\\\" \\\\C\"]\r\n[Black \"no value]\r\n[Site]\r\n\r\n1. e4",
          "e2e4 ", "White=A \"B\" \\C\nBlack=no value]\nSite=\n", 1},
         {"repeated tag", "[Round \"1\"]\n[Round \"2\"]\n1. e4", "e2e4 ", "Round=1\nRound=2\n", 1},
+        {"lone CR line ends", "[Event \"A\"]\r[Result \"1-0\"]\r\r1. e4", "e2e4 ", "Event=A\nResult=1-0\nReason=\n", 6},
         {"fen with set-up", "[SetUp \"1\"]\n[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. a8=Q+ Kd7 2. Qb7+",
          "a7a8q e8d7 a8b7 ", "SetUp=1\nFEN=4k3/P7/8/8/8/8/8/4K3 w - - 0 1\n", 1},
         {"fen alone, black to move, coordinates", "[FEN \"4k3/8/8/8/8/8/p7/4K3 b - - 0 1\"]\n\n1... a2a1q 2. Kd2",

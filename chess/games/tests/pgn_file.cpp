@@ -1,6 +1,9 @@
 // The PGN file reader: splitting a file into games, the book it builds and
 // the position statistics file.
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "chess/games/pgn_file.h"
@@ -303,18 +306,40 @@ TEST_F(PgnFile, LongFileReadInBlocksGivesTheBookOfItsGames) {
     }
 }
 
-TEST_F(PgnFile, FileLargerThanTheMemoryLeftIsRefusedUnread) {
-    // A sparse file: its size costs no disk.
+// A file far larger than the memory the reader may use (a sparse file here,
+// the reader in a child process held to a small address space): it is read
+// to its end, its games all counted; memory holds the positions, not the file.
+TEST_F(PgnFile, FileFarLargerThanMemoryIsReadToItsEnd) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+#endif
+    constexpr std::uint64_t Memory = std::uint64_t{384} << 20;
     const std::filesystem::path path = dir / "huge.pgn";
-    WriteText(path, "[Result \"1-0\"]\n\n1. e4 1-0\n");
-    std::error_code ec;
-    std::filesystem::resize_file(path, std::uintmax_t{1} << 42, ec);
-    if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
-    auto e = NewEngine();
-    clsPGNFile reader;
-    EXPECT_EQ(reader.ParseFile(path.string().c_str(), e.get(), 0, true), 0);
-    EXPECT_TRUE(reader.ReadFailed);
-    EXPECT_TRUE(reader.TooLarge);
-    EXPECT_EQ(reader.FileBytes, std::uint64_t{1} << 42);
-    EXPECT_EQ(reader.Book.GetCount(), 0);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Result \"1-0\"]\n\n1. e4 e5 1-0\n";
+        out.seekp(static_cast<std::streamoff>(Memory * 4));
+        out << "\n[Result \"0-1\"]\n\n1. d4 d5 0-1\n";
+    }
+    if (std::filesystem::file_size(path) <= Memory * 4) GTEST_SKIP() << "no sparse file here";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit limit = {Memory, Memory};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+        auto e = NewEngine();
+        clsPGNFile reader;
+        const int games = reader.ParseFile(path.string().c_str(), e.get(), 0, true);
+        _exit(reader.ReadFailed || reader.OutOfMemory ? 11 : games == 2 && reader.Book.GetCount() == 4 ? 0
+                                                                                                       : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(ReadText(dir / "huge.txt").empty());
 }

@@ -1,0 +1,129 @@
+// Splitting PGN text into games as it is read: line ends of every kind, and
+// files whose text holds no end where a game should end.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chess/games/pgn_split.h"
+#include "chess/games/tests/games_test_util.h"
+
+using namespace trvChess;
+using namespace gamestest;
+
+namespace {
+
+// The games of a text handed over in pieces of step bytes (0: whole).
+std::vector<std::string> Split(std::string_view text, std::size_t step = 0) {
+    std::vector<std::string> out;
+    pgn::GameSplitter splitter;
+    std::size_t have = step ? std::min(step, text.size()) : text.size();
+    for (;;) {
+        std::string_view game;
+        const pgn::Split split = splitter.Next(text.substr(0, have), have < text.size(), game);
+        if (split == pgn::Split::Game)
+            out.emplace_back(game);
+        else if (split == pgn::Split::None)
+            break;
+        else
+            have = std::min(text.size(), have + step);
+    }
+    return out;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct StreamGame {
+    std::string text;
+    std::uint64_t line;
+};
+
+std::vector<StreamGame> StreamGames(const std::filesystem::path& path, pgn::GameStream** keep = nullptr) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "rb"));
+    static std::unique_ptr<pgn::GameStream> stream;
+    stream = std::make_unique<pgn::GameStream>(file.get());
+    std::vector<StreamGame> out;
+    for (std::string_view g = stream->Next(); !g.empty(); g = stream->Next())
+        out.push_back({std::string(g.substr(0, 200)), stream->GameLine()});
+    EXPECT_FALSE(stream->Failed());
+    if (keep) *keep = stream.get();
+    return out;
+}
+
+class PgnStream : public FolderTest {};
+
+}  // namespace
+
+TEST(PgnLineEnds, EveryKindOfLineEndSplitsAlike) {
+    const std::vector<std::string> expected = {"[A \"1\"]\n[B \"2\"]\n\n1. e4 e5 1-0", "[A \"3\"]\n\n1. d4 *"};
+    const std::string lf = "[A \"1\"]\n[B \"2\"]\n\n1. e4 e5 1-0\n\n[A \"3\"]\n\n1. d4 *\n";
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
+        std::vector<std::string> want;
+        for (const std::string& g : expected) {
+            std::string w;
+            for (const char c : g) w += c == '\n' ? std::string(end) : std::string(1, c);
+            want.push_back(w);
+        }
+        for (const std::size_t step : {0, 1, 2, 5})
+            EXPECT_EQ(Split(text, step), want) << "line end " << int(end[0]) << int(end[1]) << " step " << step;
+    }
+    // CR LF stays one line end: two tag lines and no empty line between them.
+    EXPECT_EQ(Split("[A \"1\"]\r\n[B \"2\"]\r\n1. e4 *").size(), 1u);
+    // A tag line after a lone CR that ends movetext starts the next game.
+    EXPECT_EQ(Split("1. e4 e5\r[A \"2\"]\r1. d4").size(), 2u);
+}
+
+TEST(PgnLineEnds, LinesCounted) {
+    EXPECT_EQ(pgn::LinesIn(""), 0u);
+    EXPECT_EQ(pgn::LinesIn("a\nb\r\nc\rd"), 3u);
+    EXPECT_EQ(pgn::LinesIn("\r\r\n\n\r"), 4u);
+}
+
+// A comment never closed: the game it is in ends before the first tag line
+// after it once it has grown past the longest game, so the games after it
+// are read; the game's first line is known.
+TEST_F(PgnStream, CommentNeverClosedEndsBeforeTheNextTagLineOfALongFile) {
+    const std::string one = "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n";
+    std::string text = one + "[Event \"stray\"]\n\n1. e4 { a stray brace\n1. d4 *\n\n";
+    int games = 2;
+    while (text.size() <= pgn::GameStream::MaxGameBytes + (1 << 20)) {
+        text += one;
+        ++games;
+    }
+    WriteText(dir / "stray.pgn", text);
+    const std::vector<StreamGame> read = StreamGames(dir / "stray.pgn");
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(games));
+    EXPECT_EQ(read[1].text, "[Event \"stray\"]\n\n1. e4 { a stray brace\n1. d4 *");
+    EXPECT_EQ(read[1].line, 6u);
+    EXPECT_EQ(read[2].text, one.substr(0, one.size() - 2));
+    EXPECT_EQ(read[2].line, 11u);
+    EXPECT_EQ(read.back().line, 11u + 5u * (games - 3));
+}
+
+// Text that never ends a game and holds no tag line (a hole of zero bytes
+// here): the game is cut, the stretch passed over to the next tag line, and
+// memory holds no more than the longest game.
+TEST_F(PgnStream, StretchWithoutAnEndIsPassedOver) {
+    const std::filesystem::path path = dir / "hole.pgn";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Event \"a\"]\n\n1. e4 ";
+        out.seekp(std::streamoff{48} << 20);
+        out << "\n[Event \"b\"]\n\n1. d4 *\n";
+    }
+    pgn::GameStream* stream = nullptr;
+    const std::vector<StreamGame> read = StreamGames(path, &stream);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].text, "[Event \"a\"]\n\n1. e4");
+    EXPECT_EQ(read[0].line, 1u);
+    EXPECT_EQ(read[1].text, "[Event \"b\"]\n\n1. d4 *");
+    EXPECT_EQ(read[1].line, 4u);
+    ASSERT_EQ(stream->PassedOver().size(), 1u);
+    EXPECT_EQ(stream->PassedOver()[0].line, 3u);
+    EXPECT_GT(stream->PassedOver()[0].bytes, std::uint64_t{20} << 20);
+    EXPECT_LT(stream->PassedOver()[0].bytes, std::uint64_t{48} << 20);
+}
