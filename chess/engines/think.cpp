@@ -54,7 +54,7 @@ bool clsEngineVelmora::Run() {
 
     if (SearchOption || !ChooseBookMove()) {
         const int legal = search_.PrepareRoot();
-        if (legal == 0) return IsAttacked(Board.Kings & Board.Own);
+        if (legal == 0) return OwnKingAttacked();
         // A search stopped before its first root move is done still answers a
         // legal move: the first of the list, with no score yet.
         clsMove first = *CurrentNode->MoveList;
