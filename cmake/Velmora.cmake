@@ -23,6 +23,34 @@ function(velmora_layer folder target_var below_var)
   set(${target_var} "" PARENT_SCOPE)
 endfunction()
 
+# velmora_view_link(<view> <folder> <hidden folders>): links the folder into
+# the view whole, or, when it holds a hidden folder, as a folder of links to
+# its entries with the hidden ones left out.
+function(velmora_view_link view folder hidden)
+  set(inner "")
+  foreach(h ${hidden})
+    string(FIND "${h}" "${folder}/" at)
+    if(at EQUAL 0)
+      list(APPEND inner ${h})
+    endif()
+  endforeach()
+  if(NOT inner)
+    get_filename_component(parent ${view}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
+    return()
+  endif()
+  file(MAKE_DIRECTORY ${view}/${folder})
+  # A file added to the folder later reconfigures the build, so the view shows it.
+  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+       ${PROJECT_SOURCE_DIR}/${folder}/*)
+  foreach(entry ${entries})
+    if(NOT ${folder}/${entry} IN_LIST inner)
+      velmora_view_link(${view} ${folder}/${entry} "${inner}")
+    endif()
+  endforeach()
+endfunction()
+
 # velmora_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>...])
 # Builds the library of the current folder from every .cpp below it (tests/ and
 # what EXCLUDE matches excepted) and, when tests are on, one GoogleTest
@@ -58,12 +86,22 @@ function(velmora_library name)
     endif()
   endforeach()
 
+  # Layer folders the view must not show, though a folder of it holds them
+  # (torvbase/xml inside torvbase).
+  set(hidden "")
+  foreach(line ${VELMORA_LAYERS})
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(GET fields 0 f)
+    if(NOT f IN_LIST view_folders)
+      list(APPEND hidden ${f})
+    endif()
+  endforeach()
+
   # The view; its name follows its folders, so a changed list never sees stale links.
-  string(MD5 view_key "${view_folders}")
+  string(MD5 view_key "${view_folders}|${hidden}")
   set(view ${PROJECT_BINARY_DIR}/layers/${name}-${view_key})
   foreach(f ${view_folders})
-    # A folder inside another folder of the view (torvbase/xml in torvbase)
-    # is already seen through that folder's link.
+    # A folder inside another folder of the view is already seen through that folder.
     set(inside FALSE)
     foreach(other ${view_folders})
       string(FIND "${f}" "${other}/" at)
@@ -71,12 +109,9 @@ function(velmora_library name)
         set(inside TRUE)
       endif()
     endforeach()
-    if(inside)
-      continue()
+    if(NOT inside)
+      velmora_view_link(${view} ${f} "${hidden}")
     endif()
-    get_filename_component(parent ${view}/${f} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${f} ${view}/${f} SYMBOLIC)
   endforeach()
 
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -130,5 +165,23 @@ function(velmora_tests prefix)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 PROCESSORS ${processors})
+  endforeach()
+endfunction()
+
+# velmora_layer_tests(): one test a row of cmake/layers.txt, compiling probe
+# includes with the include folders of the row's library (its view and the
+# views of what it links): the folders below it build, the others are not found.
+function(velmora_layer_tests)
+  foreach(line ${VELMORA_LAYERS})
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(GET fields 0 folder)
+    list(GET fields 1 target)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    add_test(NAME LayerView.${folder}
+             COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                     -DFOLDER=${folder} "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>"
+                     -DWORK=${PROJECT_BINARY_DIR}/layer-probes/${target} -P ${PROJECT_SOURCE_DIR}/cmake/layer_probe.cmake)
   endforeach()
 endfunction()

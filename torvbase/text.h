@@ -3,10 +3,12 @@
 // leading-integer reader. Nothing here depends on the locale.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "torvbase/clsstring.h"
 #include "torvbase/clsstring_ascii.h"
@@ -59,6 +61,18 @@ inline std::string ToLower(std::string_view text) {
     for (char& c : out)
         c = ascii::ToLower(c);
     return out;
+}
+
+// The decimal text of an integer of any width and sign ("-12", "18446744073709551615").
+template <std::integral T>
+clsString Decimal(T value) {
+    if constexpr (std::is_signed_v<T>) {
+        return clsString(static_cast<std::int64_t>(value));
+    } else {
+        clsString out;
+        out.FromUInt64(static_cast<std::uint64_t>(value));
+        return out;
+    }
 }
 
 // Space and tab: the blanks of command lines and fields.

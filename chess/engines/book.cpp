@@ -259,18 +259,14 @@ int clsEngineVelmora::CollectBookEntries(torvbase::clsPCollection<clsBookEntryEx
         SetupRoot();
         GenerateMoves(-1);
     }
-    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-        MakeMove(*m);
-        if (!IsAttacked(Board.Kings & Board.Own)) {
-            SetEnPassant(*m);
-            Board.SwitchSide();
-            if (const clsBookEntry* found = Book.Find(Board.BookKey())) {
-                auto* entry = new clsBookEntryExt(*found, MoveToText(m, true));
-                if (list.Add(entry) < 0) delete entry;
-            }
+    ForEachLegalMove(*n, [&](const clsMove& m) {
+        SetEnPassant(m);
+        Board.SwitchSide();
+        if (const clsBookEntry* found = Book.Find(Board.BookKey())) {
+            auto* entry = new clsBookEntryExt(*found, MoveToText(&m, true));
+            if (list.Add(entry) < 0) delete entry;
         }
-        Board = n->SavedBoard;
-    }
+    });
     const int count = list.GetCount();
     if (count > 1) {
         clsBookEntryExt** items = list.Items;
@@ -323,20 +319,15 @@ bool clsEngineVelmora::ListBookEntries() {
     clsSimpleNode* n = CurrentNode;
     clsString best;
     double bestScore = 0.0;
-    for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-        MakeMove(*m);
-        if (IsAttacked(Board.Kings & Board.Own)) {
-            Board = n->SavedBoard;
-            continue;
-        }
-        SetEnPassant(*m);
+    ForEachLegalMove(*n, [&](const clsMove& m) {
+        SetEnPassant(m);
         Board.SwitchSide();
         const u64 key = Board.BookKey();
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016" PRIX64, key);
         clsString line(hex);
         line += " ";
-        line += MoveToText(m, true);
+        line += MoveToText(&m, true);
         if (const clsBookEntry* found = Book.Find(key)) {
             const clsBookEntryExt scored(*found, clsString());
             const double p = scored.Score() / 10.0;
@@ -357,8 +348,7 @@ bool clsEngineVelmora::ListBookEntries() {
             line += " ???";
         }
         EngineMessage(line);
-        Board = n->SavedBoard;
-    }
+    });
     WriteLine(best + " <--- best entry");
     return true;
 }

@@ -352,10 +352,7 @@ int clsVelmoraCore::FilterLegal() {
     clsMove* end = ListEnd(n);
     clsMove* keep = n->MoveList;
     for (clsMove* m = n->MoveList; m < end; ++m) {
-        MakeMove(*m);
-        const bool legal = !IsAttacked(Board.Kings & Board.Own);
-        Board = n->SavedBoard;
-        if (legal)
+        if (IsLegal(*n, *m))
             *keep++ = *m;
         else
             m->Flags |= MOVE_SKIP;
@@ -474,11 +471,7 @@ bool clsVelmoraCore::PlayMove(u64 from, u64 to, char promotion) {
         if (m->From != from || m->To != to || m->Promotion() != code || (m->Flags & MOVE_SKIP)) continue;
         const clsMove move = *m;
         // Only the move asked for is tested for legality.
-        MakeMove(move);
-        if (IsAttacked(Board.Kings & Board.Own)) {
-            Board = n->SavedBoard;
-            continue;
-        }
+        if (!MakeLegalMove(*n, move)) continue;
         SetEnPassant(move);
         Board.SwitchSide();
         // The root list belonged to the old position.

@@ -233,10 +233,7 @@ clsMove* clsVelmoraCore::FirstLegalFit(std::string_view pattern) {
     for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
         if ((m->Flags & MOVE_SKIP) || !DestinationFits(destination, m)) continue;
         if (!LongTextFits(pattern, MoveToText(m, true))) continue;
-        MakeMove(*m);
-        const bool illegal = IsAttacked(Board.Kings & Board.Own);
-        Board = n->SavedBoard;
-        if (!illegal) return m;
+        if (IsLegal(*n, *m)) return m;
         m->Flags |= MOVE_SKIP;
     }
     return nullptr;

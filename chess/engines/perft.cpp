@@ -436,11 +436,7 @@ std::uint64_t clsVelmoraCore::CountLeafMoves() {
         }
     }
     GenCastles();
-    for (clsMove* m = n->MoveList; m < WritePos; ++m) {
-        MakeMove(*m);
-        total += !IsAttacked(Board.Kings & Board.Own);
-        Board = n->SavedBoard;
-    }
+    for (clsMove* m = n->MoveList; m < WritePos; ++m) total += IsLegal(*n, *m);
     return total;
 }
 
@@ -464,7 +460,7 @@ std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
     if (n != FirstNode) {
         const u64 ownKing = Board.Kings & Board.Own, otherKing = Board.Kings & Board.Other;
         if (ownKing && !(ownKing & (ownKing - 1)) && otherKing && !(otherKing & (otherKing - 1))) {
-            FastBoard fb{Board.Own,    Board.Other, Board.Pawns, Board.Knights,       Board.Bishops,
+            FastBoard fb{Board.Own, Board.Other, Board.Pawns, Board.Knights, Board.Bishops,
                          Board.Rooks, Board.Queens, Board.Kings, Board.CastleSquares, 0};
             const clsMove* last = (n - 1)->Current;
             if (last && (last->Flags & MOVE_DOUBLE_PUSH)) {
@@ -503,12 +499,10 @@ std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
                 total += !KingStepAttacked(Board, *m);
                 continue;
             }
-            MakeMove(*m);
-            if (IsAttacked(Board.Kings & Board.Own))
-                m->Flags |= MOVE_SKIP;
-            else
+            if (IsLegal(*n, *m))
                 ++total;
-            Board = n->SavedBoard;
+            else
+                m->Flags |= MOVE_SKIP;
         }
         return total;
     }
@@ -518,18 +512,17 @@ std::uint64_t clsVelmoraCore::PerftRecursive(int remaining) {
         if (m->Captured() == PIECE_KING) return 0;
         // A stop request ends the count; what was counted is no result.
         if (StopFlag.load(std::memory_order_relaxed)) return total;
-        MakeMove(*m);
-        if (((m->From & risky) || (m->Flags & MOVE_EN_PASSANT)) && IsAttacked(Board.Kings & Board.Own)) {
+        if (!MakeLegalMove(*n, *m, (m->From & risky) || (m->Flags & MOVE_EN_PASSANT))) {
             m->Flags |= MOVE_SKIP;
-        } else {
-            n->Current = m;
-            Board.SwitchSide();
-            ++CurrentNode;
-            const std::uint64_t c = PerftRecursive(remaining - 1);
-            --CurrentNode;
-            total += c;
-            if (atRoot && DivideFlag && DivideSink) DivideSink(MoveToText(m, true) + " " + std::to_string(c));
+            continue;
         }
+        n->Current = m;
+        Board.SwitchSide();
+        ++CurrentNode;
+        const std::uint64_t c = PerftRecursive(remaining - 1);
+        --CurrentNode;
+        total += c;
+        if (atRoot && DivideFlag && DivideSink) DivideSink(MoveToText(m, true) + " " + std::to_string(c));
         Board = n->SavedBoard;
     }
     return total;

@@ -213,10 +213,8 @@ next_move:
             ++n->Stage;
             goto next_stage;
         }
-        c_.MakeMove(*m);
-        if (clsVelmoraCore::NeedsLegalityTest(*n, *m) && c_.IsAttacked(c_.Board.Kings & c_.Board.Own)) {
+        if (!c_.MakeLegalMove(*n, *m, clsVelmoraCore::NeedsLegalityTest(*n, *m))) {
             m->Flags |= MOVE_SKIP;
-            c_.Board = n->SavedBoard;
             ++n->Current;
             continue;
         }

@@ -5,19 +5,12 @@
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/random.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using torvbase::clsString;
-
-namespace {
-clsString Decimal(std::int64_t v) { return clsString(static_cast<int64_t>(v)); }
-clsString Unsigned(std::uint64_t v) {
-    clsString s;
-    s.FromUInt64(v);
-    return s;
-}
-}  // namespace
+using torvbase::text::Decimal;
 
 bool clsEngineVelmora::Start() {
     if (!IsRunning()) StopFlag = false;
@@ -54,7 +47,7 @@ bool clsEngineVelmora::Run() {
 
     if (SearchOption || !ChooseBookMove()) {
         const int legal = search_.PrepareRoot();
-        if (legal == 0) return IsAttacked(Board.Kings & Board.Own);
+        if (legal == 0) return OwnKingAttacked();
         // A search stopped before its first root move is done still answers a
         // legal move: the first of the list, with no score yet.
         clsMove first = *CurrentNode->MoveList;
@@ -144,7 +137,7 @@ clsString clsEngineVelmora::GetInfoLine() {
     line += "  ";
     line += Decimal(centiseconds);
     line += " ";
-    line += Unsigned(NodeCount.load());
+    line += Decimal(NodeCount.load());
     line += " ";
     line += MoveToText(&m, true);
     return line;
@@ -156,17 +149,17 @@ clsString clsEngineVelmora::Statistics(int elapsedMs) {
     if (elapsedMs != 0) {
         text = Decimal(elapsedMs);
         text += " ms ";
-        text += Unsigned(nodes / static_cast<std::uint64_t>(static_cast<std::int64_t>(elapsedMs)));
+        text += Decimal(nodes / static_cast<std::uint64_t>(static_cast<std::int64_t>(elapsedMs)));
         text += " Knps";
     }
     if (nodes != 0) {
         const std::uint64_t hits = TableHits.load();
         text += ", TT hits: ";
-        text += Unsigned(hits);
+        text += Decimal(hits);
         text += " ";
         text += clsString(static_cast<double>(hits) * 100.0 / static_cast<double>(nodes), 2);
         text += "%, Rept.Hits: ";
-        text += Unsigned(Repetitions.load());
+        text += Decimal(Repetitions.load());
     }
     return text;
 }

@@ -14,7 +14,8 @@
 // - After MakeMove, hand the move over with Board.SwitchSide(), set the node's
 //   Current to the move (the generator finds en passant through it) and step to
 //   CurrentNode + 1.
-// - A move needs the king test only when NeedsLegalityTest says so.
+// - A move needs the king test only when NeedsLegalityTest says so; MakeLegalMove,
+//   IsLegal and ForEachLegalMove make it.
 
 #include <atomic>
 #include <cstdint>
@@ -93,6 +94,34 @@ public:
     // Whether a generated move of the node can leave the own king attacked.
     static bool NeedsLegalityTest(const clsSimpleNode& node, const clsMove& m) {
         return node.InCheck || (m.From & node.PinMask) || (m.Flags & MOVE_EN_PASSANT);
+    }
+    // Whether the own king stands attacked (after MakeMove: whether the move left it so).
+    bool OwnKingAttacked() const { return IsAttacked(Board.Kings & Board.Own); }
+    // Makes a generated move of node n, whose SavedBoard holds the board, and keeps it
+    // when it leaves the own king safe (or needs no test); else takes it back and
+    // answers false.
+    bool MakeLegalMove(const clsSimpleNode& n, const clsMove& m, bool test = true) {
+        MakeMove(m);
+        if (!test || !OwnKingAttacked()) return true;
+        Board = n.SavedBoard;
+        return false;
+    }
+    // Whether a generated move of node n is legal; the board is left as it was.
+    bool IsLegal(const clsSimpleNode& n, const clsMove& m) {
+        MakeMove(m);
+        const bool legal = !OwnKingAttacked();
+        Board = n.SavedBoard;
+        return legal;
+    }
+    // Calls f(move) for each legal move of node n's list while the move stands
+    // made (its side still to move); the board is taken back after each call.
+    template <class F>
+    void ForEachLegalMove(clsSimpleNode& n, F&& f) {
+        for (clsMove* m = n.MoveList; m < ListEnd(&n); ++m) {
+            if (!MakeLegalMove(n, *m)) continue;
+            f(*m);
+            Board = n.SavedBoard;
+        }
     }
     // Plays a legal game move given by its squares; promotion letter N/B/S/R/Q/M (any case).
     bool PlayMove(u64 from, u64 to, char promotion);

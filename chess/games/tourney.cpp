@@ -11,22 +11,12 @@
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
 #include "torvbase/platform/process.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using torvbase::clsString;
-
-namespace {
-
-clsString Decimal(std::int64_t value) {
-    return clsString(value);
-}
-
-clsString Quoted(const clsString& text) {
-    return text.Quote('\'');
-}
-
-}  // namespace
+using torvbase::text::Decimal;
 
 clsTourney::clsTourney(int number, const clsString& path, torvbase::clsTSafeOutput* output)
     : clsThread(clsString()),
@@ -191,7 +181,7 @@ bool clsTourney::CheckPrograms() {
         const std::string named = torvbase::platform::NativePath(p->EngineFileName.GetText());
         if (!named.empty() && !torvbase::platform::ResolveProgram(named).empty()) continue;
         usable = false;
-        const clsString line = clsString("engine ") + p->Name + ": cannot run " + Quoted(p->EngineFileName);
+        const clsString line = clsString("engine ") + p->Name + ": cannot run " + p->EngineFileName.Quote('\'');
         Log(0, line);
         if (Output) Output->Write(clsString("# ") + line);
     }

@@ -15,17 +15,10 @@
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::Decimal;
 namespace pf = torvbase::platform;
 
 namespace {
-
-clsString Quoted(const clsString& name) {
-    return name.Quote('\'');
-}
-
-clsString Decimal(std::int64_t value) {
-    return clsString(value);
-}
 
 void LogTrampoline(clsTourneyGame* game, int side, const clsString& text) {
     if (game) game->Log(side, text);
@@ -253,7 +246,7 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
 
     if (!engine.Ready) {
         engine.StartEngine();
-        Log(side, clsString("waiting for ") + Quoted(engine.Name) + " initialization...");
+        Log(side, clsString("waiting for ") + engine.Name.Quote('\'') + " initialization...");
         if (external) waitUntil(StartWaitMs, [&] { return external->IsChildRunning() || engine.IsStopped(); });
         if (external && external->StartFailed()) return false;
         engine.SendInit();
@@ -310,7 +303,7 @@ bool clsTourneyGame::Run() {
 
     std::unique_ptr<clsEngineInterface> owned[2];
     try {
-        Log(2, clsString("new match: ") + Quoted(White->Name) + " vs " + Quoted(Black->Name));
+        Log(2, clsString("new match: ") + White->Name.Quote('\'') + " vs " + Black->Name.Quote('\''));
         clsPlayer* players[2] = {White, Black};
         bool started = true;
         for (int side = 0; side < 2 && started && !Stopping(); ++side) {
@@ -320,7 +313,7 @@ bool clsTourneyGame::Run() {
             // aborted, unscored, and says why.
             auto* external = dynamic_cast<clsExternalEngine*>(owned[side].get());
             if (external && external->StartFailed()) {
-                const clsString why = clsString("game aborted: cannot start ") + Quoted(players[side]->Name) + ": " +
+                const clsString why = clsString("game aborted: cannot start ") + players[side]->Name.Quote('\'') + ": " +
                                       clsString(external->StartFailure().c_str());
                 Log(side, why);
                 if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " " + why);
@@ -430,7 +423,7 @@ int clsTourneyGame::PlayMove(const clsString& word, clsString& move) {
         torvbase::clsMutexGuard guard(lock_);
         if (SideToMove == 0) {
             ++FullMoves;
-            MoveText += Decimal(FullMoves) + ". ";
+            MoveText += Decimal(FullMoves.load()) + ". ";
         }
         MoveText += move + " ";
     }
@@ -537,7 +530,7 @@ void clsTourneyGame::Score() {
     clsPlayer* players[2] = {White, Black};
     for (int side = 0; side < 2; ++side) {
         const int score = players[side]->AddScore(points[side]);
-        Log(2, Quoted(players[side]->Name) + " result " + Decimal(points[side]) + " score " + Decimal(score));
+        Log(2, players[side]->Name.Quote('\'') + " result " + Decimal(points[side]) + " score " + Decimal(score));
     }
 }
 

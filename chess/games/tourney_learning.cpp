@@ -11,12 +11,9 @@
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::Decimal;
 
 namespace {
-
-clsString Decimal(std::int64_t value) {
-    return clsString(value);
-}
 
 // An argument for the engine's command line: in double quotes, inner ones doubled.
 clsString QuotedArgument(const std::string& text) {

@@ -9,16 +9,14 @@
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/process.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::Decimal;
 
 namespace {
-
-clsString Decimal(std::int64_t value) {
-    return clsString(value);
-}
 
 clsString TwoDigits(int value) {
     return clsString(value, 2);
@@ -165,7 +163,7 @@ bool clsTourney::PlayTournament() {
                 // A finished game's thread is only returning: its place is free.
                 if (game->IsRunning() && !game->Finished) {
                     ++running;
-                    status += clsString(game->SideToMove == 0 ? "W" : "B") + Decimal(game->FullMoves) + " ";
+                    status += clsString(game->SideToMove == 0 ? "W" : "B") + Decimal(game->FullMoves.load()) + " ";
                 }
                 if (game->Finished && !reported[static_cast<std::size_t>(i)]) {
                     reported[static_cast<std::size_t>(i)] = 1;

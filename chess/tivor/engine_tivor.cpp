@@ -23,8 +23,7 @@ clsString PackedText(std::uint64_t packed) {
     return clsString(text);
 }
 
-clsString Decimal(std::uint64_t value) { return clsString(std::to_string(value).c_str()); }
-clsString Decimal(std::int64_t value) { return clsString(std::to_string(value).c_str()); }
+using torvbase::text::Decimal;
 
 bool IsSquare(std::uint64_t s) { return s != 0 && (s & (s - 1)) == 0; }
 

@@ -23,6 +23,16 @@ TEST(TextBridge, KeepsEmbeddedNulAndEmptyBuffers) {
     EXPECT_TRUE(ToCls("").IsEmpty());
 }
 
+TEST(TextNumbers, DecimalOfEveryWidthAndSign) {
+    EXPECT_EQ(ToStd(Decimal(0)), "0");
+    EXPECT_EQ(ToStd(Decimal(-12)), "-12");
+    EXPECT_EQ(ToStd(Decimal(std::int64_t{INT64_MIN})), "-9223372036854775808");
+    EXPECT_EQ(ToStd(Decimal(std::int64_t{INT64_MAX})), "9223372036854775807");
+    EXPECT_EQ(ToStd(Decimal(UINT64_MAX)), "18446744073709551615");  // not read as -1
+    EXPECT_EQ(ToStd(Decimal(std::uint32_t{4000000000u})), "4000000000");
+    EXPECT_EQ(ToStd(Decimal(static_cast<signed char>(-128))), "-128");
+}
+
 TEST(TextCompare, AsciiCaseOnly) {
     EXPECT_TRUE(EqualsNoCase("UciNewGame", "ucinewgame"));
     EXPECT_FALSE(EqualsNoCase("go", "go "));

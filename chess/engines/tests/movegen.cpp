@@ -214,6 +214,70 @@ TEST(MoveGeneration, PlayMoveRefusesMovesThatLeaveTheKingInCheck) {
     }
 }
 
+// The legal moves of the root by the three legality calls, against known
+// counts: pins, checks, en passant, castling through attack.
+TEST(Legality, ForEachLegalMoveAndIsLegalAgree) {
+    struct Case {
+        const char* fen;
+        int legal;
+    };
+    const Case cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 48},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 14},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 6},  // in check
+        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 44},
+        {"4k3/8/8/K2pP2r/8/8/8/8 w - d6 0 1", 6},  // en passant would expose the king
+    };
+    for (const Case& k : cases) {
+        auto c = Core(k.fen);
+        c->SetupRoot();
+        c->GenerateMoves(-1);
+        clsSimpleNode& n = *c->CurrentNode;
+        const u64 key = c->Board.Key, own = c->Board.Own, occupied = c->Board.Occupied;
+        int visited = 0, safe = 0, made = 0;
+        c->ForEachLegalMove(n, [&](const clsMove& m) {
+            ++visited;
+            safe += !c->OwnKingAttacked();
+            made += (c->Board.Own & m.To) != 0 && (c->Board.Own & m.From) == 0;
+        });
+        EXPECT_EQ(visited, k.legal) << k.fen;
+        EXPECT_EQ(safe, k.legal) << k.fen;
+        EXPECT_EQ(made, k.legal) << k.fen;
+        int legal = 0;
+        for (const clsMove* m = n.MoveList; m < c->ListEnd(&n); ++m) legal += c->IsLegal(n, *m);
+        EXPECT_EQ(legal, k.legal) << k.fen;
+        EXPECT_EQ(c->Board.Key, key) << k.fen;
+        EXPECT_EQ(c->Board.Own, own) << k.fen;
+        EXPECT_EQ(c->Board.Occupied, occupied) << k.fen;
+    }
+}
+
+TEST(Legality, MakeLegalMoveKeepsOnlyALegalMove) {
+    auto c = Core("4k3/8/8/K2pP2r/8/8/8/8 w - d6 0 1");
+    c->SetupRoot();
+    c->GenerateMoves(-1);
+    clsSimpleNode& n = *c->CurrentNode;
+    const clsMove* ep = nullptr;
+    const clsMove* push = nullptr;
+    for (const clsMove* m = n.MoveList; m < c->ListEnd(&n); ++m) {
+        if (m->Flags & MOVE_EN_PASSANT) ep = m;
+        if (m->From == Sq("e5") && m->To == Sq("e6")) push = m;
+    }
+    ASSERT_NE(ep, nullptr);
+    ASSERT_NE(push, nullptr);
+    const u64 key = c->Board.Key;
+    EXPECT_FALSE(c->MakeLegalMove(n, *ep));
+    EXPECT_EQ(c->Board.Key, key);
+    EXPECT_TRUE(c->Board.Other & Sq("d5"));
+    // Told that no test is needed, the move stays made as it is.
+    EXPECT_TRUE(c->MakeLegalMove(n, *ep, false));
+    EXPECT_FALSE(c->Board.Other & Sq("d5"));
+    c->Board = n.SavedBoard;
+    EXPECT_TRUE(c->MakeLegalMove(n, *push));
+    EXPECT_TRUE(c->Board.Own & Sq("e6"));
+    EXPECT_NE(c->Board.Key, key);
+}
+
 TEST(MoveGeneration, PlayMoveAndPromotionLetters) {
     auto c = Core(StartFen);
     ASSERT_TRUE(c->PlayMove(Sq("e2"), Sq("e4"), 0));

@@ -21,25 +21,21 @@ public:
         clsSimpleNode* n = CurrentNode;
         n->SavedBoard = Board;
         GenerateMoves(-1);
-        for (clsMove* m = n->MoveList; m < ListEnd(n); ++m) {
-            MakeMove(*m);
-            if (!IsAttacked(Board.Kings & Board.Own)) {
-                SetEnPassant(*m);
-                Board.SwitchSide();
-                clsBoard copy = Board;
-                const u64 kept = Board.Key;
-                copy.ComputeZobristKey();
-                ++Checked;
-                if (copy.Key != kept) ++Mismatches;
-                if (depth > 1) {
-                    n->Current = m;
-                    ++CurrentNode;
-                    Walk(depth - 1);
-                    --CurrentNode;
-                }
+        ForEachLegalMove(*n, [&](clsMove& m) {
+            SetEnPassant(m);
+            Board.SwitchSide();
+            clsBoard copy = Board;
+            const u64 kept = Board.Key;
+            copy.ComputeZobristKey();
+            ++Checked;
+            if (copy.Key != kept) ++Mismatches;
+            if (depth > 1) {
+                n->Current = &m;
+                ++CurrentNode;
+                Walk(depth - 1);
+                --CurrentNode;
             }
-            Board = n->SavedBoard;
-        }
+        });
     }
 };
 
