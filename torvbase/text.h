@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "torvbase/clsstring.h"
 #include "torvbase/clsstring_ascii.h"
@@ -84,6 +86,30 @@ inline std::string_view Trim(std::string_view text, std::string_view chars = Bla
     if (first == std::string_view::npos)
         return std::string_view();
     return text.substr(first, text.find_last_not_of(chars) - first + 1);
+}
+
+// The word splitter of command lines and fields: the text before the first
+// blank and the text after that blank, as views into it ("go  depth" gives
+// "go" and " depth"; a leading blank gives an empty word; no blank gives the
+// whole text and an empty rest).
+inline std::pair<std::string_view, std::string_view> SplitFirstWord(std::string_view text) {
+    const std::size_t blank = text.find_first_of(Blanks);
+    if (blank == std::string_view::npos)
+        return {text, std::string_view()};
+    return {text.substr(0, blank), text.substr(blank + 1)};
+}
+
+// The words of a text separated by runs of blanks (no empty words), as views
+// into it.
+inline std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const auto [word, rest] = SplitFirstWord(text);
+        if (!word.empty())
+            words.push_back(word);
+        text = rest;
+    }
+    return words;
 }
 
 // A copy of the text without its leading and trailing spaces (the pieces of

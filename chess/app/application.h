@@ -158,8 +158,12 @@ public:
     int ExitStatus() const { return m_exitStatus; }
 
 private:
+    // The command tables' handlers (xboard.cpp, console_commands.cpp).
+    friend struct XBoardCommands;
+    friend struct ConsoleCommands;
+
     void ResultStep(int64_t now);
-    void JudgeEpdAnswer(const std::string& move);
+    void JudgeEpdAnswer(std::string_view move);
     std::vector<std::string> EpdMoves(const char* operation);
     void ResetDepth();
     bool EngineWhiteToMove() const;

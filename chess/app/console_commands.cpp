@@ -1,5 +1,6 @@
 // Console backslash commands, typed on the same input as the protocols.
 #include "chess/app/application.h"
+#include "chess/app/command_table.h"
 #include "chess/app/engine_kinds.h"
 #include "chess/app/folder_files.h"
 #include "chess/app/text_util.h"
@@ -13,58 +14,121 @@ using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 using torvbase::text::View;
 
+// The handlers of the backslash words, one per row of the table below.
+struct ConsoleCommands {
+    using App = clsChessApplication;
+    static int Nothing(App&, const CommandLine&) { return HandledOk; }
+
+    static int ToggleBoard(App& app, const CommandLine& line) {
+        app.CmdToggleBoard(View(line.Rest));
+        return HandledOk;
+    }
+    static int Debug(App& app, const CommandLine&) {
+        app.CmdDebug();
+        return HandledOk;
+    }
+    static int LoadSoul(App& app, const CommandLine& line) {
+        app.CmdLoadSoul(line.Rest);
+        return HandledOk;
+    }
+    static int Epd(App& app, const CommandLine& line) {
+        app.CmdEpd(View(line.Rest));
+        return HandledOk;
+    }
+    static int Moves(App& app, const CommandLine& line) {
+        app.CmdMoves(View(line.Rest));
+        return HandledOk;
+    }
+    static int Tourney(App& app, const CommandLine& line) {
+        app.CmdTourney(View(line.Rest));
+        return HandledOk;
+    }
+    static int LearnRandom(App& app, const CommandLine&) {
+        app.LearnRandomSouls();
+        return HandledOk;
+    }
+    static int Learn(App& app, const CommandLine& line) {
+        app.CmdLearn(View(line.Rest));
+        return HandledOk;
+    }
+    static int Calculator(App& app, const CommandLine&) { return app.RunCalculatorConsole(); }
+    static int BuildBooks(App& app, const CommandLine& line) {
+        app.CmdBuildBooks(line.Rest);
+        return HandledOk;
+    }
+    static int MergeBooks(App& app, const CommandLine& line) {
+        app.CmdMergeBooks(View(line.Rest));
+        return HandledOk;
+    }
+    static int ConvertBooks(App& app, const CommandLine&) {
+        app.CmdConvertBooks();
+        return HandledOk;
+    }
+    static int Play(App& app, const CommandLine& line) {
+        app.CmdPlay(View(line.Rest));
+        return HandledOk;
+    }
+    static int LoadBook(App& app, const CommandLine& line) {
+        app.CmdLoadBook(View(line.Rest));
+        return HandledOk;
+    }
+    static int SaveBook(App& app, const CommandLine& line) {
+        app.CmdSaveBook(View(line.Rest));
+        return HandledOk;
+    }
+    static int ListBook(App& app, const CommandLine&) {
+        app.CmdListBook();
+        return HandledOk;
+    }
+    static int SelectEngine(App& app, const CommandLine& line) {
+        // The new engine keeps the protocol the GUI speaks.
+        const int protocol = app.Protocol();
+        app.SelectEngine(View(line.Word).substr(1));
+        if (app.m_engine)
+            app.m_engine->Protocol = protocol;
+        return HandledOk;
+    }
+};
+
+namespace {
+
+using C = ConsoleCommands;
+
+constexpr CommandEntry ConsoleRows[] = {
+    {"\\", C::ToggleBoard},
+    {"\\dbg", C::Debug},
+    {"\\loadsoul", C::LoadSoul},
+    {"\\epd", C::Epd},
+    {"\\moves", C::Moves},
+    {"\\soul", C::Nothing},  // kept for old scripts
+    {"\\testsouls", C::Nothing},
+    {"\\tourney", C::Tourney},
+    {"\\learnt", C::LearnRandom},
+    {"\\learn", C::Learn},
+    {"\\console", C::Calculator},
+    {"\\buildbooks", C::BuildBooks},
+    {"\\mergebooks", C::MergeBooks},
+    {"\\cvbooks", C::ConvertBooks},
+    {"\\play", C::Play},
+    {"\\loadbook", C::LoadBook},
+    {"\\savebook", C::SaveBook},
+    {"\\listbook", C::ListBook},
+    {"\\tivor", C::SelectEngine},
+    {"\\velmora", C::SelectEngine},
+};
+
+}  // namespace
+
 int clsChessApplication::DispatchConsoleCommand(const torvbase::clsString& word, const torvbase::clsString& rest) {
-    auto is = [&](const char* w) { return EqualsNoCase(View(word), w); };
     for (const std::string& barred : m_barred)
         if (EqualsNoCase(View(word), barred))
             return HandledOk;
-    if (!m_engine || word.IsEmpty()) {
+    const CommandEntry* row = m_engine ? FindCommand(ConsoleRows, View(word)) : nullptr;
+    if (!row) {
         WriteLine("Error (unknown command): " + ToStd(word));
         return HandledOk;
     }
-    if (is("\\"))
-        CmdToggleBoard(View(rest));
-    else if (is("\\dbg"))
-        CmdDebug();
-    else if (is("\\loadsoul"))
-        CmdLoadSoul(rest);
-    else if (is("\\epd"))
-        CmdEpd(View(rest));
-    else if (is("\\moves"))
-        CmdMoves(View(rest));
-    else if (is("\\soul") || is("\\testsouls"))
-        ;  // kept for old scripts: does nothing
-    else if (is("\\tourney"))
-        CmdTourney(View(rest));
-    else if (is("\\learnt"))
-        LearnRandomSouls();
-    else if (is("\\learn"))
-        CmdLearn(View(rest));
-    else if (is("\\console"))
-        return RunCalculatorConsole();
-    else if (is("\\buildbooks"))
-        CmdBuildBooks(rest);
-    else if (is("\\mergebooks"))
-        CmdMergeBooks(View(rest));
-    else if (is("\\cvbooks"))
-        CmdConvertBooks();
-    else if (is("\\play"))
-        CmdPlay(View(rest));
-    else if (is("\\loadbook"))
-        CmdLoadBook(View(rest));
-    else if (is("\\savebook"))
-        CmdSaveBook(View(rest));
-    else if (is("\\listbook"))
-        CmdListBook();
-    else if (is("\\tivor") || is("\\velmora")) {
-        // The new engine keeps the protocol the GUI speaks.
-        int protocol = Protocol();
-        SelectEngine(View(word).substr(1));
-        if (m_engine)
-            m_engine->Protocol = protocol;
-    } else
-        WriteLine("Error (unknown command): " + ToStd(word));
-    return HandledOk;
+    return row->Run(*this, CommandLine{word, rest});
 }
 
 void clsChessApplication::CmdToggleBoard(std::string_view rest) {
@@ -126,46 +190,6 @@ void clsChessApplication::CmdLoadSoul(const torvbase::clsString& rest) {
     else
         own->ParseSoul(ToCls(line));
     EngineMessage(torvbase::clsString("soul ") + own->SoulName + " loaded");
-}
-
-void clsChessApplication::CmdEpd(std::string_view rest) {
-    WordReader words(rest);
-    std::string clock = words.Next();
-    std::string file = words.Rest();
-    int64_t base = ClockToSeconds(clock) * 1000;
-    if (base <= 0)
-        base = 60000;
-    if (file.empty())
-        file = epdSuite;
-
-    std::string text;
-    std::vector<std::string> tests;
-    if (files::LoadFile(file, text)) {
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            while (!line.empty() && (line.back() == '\r'))
-                line.pop_back();
-            if (!Trim(line).empty())
-                tests.push_back(line);
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
-    if (tests.empty()) {
-        Message("no EPD test positions in " + file);
-        return;
-    }
-    AbandonSearch();
-    m_epdTests = std::move(tests);
-    m_epdIndex = 0;
-    m_baseTime = base;
-    m_epdSolved = 0;
-    m_searchState = EpdTestRun;
-    Message("time " + std::to_string(m_baseTime) + " ms - file " + file);
-    TestPosition(m_epdTests[0]);
 }
 
 void clsChessApplication::CmdMoves(std::string_view rest) {

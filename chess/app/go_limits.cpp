@@ -16,21 +16,6 @@ bool IsMoveWord(std::string_view word) {
     return word.size() >= 4 && word[1] >= '1' && word[1] <= '8';
 }
 
-// The words of a text separated by runs of blanks, as views into it.
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t start = text.find_first_not_of(torvbase::text::Blanks, i);
-        if (start == std::string_view::npos)
-            break;
-        const size_t end = std::min(text.find_first_of(torvbase::text::Blanks, start), text.size());
-        words.push_back(text.substr(start, end - start));
-        i = end;
-    }
-    return words;
-}
-
 }  // namespace
 
 GoLimits ParseGo(std::string_view rest) {

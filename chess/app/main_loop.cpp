@@ -15,7 +15,6 @@ namespace trvChess {
 
 using namespace apptext;
 using torvbase::text::ToCls;
-using torvbase::text::ToStd;
 using torvbase::text::View;
 
 namespace {
@@ -133,44 +132,40 @@ void clsChessApplication::ResultStep(int64_t now) {
     PeriodicOutput();
     int score = 0;
     const torvbase::clsString best = m_engine->GetBestMove(true, score);
-    const std::string move = ToStd(best);
     if (m_searchState == EpdTestRun) {
-        if (!move.empty())
-            JudgeEpdAnswer(ProtocolMoveText(move));
-        else
-            JudgeEpdAnswer("0000");
+        JudgeEpdAnswer(best.IsEmpty() ? std::string("0000") : ProtocolMoveText(View(best)));
         return;
     }
     if (m_searchState != EnginePlaysWhite && m_searchState != EnginePlaysBlack) {
         // The GUI left the game ("force", "stop" ...): nothing is played, but a
         // UCI search always ends in an answer.
         if (Protocol() == clsEngineInterface::ProtocolUci)
-            WriteLine("bestmove " + (move.empty() ? std::string("0000") : ProtocolMoveText(move)));
+            WriteLine("bestmove " + (best.IsEmpty() ? std::string("0000") : ProtocolMoveText(View(best))));
         return;
     }
-    if (move.empty()) {
+    if (best.IsEmpty()) {
         if (Protocol() == clsEngineInterface::ProtocolUci) {
             WriteLine("bestmove 0000");
             m_searchState = SearchIdle;
         }
         return;
     }
-    std::string sent = ProtocolMoveText(move);
+    const torvbase::clsString sent = ToCls(ProtocolMoveText(View(best)));
     int64_t elapsed = now - m_thinkStart + 1;
     m_ownTimeLeft = ClockSub(ClockAdd(m_ownTimeLeft, m_increment), elapsed);
     EngineMessage(m_engine->Statistics(static_cast<int>(elapsed)));
     if (Protocol() == clsEngineInterface::ProtocolXBoard) {
         torvbase::clsString before = CurrentFen();
-        if (m_engine->PlayMoveText(ToCls(sent)) || m_engine->PlayMoveText(best)) {
+        if (m_engine->PlayMoveText(sent) || m_engine->PlayMoveText(best)) {
             m_positionHistory.push_back(before);
             ++m_gameMoves.halfMoves;
             torvbase::clsString after = m_engine->GetPositionText();
             std::lock_guard<std::mutex> lock(m_fenMutex);
             m_rememberedFen = after;
         }
-        WriteLine("move " + sent);
+        WriteText(torvbase::clsString("move ") + sent);
     } else {
-        WriteLine("bestmove " + sent);
+        WriteText(torvbase::clsString("bestmove ") + sent);
         m_searchState = SearchIdle;
     }
     if (m_showBoard)
@@ -226,60 +221,6 @@ bool clsChessApplication::StartThinking() {
     return started;
 }
 
-void clsChessApplication::TestPosition(const std::string& line) {
-    if (!m_engine)
-        return;
-    AbandonSearch();
-    Message("testing: " + line);
-    SetPosition(ToCls(line));
-    StartThinking();
-}
-
-std::vector<std::string> clsChessApplication::EpdMoves(const char* operation) {
-    // The moves an EPD operation ("bm", "am") lists, as keys of the engine's
-    // coordinate texts; texts that name no legal move are left out.
-    std::vector<std::string> keys;
-    const torvbase::clsString list = m_engine->EpdOperations.Get(operation);
-    const std::string_view text = View(list);
-    constexpr std::string_view separators = " \t,";
-    for (size_t at = text.find_first_not_of(separators); at != std::string_view::npos;
-         at = text.find_first_not_of(separators, at)) {
-        const size_t end = std::min(text.find_first_of(separators, at), text.size());
-        const torvbase::clsString move = m_engine->ParseMoveText(ToCls(text.substr(at, end - at)));
-        if (!move.IsEmpty())
-            keys.push_back(MoveKey(View(move)));
-        at = end;
-    }
-    return keys;
-}
-
-void clsChessApplication::JudgeEpdAnswer(const std::string& move) {
-    // Any of the best moves solves the position, and so does any move that is
-    // none of the moves to avoid; no move never does.
-    const std::vector<std::string> best = EpdMoves("bm");
-    const std::vector<std::string> avoid = EpdMoves("am");
-    const std::string key = MoveKey(move);
-    auto listed = [&](const std::vector<std::string>& keys) {
-        return std::find(keys.begin(), keys.end(), key) != keys.end();
-    };
-    bool correct = move != "0000" && (listed(best) || (!avoid.empty() && !listed(avoid)));
-    if (correct) {
-        ++m_epdSolved;
-        Message("move " + move + " ok ---> score : " + std::to_string(m_epdSolved));
-    } else {
-        Message("move " + move + " bad!");
-    }
-    ++m_epdIndex;
-    if (m_epdIndex < m_epdTests.size()) {
-        TestPosition(m_epdTests[m_epdIndex]);
-        return;
-    }
-    int64_t total = static_cast<int64_t>(m_epdTests.size());
-    int64_t percent = total ? m_epdSolved * 100 / total : 0;
-    Message("test results: " + std::to_string(m_epdSolved) + "/" + std::to_string(total) + " " +
-            TwoDigits(percent) + "%");
-}
-
 void clsChessApplication::PeriodicOutput() {
     if (!m_post || !m_engine)
         return;
@@ -292,9 +233,9 @@ void clsChessApplication::PeriodicOutput() {
             break;
         case clsEngineInterface::ProtocolUci: {
             int score = 0;
-            std::string move = ToStd(m_engine->GetBestMove(false, score));
-            if (!move.empty())
-                WriteLine("info currmove " + ProtocolMoveText(move));
+            const torvbase::clsString move = m_engine->GetBestMove(false, score);
+            if (!move.IsEmpty())
+                WriteLine("info currmove " + ProtocolMoveText(View(move)));
             break;
         }
         default:

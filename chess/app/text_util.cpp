@@ -29,46 +29,18 @@ size_t FindWord(std::string_view text, std::string_view keyword, size_t from = 0
 
 }  // namespace
 
-std::pair<std::string_view, std::string_view> SplitFirstWord(std::string_view line) {
-    size_t blank = line.find(' ');
-    if (blank == std::string_view::npos)
-        return {line, std::string_view()};
-    return {line.substr(0, blank), line.substr(blank + 1)};
-}
-
 std::string WordReader::Next() {
     if (m_done)
         return std::string();
-    size_t blank = m_text.find(' ', m_pos);
-    std::string word;
-    if (blank == std::string::npos) {
-        word = m_text.substr(m_pos);
-        m_pos = m_text.size();
-        m_done = true;
-    } else {
-        word = m_text.substr(m_pos, blank - m_pos);
-        m_pos = blank + 1;
-    }
-    return word;
+    const std::string_view left = std::string_view(m_text).substr(m_pos);
+    const auto [word, rest] = SplitFirstWord(left);
+    m_done = word.size() == left.size();  // no blank was left
+    m_pos = m_text.size() - rest.size();
+    return std::string(word);
 }
 
 std::string WordReader::Rest() const {
     return m_done ? std::string() : m_text.substr(m_pos);
-}
-
-std::vector<std::string> SplitBlanks(std::string_view text) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && IsBlank(text[i]))
-            ++i;
-        size_t start = i;
-        while (i < text.size() && !IsBlank(text[i]))
-            ++i;
-        if (i > start)
-            words.emplace_back(text.substr(start, i - start));
-    }
-    return words;
 }
 
 int64_t ClockToSeconds(std::string_view text) {
@@ -123,7 +95,7 @@ std::string MoveKey(std::string_view move) {
 }
 
 bool FenWhiteToMove(std::string_view fen) {
-    std::vector<std::string> fields = SplitBlanks(fen);
+    const std::vector<std::string_view> fields = Words(fen);
     return fields.size() < 2 || torvbase::ascii::ToLower(fields[1][0]) != 'b';
 }
 

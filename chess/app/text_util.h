@@ -20,12 +20,12 @@ using torvbase::text::StartsWithNoCase;
 using torvbase::text::ToLower;
 using torvbase::text::Trim;
 
-// Splits at the first blank: the word before it and everything after it
-// (views into the line). "go  depth" gives {"go", " depth"}; a leading blank
-// gives an empty word.
-std::pair<std::string_view, std::string_view> SplitFirstWord(std::string_view line);
+// The word splitter of the base library: SplitFirstWord divides at the first
+// blank, Words gives the words between runs of blanks.
+using torvbase::text::SplitFirstWord;
+using torvbase::text::Words;
 
-// Reads words one at a time at single blanks; two blanks in a row give an
+// Reads words one at a time with SplitFirstWord; two blanks in a row give an
 // empty word.  Rest() is the unread text, unchanged.
 class WordReader {
 public:
@@ -40,9 +40,6 @@ private:
     size_t m_pos = 0;
     bool m_done = false;
 };
-
-// Words separated by runs of blanks (empty words dropped).
-std::vector<std::string> SplitBlanks(std::string_view text);
 
 // Minutes, or minutes and seconds separated by ":" ("5" -> 300, "0:30" -> 30,
 // "2:30" -> 150); no number gives 0.

@@ -35,7 +35,7 @@ ThinkPlan PlanThinkTime(const ClockInput& in) {
 
 void GameMoves::Start(std::string_view fen) {
     // Placement, side, castling, en passant, half-move clock, full-move number.
-    const std::vector<std::string> fields = apptext::SplitBlanks(fen);
+    const std::vector<std::string_view> fields = apptext::Words(fen);
     startBlack = fields.size() > 1 && apptext::EqualsNoCase(fields[1], "b");
     const int number = fields.size() > 5 ? apptext::LeadingInt32(fields[5]) : 1;
     startFullMove = number >= 1 ? number : 1;

@@ -4,6 +4,7 @@
 
 #include "chess/app/application.h"
 #include "chess/app/go_limits.h"
+#include "chess/app/position_check.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
 #include "torvbase/text.h"
@@ -78,20 +79,17 @@ int clsChessApplication::HandleUciCommand(const torvbase::clsString& word, const
 int clsChessApplication::UciPosition(std::string_view rest) {
     auto [position, moves] = SplitAtKeyword(rest, "moves");
     AbandonSearch();
-    std::string fen;
-    if (EqualsNoCase(position, "startpos"))
-        fen = StartFen;
-    else if (StartsWithNoCase(position, "fen ") || StartsWithNoCase(position, "fen\t"))
-        fen = Trim(std::string_view(position).substr(4));
-    else
-        fen = position;
-    if (!m_engine->SetPositionText(ToCls(fen))) {
-        // The moves belong to the refused position, not to the one kept.
-        ReportRefusedPosition(fen);
+    std::string_view given = position;
+    if (StartsWithNoCase(given, "fen ") || StartsWithNoCase(given, "fen\t"))
+        given = Trim(given.substr(4));
+    const std::optional<std::string> fen = EqualsNoCase(given, "startpos") ? std::optional<std::string>(StartFen) : CheckedPosition(given);
+    // The moves belong to the refused position, not to the one kept.
+    if (!fen || !m_engine->SetPositionText(ToCls(*fen))) {
+        ReportRefusedPosition(given);
         return HandledOk;
     }
-    m_gameMoves.Start(fen);
-    for (const std::string& move : SplitBlanks(moves))
+    m_gameMoves.Start(*fen);
+    for (const std::string_view move : Words(moves))
         if (m_engine->PlayMoveText(ToCls(move)))  // a rejected move is skipped
             ++m_gameMoves.halfMoves;
     return HandledOk;

@@ -1,13 +1,15 @@
-// The XBoard front end.
+// The XBoard front end: one table row per command word of the protocol.
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "chess/app/application.h"
-#include "chess/app/folder_files.h"
+#include "chess/app/command_table.h"
+#include "chess/app/position_check.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/bookentry.h"
 #include "chess/engines/engine_interface.h"
-#include "chess/engines/velmora_core.h"
+#include "torvbase/clscollection.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -19,12 +21,240 @@ using torvbase::text::ToStd;
 using torvbase::text::View;
 
 using Engine = clsEngineInterface;
+using App = clsChessApplication;
 
 namespace {
 
 bool IsMoveWord(std::string_view word) {
     return word.size() >= 2 && word[1] >= '1' && word[1] <= '8';
 }
+
+}  // namespace
+
+// The handlers of the XBoard words, one per row of the table below.
+struct XBoardCommands {
+    static int Ignore(App&, const CommandLine&) { return HandledOk; }
+    static int Unsupported(App&, const CommandLine&) { return NotSupported; }
+
+    static int Uci(App& app, const CommandLine&) {
+        app.m_engine->Protocol = Engine::ProtocolUci;
+        app.WriteText(torvbase::clsString("id name ") + app.m_engine->GetName());
+        app.WriteLine("uciok");
+        return HandledOk;
+    }
+    static int XBoard(App& app, const CommandLine&) {
+        app.m_engine->Protocol = Engine::ProtocolXBoard;
+        app.WriteLine("");
+        return HandledOk;
+    }
+    static int MoveNow(App& app, const CommandLine&) {
+        app.StopAndWait();  // the main loop writes the move found so far
+        return HandledOk;
+    }
+    static int Protover(App& app, const CommandLine&) {
+        app.WriteLine(XBoardFeatureLine(ToStd(app.m_engine->GetName())));
+        return HandledOk;
+    }
+    static int Ping(App& app, const CommandLine& line) {
+        app.m_pendingPing = ToStd(line.Rest);
+        // Answered as soon as no search is under way: after its move otherwise.
+        if (!app.m_searchPending && !app.IsEngineThinking())
+            app.SendPendingPong();
+        return HandledOk;
+    }
+    static int New(App& app, const CommandLine&) {
+        app.m_searchState = SearchIdle;
+        app.AbandonSearch();
+        app.ResetDepth();
+        app.SetPosition(StartFen);
+        app.m_positionHistory.clear();  // undo reaches back to the start of this game only
+        app.m_searchState = EnginePlaysBlack;
+        app.m_ownTimeLeft = app.m_opponentTimeLeft = app.m_initialTime;
+        app.ShowBanner();
+        return HandledOk;
+    }
+    static int Quit(App& app, const CommandLine&) {
+        app.m_searchState = SearchIdle;
+        app.AbandonSearch();
+        return QuitProgram;
+    }
+    static int Stop(App& app, const CommandLine&) {
+        app.m_searchState = SearchStopped;
+        app.StopAndWait();
+        return HandledOk;
+    }
+    static int Force(App& app, const CommandLine&) {
+        app.m_searchState = SearchIdle;
+        app.AbandonSearch();
+        return HandledOk;
+    }
+    static int Go(App& app, const CommandLine&) {
+        app.AbandonSearch();
+        app.m_searchState = app.EngineWhiteToMove() ? EnginePlaysWhite : EnginePlaysBlack;
+        return app.StartThinking() ? HandledStarted : HandledOk;
+    }
+    static int Colour(App& app, const CommandLine& line) {
+        app.m_searchState = SearchIdle;
+        app.AbandonSearch();
+        app.m_searchState = EqualsNoCase(View(line.Word), "white") ? EnginePlaysBlack : EnginePlaysWhite;
+        return HandledOk;
+    }
+    static int Level(App& app, const CommandLine& line) {
+        app.XBoardLevel(View(line.Rest));
+        return HandledOk;
+    }
+    static int Depth(App& app, const CommandLine& line) {
+        app.m_engine->SetDepth(line.Rest.IsEmpty() ? 2 : LeadingInt32(View(line.Rest)));
+        return HandledOk;
+    }
+    static int Time(App& app, const CommandLine& line) {
+        app.m_ownTimeLeft = ClockMul(LeadingInt(View(line.Rest)), 10);
+        app.m_clockFromGui = true;
+        app.Message("engine time set to " + std::to_string(app.m_ownTimeLeft) + " ms");
+        return HandledOk;
+    }
+    static int OpponentTime(App& app, const CommandLine& line) {
+        app.m_opponentTimeLeft = ClockMul(LeadingInt(View(line.Rest)), 10);
+        app.Message("opponent time set to " + std::to_string(app.m_opponentTimeLeft) + " ms");
+        return HandledOk;
+    }
+    static int Result(App& app, const CommandLine& line) {
+        app.m_searchState = SearchIdle;
+        app.AbandonSearch();
+        app.EngineMessage(torvbase::clsString("result ") + line.Rest);
+        return HandledOk;
+    }
+    static int SetBoard(App& app, const CommandLine& line) {
+        const std::optional<std::string> fen = CheckedPosition(View(line.Rest));
+        if (!fen) {
+            app.ReportRefusedPosition(View(line.Rest));
+            return HandledOk;
+        }
+        if (app.SetPosition(ToCls(*fen)))
+            app.m_positionHistory.clear();
+        return HandledOk;
+    }
+    static int BookMoves(App& app, const CommandLine&) {
+        app.XBoardBookMoves();
+        return HandledOk;
+    }
+    static int Undo(App& app, const CommandLine&) {
+        app.m_searchState = SearchIdle;
+        app.AbandonSearch();
+        app.TakeBack(1);
+        return HandledOk;
+    }
+    static int Remove(App& app, const CommandLine&) {
+        app.AbandonSearch();
+        app.TakeBack(2);
+        return HandledOk;
+    }
+    static int Post(App& app, const CommandLine& line) {
+        app.m_post = EqualsNoCase(View(line.Word), "post");
+        return HandledOk;
+    }
+    static int Name(App& app, const CommandLine&) {
+        app.WriteText(app.m_engine->GetName());
+        return HandledOk;
+    }
+    static int Rating(App& app, const CommandLine&) {
+        app.WriteLine("1350 1350");
+        return HandledOk;
+    }
+    static int Computer(App& app, const CommandLine&) {
+        app.Message("hello my peer!");
+        return HandledOk;
+    }
+    static int Memory(App& app, const CommandLine& line) {
+        app.m_engine->SetOption("memory", line.Rest);
+        if (!app.IsEngineThinking())
+            app.SetMemory(line.Rest.IsEmpty() ? app.m_hashSize : LeadingInt32(View(line.Rest)));
+        return HandledOk;
+    }
+    static int Option(App& app, const CommandLine& line) {
+        const std::string_view text = View(line.Rest);
+        const size_t eq = text.find('=');
+        if (eq == std::string_view::npos)
+            app.m_engine->SetOption(line.Rest, torvbase::clsString());
+        else
+            app.m_engine->SetOption(ToCls(text.substr(0, eq)), ToCls(text.substr(eq + 1)));
+        return HandledOk;
+    }
+    static int Cores(App& app, const CommandLine& line) {
+        app.m_engine->SetOption("cores", line.Rest);
+        return HandledOk;
+    }
+    static int Count(App& app, const CommandLine& line) {
+        app.CountPerft(View(line.Rest), EqualsNoCase(View(line.Word), "divide"));
+        return HandledOk;
+    }
+};
+
+namespace {
+
+using X = XBoardCommands;
+
+// Every word of the protocol: the ones acted on, the ones read and ignored
+// (a GUI sends some of them unasked, and must not see an error for them),
+// and the ones answered as not supported.
+constexpr CommandEntry XBoardRows[] = {
+    {"uci", X::Uci},
+    {"xboard", X::XBoard},
+    {"?", X::MoveNow},
+    {"protover", X::Protover},
+    {"ping", X::Ping},
+    {"new", X::New},
+    {"quit", X::Quit},
+    {"stop", X::Stop},
+    {"force", X::Force},
+    {"go", X::Go},
+    {"white", X::Colour},
+    {"black", X::Colour},
+    {"level", X::Level},
+    {"sd", X::Depth},
+    {"time", X::Time},
+    {"otim", X::OpponentTime},
+    {"result", X::Result},
+    {"setboard", X::SetBoard},
+    {"bk", X::BookMoves},
+    {"undo", X::Undo},
+    {"remove", X::Remove},
+    {"post", X::Post},
+    {"nopost", X::Post},
+    {"name", X::Name},
+    {"rating", X::Rating},
+    {"computer", X::Computer},
+    {"memory", X::Memory},
+    {"option", X::Option},
+    {"cores", X::Cores},
+    {"perft", X::Count},
+    {"divide", X::Count},
+    {"accepted", X::Ignore},
+    {"rejected", X::Ignore},
+    {"variant", X::Ignore},
+    {"ics", X::Ignore},
+    {"easy", X::Ignore},
+    {"hard", X::Ignore},
+    {"random", X::Ignore},
+    {"playother", X::Ignore},
+    {"st", X::Ignore},
+    {"nps", X::Ignore},
+    {"pause", X::Ignore},
+    {"resume", X::Ignore},
+    {"exit", X::Ignore},
+    {".", X::Ignore},
+    {"egtpath", X::Ignore},
+    {"exclude", X::Ignore},
+    {"include", X::Ignore},
+    {"setscore", X::Ignore},
+    {"lift", X::Ignore},
+    {"put", X::Ignore},
+    {"hover", X::Ignore},
+    {"draw", X::Unsupported},
+    {"edit", X::Unsupported},
+    {"hint", X::Unsupported},
+    {"analyze", X::Unsupported},
+};
 
 }  // namespace
 
@@ -37,164 +267,12 @@ int clsChessApplication::HandleXBoardCommand(const torvbase::clsString& word, co
     if (!m_logFileName.empty())
         (word + "\t" + rest + "\n").SaveToFile(ToCls(m_logFileName), false);
 
-    auto is = [&](const char* w) { return EqualsNoCase(View(word), w); };
-    if (is("usermove"))
+    if (EqualsNoCase(View(word), "usermove"))
         return XBoardUserMove(ToCls(Trim(View(rest))));
     if (IsMoveWord(View(word)))
         return XBoardUserMove(word);
-
-    if (is("uci")) {
-        m_engine->Protocol = Engine::ProtocolUci;
-        WriteText(torvbase::clsString("id name ") + m_engine->GetName());
-        WriteLine("uciok");
-        return HandledOk;
-    }
-    if (is("xboard")) {
-        m_engine->Protocol = Engine::ProtocolXBoard;
-        WriteLine("");
-        return HandledOk;
-    }
-    if (is("?")) {
-        StopAndWait();  // the main loop writes the move found so far
-        return HandledOk;
-    }
-    if (is("protover")) {
-        WriteLine(XBoardFeatureLine(ToStd(m_engine->GetName())));
-        return HandledOk;
-    }
-    if (is("accepted") || is("rejected") || is("variant") || is("ics") || is("easy") || is("hard"))
-        return HandledOk;
-    if (is("ping")) {
-        m_pendingPing = ToStd(rest);
-        // Answered as soon as no search is under way: after its move otherwise.
-        if (!m_searchPending && !IsEngineThinking())
-            SendPendingPong();
-        return HandledOk;
-    }
-    if (is("new")) {
-        m_searchState = SearchIdle;
-        AbandonSearch();
-        ResetDepth();
-        SetPosition(StartFen);
-        m_positionHistory.clear();  // undo reaches back to the start of this game only
-        m_searchState = EnginePlaysBlack;
-        m_ownTimeLeft = m_opponentTimeLeft = m_initialTime;
-        ShowBanner();
-        return HandledOk;
-    }
-    if (is("quit")) {
-        m_searchState = SearchIdle;
-        AbandonSearch();
-        return QuitProgram;
-    }
-    if (is("stop")) {
-        m_searchState = SearchStopped;
-        StopAndWait();
-        return HandledOk;
-    }
-    if (is("force")) {
-        m_searchState = SearchIdle;
-        AbandonSearch();
-        return HandledOk;
-    }
-    if (is("go")) {
-        AbandonSearch();
-        m_searchState = EngineWhiteToMove() ? EnginePlaysWhite : EnginePlaysBlack;
-        return StartThinking() ? HandledStarted : HandledOk;
-    }
-    if (is("white") || is("black")) {
-        m_searchState = SearchIdle;
-        AbandonSearch();
-        m_searchState = is("white") ? EnginePlaysBlack : EnginePlaysWhite;
-        return HandledOk;
-    }
-    if (is("level")) {
-        XBoardLevel(View(rest));
-        return HandledOk;
-    }
-    if (is("sd")) {
-        int depth = rest.IsEmpty() ? 2 : LeadingInt32(View(rest));
-        m_engine->SetDepth(depth);
-        return HandledOk;
-    }
-    if (is("time")) {
-        m_ownTimeLeft = ClockMul(LeadingInt(View(rest)), 10);
-        m_clockFromGui = true;
-        Message("engine time set to " + std::to_string(m_ownTimeLeft) + " ms");
-        return HandledOk;
-    }
-    if (is("otim")) {
-        m_opponentTimeLeft = ClockMul(LeadingInt(View(rest)), 10);
-        Message("opponent time set to " + std::to_string(m_opponentTimeLeft) + " ms");
-        return HandledOk;
-    }
-    if (is("draw") || is("edit") || is("hint") || is("analyze"))
-        return NotSupported;
-    if (is("result")) {
-        m_searchState = SearchIdle;
-        AbandonSearch();
-        EngineMessage(torvbase::clsString("result ") + rest);
-        return HandledOk;
-    }
-    if (is("setboard")) {
-        if (SetPosition(rest))
-            m_positionHistory.clear();
-        return HandledOk;
-    }
-    if (is("bk")) {
-        XBoardBookMoves();
-        return HandledOk;
-    }
-    if (is("undo")) {
-        m_searchState = SearchIdle;
-        AbandonSearch();
-        TakeBack(1);
-        return HandledOk;
-    }
-    if (is("remove")) {
-        AbandonSearch();
-        TakeBack(2);
-        return HandledOk;
-    }
-    if (is("post") || is("nopost")) {
-        m_post = is("post");
-        return HandledOk;
-    }
-    if (is("name")) {
-        WriteText(m_engine->GetName());
-        return HandledOk;
-    }
-    if (is("rating")) {
-        WriteLine("1350 1350");
-        return HandledOk;
-    }
-    if (is("computer")) {
-        Message("hello my peer!");
-        return HandledOk;
-    }
-    if (is("memory")) {
-        m_engine->SetOption("memory", rest);
-        if (!IsEngineThinking())
-            SetMemory(rest.IsEmpty() ? m_hashSize : LeadingInt32(View(rest)));
-        return HandledOk;
-    }
-    if (is("option")) {
-        std::string_view text = View(rest);
-        size_t eq = text.find('=');
-        if (eq == std::string_view::npos)
-            m_engine->SetOption(rest, torvbase::clsString());
-        else
-            m_engine->SetOption(ToCls(text.substr(0, eq)), ToCls(text.substr(eq + 1)));
-        return HandledOk;
-    }
-    if (is("cores")) {
-        m_engine->SetOption("cores", rest);
-        return HandledOk;
-    }
-    if (is("perft") || is("divide")) {
-        CountPerft(View(rest), is("divide"));
-        return HandledOk;
-    }
+    if (const CommandEntry* row = FindCommand(XBoardRows, View(word)))
+        return row->Run(*this, CommandLine{word, rest});
     return DispatchConsoleCommand(word, rest);
 }
 

@@ -1,12 +1,14 @@
 #include "chess/engines/engine_interface.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "chess/engines/bitboards/tables.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
@@ -108,9 +110,15 @@ void clsEngineInterface::ShowBoard() {
         EngineMessage(piece);
         pos = end + 1;
     }
-    clsString side(IsWhiteToMove() ? "white" : "black");
+    // The side to move as the position text has it: not every engine answers
+    // IsWhiteToMove from its board.
+    const clsString fen = GetPositionText();
+    const std::string_view text = torvbase::text::View(fen);
+    const std::size_t blank = text.find(' ');
+    const bool black = blank != std::string_view::npos && blank + 1 < text.size() && text[blank + 1] == 'b';
+    clsString side(black ? "black" : "white");
     side += " [";
-    side += GetPositionText();
+    side += fen;
     side += "]";
     EngineMessage(side);
     EngineMessage(clsString());

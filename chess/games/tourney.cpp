@@ -234,7 +234,17 @@ bool clsTourney::Run() {
     if (torvbase::clsXML* engines = Document.FindPath("tourney/engines", clsString(), clsString()))
         if (Output) Output->Write(engines->ToString());
     for (const clsTourneyEngine& e : Settings.Engines) {
-        if (!e.Active) continue;
+        if (!e.Active) {
+            // Only "true" plays: any other word is named, or the run would
+            // end without a game and without a word why.
+            if (!e.ActiveText.IsEmpty() && !(e.ActiveText == "false")) {
+                const clsString why = clsString("engine ") + e.Name + ": active=\"" + e.ActiveText +
+                                      "\" is neither \"true\" nor \"false\"; the engine is left out";
+                Log(0, why);
+                if (Output) Output->Write(clsString("# ") + why);
+            }
+            continue;
+        }
         auto* player = new clsPlayer(e.Name, nullptr);
         player->Protocol = e.Protocol;
         player->EngineFileName = e.FileName;

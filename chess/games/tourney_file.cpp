@@ -106,7 +106,8 @@ bool ReadTourneyFile(clsXML& document, clsTourneySettings& out) {
         if (!e) continue;
         clsTourneyEngine engine;
         engine.Number = k + 1;
-        engine.Active = e->GetAttribute("active") == "true";
+        engine.ActiveText = e->GetAttribute("active");
+        engine.Active = engine.ActiveText == "true";
         engine.Name = e->GetAttribute("name");
         engine.Protocol = e->GetAttribute("protocol");
         engine.Parameters = TextOf(e, "parameters");

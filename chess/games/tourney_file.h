@@ -31,6 +31,7 @@ struct clsTourneyClock {
 struct clsTourneyEngine {
     int Number = 0;  // position among all "engine" elements, from 1
     bool Active = false;
+    torvbase::clsString ActiveText;  // the "active" attribute as written
     torvbase::clsString Name;
     torvbase::clsString Protocol;
     torvbase::clsString FileName;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "torvbase/text.h"
 
@@ -85,4 +87,35 @@ TEST(TextNumbers, LeadingIntLikeAtoi) {
     EXPECT_EQ(LeadingInt32("-2147483648"), INT32_MIN);
     EXPECT_EQ(LowBits32(LeadingInt("4294967297")), 1);
     EXPECT_EQ(LowBits32(LeadingInt("-1")), -1);
+}
+
+TEST(TextWords, OneSplitterOneBlankRule) {
+    struct Case {
+        const char* text;
+        const char* word;
+        const char* rest;
+    };
+    // Space and tab are the blanks; the rest starts right after the first one.
+    const Case cases[] = {
+        {"go", "go", ""},
+        {"go depth 6", "go", "depth 6"},
+        {"go\tdepth 6", "go", "depth 6"},
+        {" isready", "", "isready"},
+        {"ping ", "ping", ""},
+        {"e2e4  e7e5", "e2e4", " e7e5"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        const auto [word, rest] = SplitFirstWord(c.text);
+        EXPECT_EQ(word, c.word) << c.text;
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
+    using List = std::vector<std::string_view>;
+    EXPECT_EQ(Words(" e2e4 \t e7e5  g1f3 "), (List{"e2e4", "e7e5", "g1f3"}));
+    EXPECT_EQ(Words("8/8/8/8/8/8/8/K6k\tb - -"), (List{"8/8/8/8/8/8/8/K6k", "b", "-", "-"}));
+    EXPECT_TRUE(Words(" \t ").empty());
+    EXPECT_TRUE(Words("").empty());
+    // The words are views into the text, not copies.
+    const std::string_view text = "a bc";
+    EXPECT_EQ(Words(text)[1].data(), text.data() + 2);
 }

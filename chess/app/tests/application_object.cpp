@@ -180,7 +180,7 @@ TEST(ApplicationObject, HistoryUndoAndRemove) {
         EXPECT_EQ(h.app->HistorySize(), 0u);
         MoveChecker start;
         start.SetPosition(StartFen);
-        EXPECT_EQ(apptext::SplitBlanks(torvbase::text::View(h.app->CurrentFen()))[0], apptext::SplitBlanks(start.Fen())[0]);
+        EXPECT_EQ(apptext::Words(torvbase::text::View(h.app->CurrentFen()))[0], apptext::Words(start.Fen())[0]);
 
         // a game: the engine's replies are recorded too; remove keeps playing
         h.Send("white");  // the engine plays Black
@@ -213,7 +213,7 @@ TEST(ApplicationObject, HistoryStartsAgainAtNewAndSetboard) {
     h.Send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     EXPECT_EQ(h.app->HistorySize(), 0u);
     h.Send("undo");
-    EXPECT_EQ(apptext::SplitBlanks(torvbase::text::View(h.app->CurrentFen()))[0], "4k3/8/8/8/8/8/4P3/4K3");
+    EXPECT_EQ(apptext::Words(torvbase::text::View(h.app->CurrentFen()))[0], "4k3/8/8/8/8/8/4P3/4K3");
 }
 
 TEST(ApplicationObject, AbandonedSearchMoveIsNeverPlayed) {

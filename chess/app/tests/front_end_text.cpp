@@ -42,6 +42,7 @@ TEST(CommandSplit, FirstBlankDividesWordAndRest) {
         {"position startpos moves e2e4  e7e5", "position", "startpos moves e2e4  e7e5"},
         {" isready", "", "isready"},
         {"ping ", "ping", ""},
+        {"ping\t7", "ping", "7"},
     };
     for (const Case& c : cases) {
         auto [word, rest] = SplitFirstWord(c.line);
@@ -63,6 +64,10 @@ TEST(WordReader, SingleBlanksEmptyWordsAndRest) {
     EXPECT_EQ(twoBlanks.Next(), "");
     EXPECT_EQ(twoBlanks.Rest(), "");
 
+    WordReader tab("0:30\tmate.epd");
+    EXPECT_EQ(tab.Next(), "0:30");
+    EXPECT_EQ(tab.Rest(), "mate.epd");
+
     WordReader empty("");
     EXPECT_EQ(empty.Next(), "");
     EXPECT_TRUE(empty.AtEnd());
@@ -81,7 +86,7 @@ TEST(Numbers, ClockTexts) {
 TEST(Keywords, PositionAndOptionParts) {
     auto [pos, moves] = SplitAtKeyword("startpos moves e2e4  e7e5", "moves");
     EXPECT_EQ(pos, "startpos");
-    EXPECT_EQ(SplitBlanks(moves), (std::vector<std::string>{"e2e4", "e7e5"}));
+    EXPECT_EQ(Words(moves), (std::vector<std::string_view>{"e2e4", "e7e5"}));
 
     auto [fen, none] = SplitAtKeyword("fen 8/8/8/8/8/8/8/K6k w - - 0 1", "MOVES");
     EXPECT_EQ(fen, "fen 8/8/8/8/8/8/8/K6k w - - 0 1");

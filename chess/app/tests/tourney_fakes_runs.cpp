@@ -139,6 +139,23 @@ TEST_F(TourneyFakes, EnginesThatCannotBeRun) {
     EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.pgn"));
 }
 
+TEST_F(TourneyFakes, ActiveNeitherTrueNorFalseIsNamed) {
+    // Only "true" plays; "yes" leaves the engine out, and the run says so.
+    std::string xml = TourneyXml("t", {Uci("A", "e2e4"), Uci("B", "e7e5"), Uci("C", "d7d5")}, Options());
+    const auto second = xml.find("active=\"true\"", xml.find("name=\"B\""));
+    xml.replace(second, 13, "active=\"yes\"");
+    const auto third = xml.find("active=\"true\"", xml.find("name=\"C\""));
+    xml.replace(third, 13, "active=\"false\"");
+    const RunResult r = Run(xml);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("# engine B: active=\"yes\" is neither \"true\" nor \"false\"; the engine is left out\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("# engine C:"), std::string::npos) << "false leaves it out without a word";
+    EXPECT_EQ(r.output.find("# engine A:"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("engine B: active=\"yes\""), std::string::npos);
+}
+
 TEST_F(TourneyFakes, EngineGoneAfterTheCheck) {
     // A's engine removes C's program when it starts: C's games cannot start,
     // and are aborted unscored with the reason, the others are played.

@@ -100,6 +100,52 @@ TEST_P(UciTest, PositionsGiveLegalBestMoves) {
     }
 }
 
+TEST_P(UciTest, BrokenPositionsAreRefusedAndThePreviousOneKept) {
+    ASSERT_TRUE(process->Send("position startpos moves e2e4"));
+    const char* const broken[] = {
+        "garbage",
+        "",
+        "fen",
+        "startpos garbage",
+        "fen 8/8/8/8/8/8/8/8 w - - 0 1",                                  // no kings
+        "fen 4k3/8/8/8/8/8/8/4K2K w - - 0 1",                             // two white kings
+        "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",            // seven ranks
+        "fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // nine squares
+        "fen rnbqkbnr/pppppppp/7/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // seven squares
+        "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",   // no such man
+        "fen Pnbqkbnr/1ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // pawn on the last rank
+        "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",   // side
+        "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQxq - 0 1",   // castling
+        "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KKkq - 0 1",   // castling twice
+        "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e5 0 1",  // en passant
+        "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0x 1",  // counter
+    };
+    for (const char* position : broken) {
+        // The moves after a refused position are not played on the one kept.
+        ASSERT_TRUE(process->Send(std::string("position ") + position + " moves e7e5"));
+        std::string line;
+        EXPECT_TRUE(process->WaitForPrefix("info string error: position refused: ", &line)) << position;
+        EXPECT_NE(std::string(position).find(line.substr(37)), std::string::npos) << line;
+    }
+    MoveChecker checker;
+    checker.SetPosition(StartFen);
+    ASSERT_TRUE(checker.Play("e2e4"));
+    ASSERT_TRUE(process->Send("go movetime 200"));
+    const std::string move = BestMove();
+    EXPECT_TRUE(checker.IsLegal(move)) << "a move of the position kept, Black to move: " << move;
+
+    // A sound FEN with runs of blanks between its fields is taken as it reads,
+    // and the board line names the side to move.
+    ASSERT_TRUE(process->Send("position fen 4k3/8/8/8/8/8/4P3/4K3  b  -  -  0 1"));
+    ASSERT_TRUE(process->Send("\\"));
+    EXPECT_TRUE(process->WaitForLine("info string black [4k3/8/8/8/8/8/4P3/4K3 b - -]"));
+    ASSERT_TRUE(process->Send("position startpos"));
+    ASSERT_TRUE(process->Send("\\"));
+    EXPECT_TRUE(process->WaitForPrefix("info string white [rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"));
+    for (const std::string& l : process->AllLines())
+        EXPECT_EQ(l.find("bestmove 0000"), std::string::npos) << l;
+}
+
 TEST_P(UciTest, MateInOneAndPromotionInUciForm) {
     struct Case {
         const char* fen;

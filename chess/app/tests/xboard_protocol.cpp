@@ -154,6 +154,27 @@ TEST_P(XBoardTest, ForceUndoRemoveAndSetboard) {
         EXPECT_EQ(l.find("Illegal move"), std::string::npos) << l;
 }
 
+TEST_P(XBoardTest, BrokenSetboardIsRefusedAndThePositionKept) {
+    const char* fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
+    ASSERT_TRUE(process->Send("new"));
+    ASSERT_TRUE(process->Send("force"));
+    ASSERT_TRUE(process->Send("level 0 0:02 0"));
+    ASSERT_TRUE(process->Send(std::string("setboard ") + fen));
+    for (const char* broken : {"garbage", "8/8/8/8/8/8/8/8 w - -", "4k3/8/8/8/8/8/4P3/4K3 white - -"}) {
+        ASSERT_TRUE(process->Send(std::string("setboard ") + broken));
+        EXPECT_TRUE(process->WaitForLine(std::string("# error: position refused: ") + broken));
+    }
+    // The board line names the side to move.
+    ASSERT_TRUE(process->Send("\\"));
+    EXPECT_TRUE(process->WaitForLine("# black [4k3/8/8/8/8/8/4P3/4K3 b - -]"));
+    ASSERT_TRUE(process->Send("\\"));  // the display after each move off again
+    ASSERT_TRUE(process->Send("go"));
+    MoveChecker checker;
+    checker.SetPosition(fen);
+    const std::string move = NextMove();
+    EXPECT_TRUE(checker.IsLegal(move)) << move;
+}
+
 TEST_P(XBoardTest, RemoveKeepsPlayingTheGame) {
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("level 0 0:02 0"));
@@ -221,11 +242,18 @@ TEST_P(XBoardTest, PingDuringASearchComesAfterTheMove) {
 }
 
 TEST_P(XBoardTest, UnsupportedAndUnknownWords) {
+    // Words of the protocol that the program does not act on get no answer at
+    // all: some GUIs show an error line to the user.
     for (const char* w : {"hint", "draw", "edit", "analyze", "accepted ping", "rejected san", "easy", "hard", "ics -",
-                          "variant normal"})
+                          "variant normal", "random", "RANDOM", "playother", "st 10", "nps 1000", "pause", "resume",
+                          "exit", ".", "egtpath syzygy /tb", "exclude e2e4", "include all", "setscore 10 5", "lift e2",
+                          "put e4", "hover e4"})
         ASSERT_TRUE(process->Send(w));
-    ASSERT_TRUE(process->Send("random"));
-    EXPECT_TRUE(process->WaitForLine("Error (unknown command): random"));
+    ASSERT_TRUE(Ping());
+    for (const std::string& l : process->AllLines())
+        EXPECT_EQ(l.find("Error"), std::string::npos) << l;
+    ASSERT_TRUE(process->Send("frobnicate"));
+    EXPECT_TRUE(process->WaitForLine("Error (unknown command): frobnicate"));
     ASSERT_TRUE(process->Send("bk"));
     EXPECT_TRUE(process->WaitFor([](const std::string& l) { return l.find("book move") != std::string::npos; }));
     ASSERT_TRUE(process->Send("computer"));

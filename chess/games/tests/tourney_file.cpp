@@ -59,6 +59,8 @@ TEST(TourneyFile, FullFile) {
     EXPECT_TRUE(s.Engines[1].Active) << "TRUE in any case; found below a child element";
     EXPECT_EQ(Str(s.Engines[1].Protocol), "embedded");
     EXPECT_FALSE(s.Engines[2].Active) << "yes is not true";
+    EXPECT_EQ(Str(s.Engines[2].ActiveText), "yes") << "kept to name the engine left out";
+    EXPECT_EQ(Str(s.Engines[3].ActiveText), "");
     EXPECT_FALSE(s.Engines[3].Active);
     EXPECT_EQ(s.Engines[3].Number, 4) << "inactive engines still count";
     ASSERT_EQ(s.Header.size(), 2u) << "Torv* and empty elements are skipped";
