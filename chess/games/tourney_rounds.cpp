@@ -77,8 +77,9 @@ void clsTourney::ReportGame(clsTourneyGame& game) {
     Log(game.GameNumber, clsString("result\t") + game.GetTag("Result") + "\t" + game.GetTag("Reason") + "\t" +
                              (game.White ? game.White->Name : clsString()) + "\t" +
                              (game.Black ? game.Black->Name : clsString()) + "\t" + game.FilePath);
-    if (!game.FilesWritten && !writeFailureReported_) {
-        writeFailureReported_ = true;
+    // Every game whose files are missing is named.
+    if (!game.FilesWritten) {
+        ++gameFileFailures_;
         if (Output) Output->Write(clsString("# cannot write the game files ") + game.FilePath);
     }
     FlushLog();

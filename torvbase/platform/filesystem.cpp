@@ -279,7 +279,10 @@ std::string ResolveProgram(const std::string& program) {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-    return path.empty() ? nullptr : std::fopen(NativePath(path.c_str()).c_str(), mode);
+    if (path.empty()) return nullptr;
+    // "e": closed on exec, so no child program inherits the file.
+    const std::string closedOnExec = std::string(mode) + "e";
+    return std::fopen(NativePath(path.c_str()).c_str(), closedOnExec.c_str());
 }
 
 bool PathTaken(const std::string& path) {

@@ -87,7 +87,8 @@ private:
     int fd_ = -1;
 };
 
-// std::fopen of the path, "\\" read as a separator.
+// std::fopen of the path, "\\" read as a separator, closed on exec (no
+// child program inherits it).
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Whether anything stands at the path, a dangling link included.
