@@ -9,7 +9,8 @@
 #include <cstring>
 
 #include "chess/engines/engine_external.h"
-#include "chess/games/tourney_game.h"
+#include "chess/engines/engine_velmora.h"
+#include "chess/games/referee_move.h"
 
 namespace {
 

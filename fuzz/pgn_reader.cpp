@@ -13,7 +13,7 @@
 
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/game.h"
-#include "chess/games/pgn_file.h"
+#include "chess/games/pgn_split.h"
 
 using namespace trvChess;
 

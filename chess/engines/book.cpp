@@ -19,16 +19,6 @@ namespace trvChess {
 
 using torvbase::clsString;
 
-namespace {
-// Counters from book files can be near the top of the range; sums saturate.
-std::int32_t SatAdd(std::int32_t x, std::int32_t y) {
-    const std::int64_t sum = static_cast<std::int64_t>(x) + y;
-    if (sum > INT32_MAX) return INT32_MAX;
-    if (sum < INT32_MIN) return INT32_MIN;
-    return static_cast<std::int32_t>(sum);
-}
-}  // namespace
-
 clsBookEntry* clsBook::AddEntry(clsBookEntry* entry) {
     if (!entry) return nullptr;
     int lo = 0, hi = Count, pos = -1;
@@ -55,9 +45,7 @@ clsBookEntry* clsBook::AddEntry(clsBookEntry* entry) {
     }
     clsBookEntry* at = GetAt(pos);
     if (at && at->Key == entry->Key) {
-        at->A = SatAdd(at->A, entry->A);
-        at->B = SatAdd(at->B, entry->B);
-        at->C = SatAdd(at->C, entry->C);
+        at->AddCounts(entry->A, entry->B, entry->C);
         at->Key = entry->Key;
         if (entry != at) delete entry;
         return at;
@@ -92,7 +80,8 @@ clsBook* clsBook::MergeWith(const clsBook& other) const {
             fresh = new (std::nothrow) clsBookEntry(y->Key, y->A, y->B, y->C);
             ++j;
         } else {
-            fresh = new (std::nothrow) clsBookEntry(x->Key, SatAdd(x->A, y->A), SatAdd(x->B, y->B), SatAdd(x->C, y->C));
+            fresh = new (std::nothrow) clsBookEntry(x->Key, x->A, x->B, x->C);
+            if (fresh) fresh->AddCounts(y->A, y->B, y->C);
             ++i;
             ++j;
         }
@@ -168,9 +157,7 @@ void SortAndMerge(clsBook& book) {
     for (clsBookEntry** p = first; p < end; ++p) {
         if (out > first && (*(out - 1))->Key == (*p)->Key) {
             clsBookEntry* keep = *(out - 1);
-            keep->A = SatAdd(keep->A, (*p)->A);
-            keep->B = SatAdd(keep->B, (*p)->B);
-            keep->C = SatAdd(keep->C, (*p)->C);
+            keep->AddCounts((*p)->A, (*p)->B, (*p)->C);
             delete *p;
         } else {
             *out++ = *p;

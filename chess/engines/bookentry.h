@@ -9,6 +9,14 @@
 
 namespace trvChess {
 
+// Book counters can come from files near the top of the range: sums saturate.
+constexpr std::int32_t SaturatedAdd(std::int32_t x, std::int32_t y) {
+    const std::int64_t sum = std::int64_t{x} + y;
+    if (sum > INT32_MAX) return INT32_MAX;
+    if (sum < INT32_MIN) return INT32_MIN;
+    return static_cast<std::int32_t>(sum);
+}
+
 class clsBookEntry {
 public:
     std::int32_t A = 0;  // games won by the side that moved into the position
@@ -21,6 +29,13 @@ public:
     clsBookEntry(const clsBookEntry&) = default;
     clsBookEntry& operator=(const clsBookEntry&) = default;
     virtual ~clsBookEntry() = default;
+
+    // Adds games to the counters, saturating.
+    void AddCounts(std::int32_t a, std::int32_t b, std::int32_t c) {
+        A = SaturatedAdd(A, a);
+        B = SaturatedAdd(B, b);
+        C = SaturatedAdd(C, c);
+    }
 
     virtual bool IsEqual(const clsBookEntry& other) const { return Key == other.Key; }
     virtual bool IsGreater(const clsBookEntry& other) const { return Key > other.Key; }

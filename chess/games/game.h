@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chess/engines/engine_velmora.h"  // ResultFlags
+#include "chess/engines/game_result.h"
 #include "torvbase/clscollection.h"
 #include "torvbase/clsstring.h"
 

@@ -8,40 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "chess/engines/book.h"
-#include "chess/engines/bookfile.h"
 #include "chess/games/game.h"
 #include "torvbase/clsstring.h"
 
 namespace trvChess {
 
 class clsEngineInterface;
-
-namespace pgn {
-
-enum class Split { Game,
-                   None,
-                   More };
-
-// The next game from pos: its tag lines and its movetext. The game ends after
-// a result token outside comments and variations, before a tag line that
-// follows movetext, or at the end of the text. A "[" line inside a "{...}"
-// comment is part of the comment. Empty lines and "%" escape lines (column 1)
-// between games are passed over; a stretch that holds nothing but comments is
-// no game. Game: game is set and pos moved past it; None: no game is left.
-// With more set the text may go on: a game not yet ended at the end of the
-// text gives More, pos and game unchanged.
-Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_view& game);
-
-// FindGame over a whole text, a byte-order mark at its start passed over;
-// empty when no game is left.
-std::string_view NextGameText(std::string_view text, std::size_t& pos);
-
-}  // namespace pgn
 
 class clsPGNFile {
 public:
@@ -79,11 +54,6 @@ public:
     std::vector<Stop> Stops;  // the first MaxStops of a read
     int StoppedGames = 0;     // all of them
     static constexpr std::size_t MaxStops = 20;
-
-private:
-    // The counted positions into Positions, sorted, and the statistics file.
-    void WritePositions(const clsString& path, std::vector<std::string>& fens, std::vector<clsFENResult>& counts,
-                        const std::vector<bool>& counted);
 };
 
 }  // namespace trvChess

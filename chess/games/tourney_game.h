@@ -39,13 +39,6 @@ std::uint64_t RepetitionKey(const clsBoard& board, bool epCapture);
 // Whether the side to move has a legal en-passant capture on the board.
 bool EnPassantCaptureLegal(clsEngineVelmora& board);
 
-// The move of an engine's reply word on the board, in coordinates ("e2e4",
-// "e7e8q"); empty when the word is no legal move there. Read as chess GUIs
-// read engines: coordinates (with or without "=" before the promotion
-// letter), castling as O-O, O-O-O, 0-0 or 0-0-0 in any case, and SAN. A
-// word with anything else glued to it is no move.
-std::string RefereeMove(clsEngineVelmora& board, std::string_view word);
-
 // Referee values of ResultFlags, by the side to move when it happens.
 inline constexpr int ResultForfeit[2] = {0x002A, 0x0026};
 inline constexpr int ResultCrash[2] = {0x400A, 0x4006};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chess/games/pgn_file.h"
+#include "chess/games/pgn_split.h"
 #include "chess/games/tests/games_test_util.h"
 
 using namespace trvChess;

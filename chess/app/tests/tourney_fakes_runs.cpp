@@ -1,0 +1,333 @@
+// Tournaments of fake engines through the built program, one tournament file
+// each: pairings, scheduling, the files of a run and of an earlier run, a
+// missing file or engine, and a tournament stopped during a game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "chess/app/tests/engine_process.h"
+#include "chess/app/tests/tourney_fakes.h"
+#include "torvbase/platform/clock.h"
+
+using namespace apptest;
+namespace fs = std::filesystem;
+
+TEST_F(TourneyFakes, Pairings) {
+    struct Case {
+        const char* type;
+        std::vector<std::pair<std::string, std::string>> games;  // White, Black by game number
+    } cases[] = {
+        {"", {{"A", "B"}, {"A", "C"}, {"B", "A"}, {"B", "C"}, {"C", "A"}, {"C", "B"}}},
+        {"Gauntlet", {{"A", "B"}, {"A", "C"}, {"B", "A"}, {"C", "A"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        fs::remove_all(dir / "logs");
+        const RunResult r = Run(TourneyXml("t", {Uci("A", "crash"), Uci("B", "crash"), Uci("C", "crash")},
+                                           Options(5000, 3), "", c.type));
+        EXPECT_NE(r.output.find("\t" + std::to_string(c.games.size()) + " games created"), std::string::npos);
+        for (size_t k = 0; k < c.games.size(); ++k) {
+            const std::string pgn = Game(1, static_cast<int>(k + 1));
+            EXPECT_EQ(Tag(pgn, "White"), c.games[k].first) << k + 1;
+            EXPECT_EQ(Tag(pgn, "Black"), c.games[k].second) << k + 1;
+            EXPECT_EQ(Tag(pgn, "Reason"), "engine crashed");
+        }
+        EXPECT_FALSE(fs::exists(dir / "logs" / ("t.T1.R1.G" + std::to_string(c.games.size() + 1) + ".pgn")));
+    }
+}
+
+TEST_F(TourneyFakes, OneThreadPlaysOneGameAtATime) {
+    // Six games of a few moves each, two rounds; the engines note when they
+    // start and end.
+    const RunResult r =
+        Run(TourneyXml("t", {XBoard("A", "b1c3 c3b1 resign"), XBoard("B", "g8f6 f6g8 resign"), XBoard("C", "g1f3 resign")},
+                       Options(5000, 1, 2)));
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R2.G6.pgn"));
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R2.G6.log"));
+    std::ifstream events(dir / "events");
+    int open = 0, most = 0, started = 0;
+    for (std::string word, pid; events >> word >> pid;) {
+        open += word == "open" ? 1 : -1;
+        started += word == "open";
+        most = std::max(most, open);
+    }
+    EXPECT_EQ(started, 24) << "two engines per game";
+    EXPECT_EQ(open, 0) << "every engine has ended";
+    EXPECT_EQ(most, 2) << "never two games at once";
+    EXPECT_EQ(Tag(Game(2, 3), "Round"), "2");
+    EXPECT_EQ(Tag(Game(2, 3), "TorvRound"), "1:2:3");
+}
+
+TEST_F(TourneyFakes, MissingFile) {
+    const RunResult r = RunTourney(dir, "nothere.xml", 10000);
+    ASSERT_TRUE(r.ended) << r.output;
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("# file not found: nothere.xml\n"), std::string::npos) << r.output;
+}
+
+TEST_F(TourneyFakes, StoppedDuringAGame) {
+    // "quit", and the end of the input, stop a running tournament.
+    for (bool closeInput : {false, true}) {
+        SCOPED_TRACE(closeInput ? "end of input" : "quit");
+        fs::remove_all(dir / "logs");
+        fs::remove(dir / "events");
+        std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4 silent"), Uci("B", "silent")},
+                                                   Options(60000));
+        EngineProcess p({}, dir.string());
+        ASSERT_TRUE(p.Started());
+        ASSERT_TRUE(p.Send("\\tourney t.xml"));
+        // Both games run: the first waits for Black's answer to 1. e2e4.
+        ASSERT_TRUE(p.WaitForPrefix("# ROUND 1/1 - GAMES PLAYING 2/2 B1", nullptr, 10000));
+        const std::vector<int> pids = StartedPids();
+        ASSERT_EQ(pids.size(), 4u) << "two games, two engines each";
+        const auto start = torvbase::platform::ProcessClockMs();
+        if (closeInput)
+            p.CloseInput();
+        else
+            ASSERT_TRUE(p.Send("quit"));
+        EXPECT_TRUE(p.WaitForEnd(10000));
+        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 5000);
+        ExpectBothGamesAborted(pids);
+        EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tcancel\r\n"), std::string::npos);
+    }
+}
+
+TEST_F(TourneyFakes, UnwritableLogFolder) {
+    // The log folder lies below a regular file: nothing can be written there,
+    // which the console hears once; the tournament is still played.
+    std::ofstream(dir / "file") << "x";
+    std::string xml = TourneyXml("t", {Uci("A", "crash"), Uci("B", "crash")}, Options());
+    xml.replace(xml.find("<logfolder>logs"), 15, "<logfolder>file/logs");
+    const RunResult r = Run(xml);
+    EXPECT_EQ(r.status, 0);
+    size_t count = 0;
+    for (size_t at = 0; (at = r.output.find("# cannot write", at)) != std::string::npos; ++at)
+        ++count;
+    EXPECT_EQ(count, 1u) << r.output;
+    EXPECT_NE(r.output.find("result\t0-1\tengine crashed\tA\tB"), std::string::npos) << r.output;
+}
+
+TEST_F(TourneyFakes, NoPauseBetweenGames) {
+    // 100 games that end at once, three at a time over 50 rounds: each
+    // game's end starts the next without waiting out the scheduler's pass.
+    Run(TourneyXml("t", {XBoard("A", "resign"), XBoard("B", "resign")}, Options(5000, 3, 50)), 120000);
+    const std::vector<std::string> log = Lines(ReadFile(dir / "logs" / "t.log"));
+    std::vector<long> times;
+    for (const std::string& line : log) {
+        std::smatch m;
+        if (std::regex_search(line, m, std::regex("^1\t(\\d+)\t\\d+\t\\d+\t-\tresult\t")))
+            times.push_back(std::stol(m[1]));
+    }
+    ASSERT_EQ(times.size(), 100u);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_LT(times[i] - times[i - 1], 1000) << "between results " << i << " and " << i + 1;
+}
+
+TEST_F(TourneyFakes, EnginesThatCannotBeRun) {
+    // Checked before the first game: one line for each, no game played.
+    std::ofstream(dir / "plain.sh") << "#!/bin/sh\n";
+    const RunResult r = Run(TourneyXml("t", {EngineSpec{"Gone", "uci", "/no/such/engine", ""}, Uci("B", "e7e5"), EngineSpec{"Plain", "xboard", (dir / "plain.sh").string(), ""}, EngineSpec{"Own", "embedded", "", ""}},
+                                       Options()));
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("# engine Gone: cannot run '/no/such/engine'\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("# engine Plain: cannot run '" + (dir / "plain.sh").string() + "'\n"), std::string::npos);
+    EXPECT_EQ(r.output.find("# engine B:"), std::string::npos);
+    EXPECT_EQ(r.output.find("# engine Own:"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.pgn"));
+}
+
+TEST_F(TourneyFakes, EngineGoneAfterTheCheck) {
+    // A's engine removes C's program when it starts: C's games cannot start,
+    // and are aborted unscored with the reason, the others are played.
+    const std::string c = Script("c.sh", FakeXBoard);
+    const std::string a = Script("a.sh", "rm -f \"" + c + "\"\n" + FakeXBoard);
+    const RunResult r = Run(TourneyXml("t", {{"A", "xboard", a, "resign"}, XBoard("B", "resign"), {"C", "xboard", c, ""}},
+                                       Options(5000, 1), "", "Gauntlet"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    // Games: A-B, A-C, B-A, C-A.
+    for (int g : {2, 4}) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(Tag(Game(1, g), "Result"), "*");
+        EXPECT_EQ(Tag(Game(1, g), "Reason"), "game aborted");
+        EXPECT_NE(Game(1, g, "log").find("game aborted: cannot start 'C': no program " + c + " that can be run"),
+                  std::string::npos)
+            << Game(1, g, "log");
+    }
+    EXPECT_NE(r.output.find("# game 2 game aborted: cannot start 'C'"), std::string::npos) << r.output;
+    EXPECT_EQ(Tag(Game(1, 1), "Reason"), "resign");
+    EXPECT_EQ(Tag(Game(1, 3), "Reason"), "resign");
+    const std::string tlog = ReadFile(dir / "logs" / "t.log");
+    EXPECT_NE(tlog.find("\t-\tC: 0\r\n"), std::string::npos) << tlog;
+    EXPECT_NE(tlog.find("\t-\tA: 2\r\n"), std::string::npos) << "A's two games with C count for nobody";
+}
+
+TEST_F(TourneyFakes, BareNameFromPath) {
+    // A program of that name in the current folder is never run.
+    fs::create_directories(dir / "bin");
+    std::ofstream(dir / "bin" / "fakeengine") << "#!/bin/sh\n"
+                                              << FakeUci;
+    fs::permissions(dir / "bin" / "fakeengine", fs::perms::owner_all, fs::perm_options::add);
+    Script("fakeengine", "touch wrong_one_ran\n");
+    std::ofstream(dir / "t.xml") << TourneyXml("t", {{"A", "uci", "fakeengine", "f2f3 g2g4"}, Uci("B", "e7e5 d8h4")},
+                                               Options(5000, 1));
+    const RunResult r = RunTourney(dir, "t.xml", 30000, "PATH=\"" + (dir / "bin").string() + ":$PATH\" ");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(Tag(Game(1, 1), "Reason"), "mate");
+    EXPECT_FALSE(fs::exists(dir / "wrong_one_ran"));
+}
+
+TEST_F(TourneyFakes, AnEarlierRunIsKept) {
+    const std::string xml = TourneyXml("t", {XBoard("A", "e2e4 resign"), XBoard("B", "e7e5")}, Options(5000, 1));
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const RunResult r = Run(xml);
+        EXPECT_EQ(r.status, 0) << r.output;
+        if (run > 1) {
+            EXPECT_NE(r.output.find("# the earlier run's files are kept as *.~" + std::to_string(run - 1) + ".*"),
+                      std::string::npos)
+                << r.output;
+        }
+        // A mark in each run's files tells them apart.
+        std::ofstream(dir / "logs" / "t.log", std::ios::app) << "run " << run;
+        std::ofstream(dir / "logs" / "t.T1.R1.G2.pgn", std::ios::app) << "run " << run;
+    }
+    for (const auto& [name, mark] : std::vector<std::pair<std::string, std::string>>{
+             {"t.~1.log", "run 1"}, {"t.~2.log", "run 2"}, {"t.log", "run 3"}, {"t.T1.R1.G2.~1.pgn", "run 1"}, {"t.T1.R1.G2.~2.pgn", "run 2"}, {"t.T1.R1.G2.pgn", "run 3"}}) {
+        const std::string text = ReadFile(dir / "logs" / name);
+        EXPECT_EQ(text.substr(text.size() > 5 ? text.size() - 5 : 0), mark) << name;
+    }
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R1.G1.~2.log"));
+    EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.~3.log"));
+    const std::string log = ReadFile(dir / "logs" / "t.log");
+    EXPECT_EQ(log.find("\t-\ttourney t\r\n"), log.rfind("\t-\ttourney t\r\n")) << "one run per log:\n"
+                                                                               << log;
+}
+
+TEST_F(TourneyFakes, AnEarlierRunWithoutALogFolderIsKept) {
+    // Without a log folder the game files stand in the working folder.
+    std::string options = Options(5000, 1);
+    options.erase(options.find("<logfolder>logs</logfolder>"), std::string("<logfolder>logs</logfolder>").size());
+    const std::string xml = TourneyXml("t", {XBoard("A", "e2e4 resign"), XBoard("B", "e7e5")}, options);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const RunResult r = Run(xml);
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::ofstream(dir / "t.T1.R1.G2.pgn", std::ios::app) << "run " << run;
+    }
+    const std::string kept = ReadFile(dir / "t.T1.R1.G2.~1.pgn");
+    EXPECT_EQ(kept.substr(kept.size() > 5 ? kept.size() - 5 : 0), "run 1");
+    const std::string last = ReadFile(dir / "t.T1.R1.G2.pgn");
+    EXPECT_EQ(last.substr(last.size() > 5 ? last.size() - 5 : 0), "run 2");
+    EXPECT_FALSE(fs::exists(dir / "t.xml.~1"));  // only the tournament's own files move
+    EXPECT_TRUE(fs::exists(dir / "t.xml"));
+}
+
+TEST_F(TourneyFakes, StoppedBySignal) {
+    // B ignores the end of its input, "quit" and SIGTERM: only SIGKILL ends it.
+    const std::string stubborn = Script("stubborn.sh", R"(echo "open $$" >> events
+trap '' TERM INT
+while :; do
+  if IFS= read -r line; then
+    case "$line" in
+      uci) echo "uciok";;
+      isready) echo "readyok";;
+    esac
+  else
+    sleep 0.1
+  fi
+done
+)");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        fs::remove_all(dir / "logs");
+        fs::remove(dir / "events");
+        std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4"), {"B", "uci", stubborn, ""}}, Options(60000, 2));
+        torvbase::platform::ChildProcess program;
+        ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
+                  torvbase::platform::StartResult::Started);
+        std::string output;
+        char buffer[4096];
+        const auto until = torvbase::platform::ProcessClockMs() + 20000;
+        // Game 1 waits for B's answer to 1. e2e4, game 2 for B's first move.
+        while (output.find("GAMES PLAYING 2/2 B1 W0") == std::string::npos &&
+               torvbase::platform::ProcessClockMs() < until) {
+            const long n = program.ReadOutput(buffer, sizeof buffer, 50);
+            if (n < 0)
+                break;
+            output.append(buffer, static_cast<size_t>(n));
+        }
+        ASSERT_NE(output.find("GAMES PLAYING 2/2 B1 W0"), std::string::npos) << output;
+        const std::vector<int> pids = StartedPids();
+        ASSERT_EQ(pids.size(), 4u);
+        ::kill(program.Pid(), signal);
+        const auto start = torvbase::platform::ProcessClockMs();
+        while (program.ReadOutput(buffer, sizeof buffer, 50) >= 0 && torvbase::platform::ProcessClockMs() < start + 15000) {
+        }
+        EXPECT_TRUE(program.Stop(5000, 1000));
+        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 10000);
+        ExpectBothGamesAborted(pids);
+        const std::string tlog = ReadFile(dir / "logs" / "t.log");
+        EXPECT_NE(tlog.find("\t-\tstopped by signal " + std::to_string(signal) + "\r\n"), std::string::npos) << tlog;
+        EXPECT_NE(tlog.find("\tresult\t*\tgame aborted\tA\tB\t"), std::string::npos) << tlog;
+    }
+}
+
+namespace {
+
+// The high-water mark of a process's resident memory in KiB; 0 when gone.
+long PeakKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// AddressSanitizer keeps freed memory in quarantine and maps shadow memory,
+// so a sanitized program's resident size says nothing about its own needs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+}  // namespace
+
+TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
+    // An 80-player round robin: 6,320 games of engines that resign at once.
+    std::vector<EngineSpec> engines;
+    for (int i = 1; i <= 80; ++i)
+        engines.push_back(XBoard("E" + std::to_string(i), "resign"));
+    std::ofstream(dir / "t.xml") << TourneyXml("t", engines, Options(5000, 4));
+    torvbase::platform::ChildProcess program;
+    ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
+              torvbase::platform::StartResult::Started);
+    long peak = 0;
+    std::string tail;
+    char buffer[65536];
+    for (const auto until = torvbase::platform::ProcessClockMs() + 280000; torvbase::platform::ProcessClockMs() < until;) {
+        const long n = program.ReadOutput(buffer, sizeof buffer, 50);
+        if (n < 0)
+            break;
+        tail = (tail + std::string(buffer, static_cast<size_t>(n)));
+        if (tail.size() > 4096)
+            tail.erase(0, tail.size() - 4096);
+        peak = std::max(peak, PeakKiB(program.Pid()));
+    }
+    program.Stop(1000, 1000);
+    EXPECT_NE(tail.find("# end"), std::string::npos) << tail;
+    EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R1.G6320.pgn"));
+    EXPECT_GT(peak, 0);
+    if (!kSanitized) {
+        EXPECT_LT(peak, 200 * 1024) << "KiB at the peak";
+    }
+}

@@ -1,0 +1,91 @@
+// Reading an engine's move word on the referee's board.
+#include "chess/games/referee_move.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "chess/engines/engine_velmora.h"
+
+namespace trvChess {
+
+namespace {
+
+bool IsFileChar(char c) {
+    return c >= 'a' && c <= 'h';
+}
+
+bool IsRankChar(char c) {
+    return c >= '1' && c <= '8';
+}
+
+bool IsPromotionChar(char c) {
+    return c != '\0' && std::strchr("QRBNqrbn", c) != nullptr;
+}
+
+// O-O (castles is 2) or O-O-O (3), with letters O or zeros, in any case.
+bool IsCastling(std::string_view word, int castles) {
+    if (word.size() != static_cast<std::size_t>(2 * castles - 1)) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if (i % 2 == 1 ? c != '-' : c != 'O' && c != 'o' && c != '0') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
+    // SAN's check and mate marks may follow.
+    while (!word.empty() && (word.back() == '+' || word.back() == '#')) word.remove_suffix(1);
+    std::string text;
+    bool promotes = false;
+    if (IsCastling(word, 2)) {
+        text = "O-O";
+    } else if (IsCastling(word, 3)) {
+        text = "O-O-O";
+    } else if (word.size() >= 4 && word[0] >= 'A' && word[0] <= 'H' && IsRankChar(word[1]) && word[2] >= 'A' &&
+               word[2] <= 'H' && IsRankChar(word[3]) && word.size() <= 6) {
+        // Coordinates in capitals ("E2E4"), which SAN never writes.
+        std::string lower(word);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return RefereeMove(board, lower);
+    } else {
+        // [piece] [file] [rank] [x] file rank [[=] promotion]: SAN, and
+        // coordinates as SAN with both origin parts given.
+        std::string_view rest = word;
+        char piece = 0;
+        if (!rest.empty() && std::strchr("KQRBN", rest.front()) != nullptr && rest.front() != '\0') {
+            piece = rest.front();
+            rest.remove_prefix(1);
+        }
+        char promotion = 0;
+        if (rest.size() >= 3 && IsPromotionChar(rest.back()) && (rest[rest.size() - 2] == '=' || IsRankChar(rest[rest.size() - 2]))) {
+            promotion = rest.back();
+            rest.remove_suffix(rest[rest.size() - 2] == '=' ? 2 : 1);
+        }
+        if (rest.size() < 2 || !IsFileChar(rest[rest.size() - 2]) || !IsRankChar(rest.back())) return {};
+        const std::string_view destination = rest.substr(rest.size() - 2);
+        rest.remove_suffix(2);
+        const bool capture = !rest.empty() && rest.back() == 'x';
+        if (capture) rest.remove_suffix(1);
+        const bool originOk = rest.empty() || (rest.size() == 1 && (IsFileChar(rest[0]) || IsRankChar(rest[0]))) ||
+                              (rest.size() == 2 && IsFileChar(rest[0]) && IsRankChar(rest[1]));
+        if (!originOk || (promotion && piece)) return {};
+        if (piece) text += piece;
+        text += rest;
+        if (capture) text += 'x';
+        text += destination;
+        if (promotion) {
+            text += '=';
+            text += promotion;
+            promotes = true;
+        }
+    }
+    std::string move = board.clsVelmoraCore::ParseMoveText(text, false);
+    // A promotion is named: a pawn's move to the last rank without its piece
+    // is no move.
+    if (move.size() == 5 && !promotes) return {};
+    return move;
+}
+
+}  // namespace trvChess
