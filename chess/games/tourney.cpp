@@ -224,6 +224,7 @@ bool clsTourney::Run() {
     failed_ = false;
     logFailed_ = false;
     gameFileFailures_ = 0;
+    startFailures_ = 0;
     Timer.Restart();
     Clock = clsTourneyClock();
     CurrentRound = 0;

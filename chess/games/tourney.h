@@ -58,8 +58,11 @@ public:
     bool FileLoaded() const { return loaded_; }
     // True when the last run was refused (an engine that cannot be run,
     // the folder in use by another run) or failed (memory for its games, a
-    // game file or the log that could not be written).
-    bool Failed() const { return failed_.load() || logFailed_.load() || gameFileFailures_.load() > 0; }
+    // game file or the log that could not be written, a game aborted as an
+    // engine could not be started).
+    bool Failed() const {
+        return failed_.load() || logFailed_.load() || gameFileFailures_.load() > 0 || startFailures_.load() > 0;
+    }
     clsString ReadName(torvbase::clsXML* node) const;
     // Every unfinished game, started or not, ends as aborted.
     void AbortGames();
@@ -140,6 +143,7 @@ private:
     std::atomic<bool> failed_{false};
     std::atomic<bool> logFailed_{false};
     std::atomic<int> gameFileFailures_{0};
+    std::atomic<int> startFailures_{0};
 };
 
 }  // namespace trvChess

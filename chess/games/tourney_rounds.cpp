@@ -77,6 +77,7 @@ void clsTourney::ReportGame(clsTourneyGame& game) {
     Log(game.GameNumber, clsString("result\t") + game.GetTag("Result") + "\t" + game.GetTag("Reason") + "\t" +
                              (game.White ? game.White->Name : clsString()) + "\t" +
                              (game.Black ? game.Black->Name : clsString()) + "\t" + game.FilePath);
+    if (game.EngineStartFailed) ++startFailures_;
     // Every game whose files are missing is named.
     if (!game.FilesWritten) {
         ++gameFileFailures_;
