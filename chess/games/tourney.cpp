@@ -254,8 +254,9 @@ bool clsTourney::Run() {
     // away as earlier ones while they are written.
     const std::string folder =
         LogFolder.IsEmpty() ? std::string(".") : torvbase::platform::NativePath(LogFolder.GetText());
+    // (A folder that cannot be opened gets no lock: nothing is written there.)
     torvbase::platform::FolderLock folderLock(folder, 0);
-    if (!folderLock.Taken()) {
+    if (folderLock.Busy()) {
         failed_ = true;
         if (Output)
             Output->Write(clsString("# tournament refused: another run uses the folder ") +

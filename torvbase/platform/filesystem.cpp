@@ -244,6 +244,7 @@ FolderLock::FolderLock(const std::string& folder, int waitMs) {
             fd_ = fd;
             return;
         }
+        busy_ = errno == EWOULDBLOCK;
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
