@@ -422,9 +422,10 @@ TEST_F(ChildTest, LargeWriteArrivesWholeAtAReadingChild) {
 TEST_F(ChildTest, OverlongLineIsReadByItsStart) {
     ChildThread c;
     c.LineLimit = 1u << 20;
-    c.ProgramPath = Script("long.sh", "head -c 200000 /dev/zero | tr '\\0' a; echo\n"
-                                      "printf 'bestmove g1f3 ponder '; head -c 3000000 /dev/zero | tr '\\0' x; echo\n"
-                                      "echo after\nsleep 5\n")
+    c.ProgramPath = Script("long.sh",
+                           "head -c 200000 /dev/zero | tr '\\0' a; echo\n"
+                           "printf 'bestmove g1f3 ponder '; head -c 3000000 /dev/zero | tr '\\0' x; echo\n"
+                           "echo after\nsleep 5\n")
                         .c_str();
     ASSERT_TRUE(c.Start());
     std::vector<clsRedirectedChild::Line> lines;

@@ -34,9 +34,9 @@ echo "pong ${line#ping }"
                                        "", "gauntlet"));
     EXPECT_EQ(r.status, 0) << r.output;
     const std::vector<std::string> expected = {
-        "accepted done",    "accepted ping", "accepted setboard", "rejected usermove", "rejected san",
-        "accepted myname",  "rejected option", "accepted colors", "accepted time",     "rejected xyz",
-        "accepted done",    "ping 1"};
+        "accepted done", "accepted ping", "accepted setboard", "rejected usermove", "rejected san",
+        "accepted myname", "rejected option", "accepted colors", "accepted time", "rejected xyz",
+        "accepted done", "ping 1"};
     int engines = 0;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind("answers.", 0) == 0) {

@@ -146,7 +146,8 @@ TEST_F(TourneyFakes, EngineGoneAfterTheCheck) {
     const std::string a = Script("a.sh", "rm -f \"" + c + "\"\n" + FakeXBoard);
     const RunResult r = Run(TourneyXml("t", {{"A", "xboard", a, "resign"}, XBoard("B", "resign"), {"C", "xboard", c, ""}},
                                        Options(5000, 1), "", "Gauntlet"));
-    EXPECT_NE(r.status, 0) << "games aborted for an engine that could not start fail the run\n" << r.output;
+    EXPECT_NE(r.status, 0) << "games aborted for an engine that could not start fail the run\n"
+                           << r.output;
     // Games: A-B, A-C, B-A, C-A.
     for (int g : {2, 4}) {
         SCOPED_TRACE(g);

@@ -81,9 +81,12 @@ protected:
             while (!refused.empty() && (refused.back() == '+' || refused.back() == '#'))
                 refused.pop_back();
             EXPECT_TRUE(board.clsVelmoraCore::ParseMoveText(refused, true).empty())
-                << "refused as illegal, but it is a legal move: " << refused << "\n" << logEnd;
+                << "refused as illegal, but it is a legal move: " << refused << "\n"
+                << logEnd;
         } else if (!chessReasons.count(reason)) {
-            ADD_FAILURE() << "reason \"" << reason << "\"\n" << pgn << "\n--- end of the game log:\n" << logEnd;
+            ADD_FAILURE() << "reason \"" << reason << "\"\n"
+                          << pgn << "\n--- end of the game log:\n"
+                          << logEnd;
         }
     }
 };
