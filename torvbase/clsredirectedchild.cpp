@@ -5,6 +5,7 @@
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -92,24 +93,10 @@ bool clsRedirectedChild::Run() {
             default: FailStart("cannot start " + program + ": " + error); return false;
         }
         running_.store(true);
+        Output.With([&](clsString&) { dropping_ = false; });
 
         auto buffer = std::make_unique<char[]>(PumpBufferSize);
-        auto keep = [&](long n) {
-            const std::int64_t now = platform::ProcessClockMs();
-            LastOutputMs.store(now);
-            Output.With([&](clsString& out) {
-                out.Append(buffer.get(), static_cast<int>(n));
-                arrivals_.emplace_back(taken_ + static_cast<std::uint64_t>(out.Length()), now);
-                if (OutputLimit != 0 && static_cast<std::size_t>(out.Length()) > OutputLimit) {
-                    // Drop the oldest text down to half the bound (so this is
-                    // rare), up to the end of the line it cuts into.
-                    int cut = out.Length() - static_cast<int>(OutputLimit / 2);
-                    const int lf = out.IndexOf('\n', cut);
-                    cut = lf < 0 ? out.Length() : lf + 1;
-                    Consumed(out, cut);
-                }
-            });
-        };
+        auto keep = [&](long n) { Collect(buffer.get(), static_cast<int>(n)); };
         bool outputOpen = true;
         for (;;) {
             if (outputOpen) {
@@ -137,6 +124,51 @@ bool clsRedirectedChild::Run() {
     return false;
 }
 
+void clsRedirectedChild::Collect(const char* data, int n) {
+    const std::int64_t now = platform::ProcessClockMs();
+    LastOutputMs.store(now);
+    Output.With([&](clsString& out) {
+        if (dropping_) {
+            // The rest of a cut line goes, up to and with its LF.
+            const void* lf = std::memchr(data, '\n', static_cast<std::size_t>(n));
+            if (!lf) return;
+            const int skip = static_cast<int>(static_cast<const char*>(lf) - data) + 1;
+            data += skip;
+            n -= skip;
+            dropping_ = false;
+        }
+        if (n <= 0) return;
+        out.Append(data, n);
+        const std::uint64_t end = taken_ + static_cast<std::uint64_t>(out.Length());
+        arrivals_.emplace_back(end, now);
+        for (int i = n - 1; i >= 0; --i)
+            if (data[i] == '\n') {
+                lineStart_ = end - static_cast<std::uint64_t>(n - 1 - i);
+                break;
+            }
+        if (LineLimit != 0 && end - lineStart_ > LineLimit) {
+            // A line past the bound: its start ends the line at once (a
+            // reader takes what it needs from it), the rest is dropped.
+            const std::uint64_t kept = lineStart_ + std::min<std::uint64_t>(CutLineKeep, LineLimit);
+            out.SetLength(static_cast<int>(kept - taken_));
+            out.Append("\n", 1);
+            while (!arrivals_.empty() && arrivals_.back().first > kept) arrivals_.pop_back();
+            arrivals_.emplace_back(kept + 1, now);
+            cuts_.push_back(kept);
+            lineStart_ = kept + 1;
+            dropping_ = true;
+        }
+        if (OutputLimit != 0 && static_cast<std::size_t>(out.Length()) > OutputLimit) {
+            // Drop the oldest text down to half the bound (so this is
+            // rare), up to the end of the line it cuts into.
+            int cut = out.Length() - static_cast<int>(OutputLimit / 2);
+            const int lf = out.IndexOf('\n', cut);
+            cut = lf < 0 ? out.Length() : lf + 1;
+            Consumed(out, cut);
+        }
+    });
+}
+
 clsString clsRedirectedChild::ReadLine() {
     std::vector<Line> lines;
     if (ReadLines(1, lines) == 0) return clsString();
@@ -147,6 +179,8 @@ void clsRedirectedChild::Consumed(clsString& out, int n) {
     out.CutLeft(n);
     taken_ += static_cast<std::uint64_t>(n);
     while (!arrivals_.empty() && arrivals_.front().first <= taken_) arrivals_.pop_front();
+    while (!cuts_.empty() && cuts_.front() < taken_) cuts_.pop_front();
+    if (lineStart_ < taken_) lineStart_ = taken_;
 }
 
 int clsRedirectedChild::ReadLines(int max, std::vector<Line>& lines) {
@@ -165,8 +199,10 @@ int clsRedirectedChild::ReadLines(int max, std::vector<Line>& lines) {
             Line line;
             line.Text.Append(p + start, end - start);
             const std::uint64_t at = taken_ + static_cast<std::uint64_t>(i);
+            while (!cuts_.empty() && cuts_.front() < at) cuts_.pop_front();
             while (chunk < arrivals_.size() && arrivals_[chunk].first <= at) ++chunk;
             line.ArrivedMs = chunk < arrivals_.size() ? arrivals_[chunk].second : now;
+            line.Cut = !cuts_.empty() && cuts_.front() == at;
             lines.push_back(std::move(line));
             ++count;
             start = i + 1;

@@ -50,6 +50,8 @@ public:
     struct Line {
         clsString Text;
         std::int64_t ArrivedMs = 0;
+        // The line was longer than LineLimit: Text is its start only.
+        bool Cut = false;
     };
     // Takes up to max complete lines out of Output at once (as ReadLine
     // does each), appending them to lines; the count taken.
@@ -88,6 +90,11 @@ public:
     clsProtectedString Output;
     // Bytes Output may hold (0: no bound); beyond it the oldest lines are dropped.
     std::size_t OutputLimit = 0;
+    // Bytes one line may reach (0: no bound). A longer line is ended at
+    // once after its first CutLineKeep bytes (ReadLines marks it Cut) and
+    // the rest of it, up to its LF, is dropped as it comes.
+    std::size_t LineLimit = 0;
+    static constexpr std::size_t CutLineKeep = 4096;
     // Process-clock milliseconds at which the last output arrived (0: none
     // yet), so a reader can tell when a line came, not only when it looked.
     std::atomic<std::int64_t> LastOutputMs{0};
@@ -99,6 +106,8 @@ public:
 
 private:
     void CloseLocked();
+    // Appends what the child wrote to Output (the bounds above applied).
+    void Collect(const char* data, int n);
     // Under Output's lock: the first n bytes of out are gone.
     void Consumed(clsString& out, int n);
 
@@ -107,6 +116,11 @@ private:
     // and the offset of Output's first byte.
     std::deque<std::pair<std::uint64_t, std::int64_t>> arrivals_;
     std::uint64_t taken_ = 0;
+    // Under Output's lock: where the line still open begins, the offsets of
+    // the LFs that end cut lines, and whether the rest of one is dropped.
+    std::uint64_t lineStart_ = 0;
+    std::deque<std::uint64_t> cuts_;
+    bool dropping_ = false;
 
     void FailStart(std::string why);
 

@@ -120,6 +120,11 @@ inline clsString Trimmed(const clsString& s) {
     return t;
 }
 
+// Space or tab: one of the Blanks.
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 // Space, tab, CR or LF: the white space of statements and markup.
 constexpr bool IsBlankOrLineEnd(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';

@@ -3,18 +3,19 @@
 // engine implements, so the dialogue does nothing on the built-in engines.
 #include "chess/engines/engine_interface.h"
 
+#include <string_view>
+
+#include "torvbase/text.h"
+
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::IsBlank;
 
 namespace {
 
 clsString Number(std::int64_t value) {
     return clsString(value);
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
 }
 
 bool SameWord(const clsString& word, const char* text) {
@@ -58,6 +59,44 @@ bool NextFeature(const char* text, int length, int& pos, clsString& name, clsStr
     return true;
 }
 
+// Whether the driver honours an XBoard feature as the engine sets it. Some
+// it meets at any value (it pings only when asked to, ends engines with
+// "quit", starts each game with "new"); time and setboard it meets at 1 (it
+// sends clocks and "setboard"); the features that ask for commands or a move
+// form it does not use (SAN, "usermove", "name", analysis, ...) it meets
+// only at 0. Any other feature, and a value it cannot meet, is rejected.
+bool FeatureAccepted(std::string_view name, const clsString& value) {
+    static constexpr std::string_view anyValue[] = {"done", "ping", "myname", "variants", "reuse",
+                                                    "sigint", "sigterm", "draw", "debug"};
+    static constexpr std::string_view whenOn[] = {"time", "setboard"};
+    static constexpr std::string_view whenOff[] = {"san", "usermove", "name", "colors", "analyze",
+                                                   "playother", "ics", "pause", "nps", "memory",
+                                                   "smp", "exclude", "setscore", "highlight"};
+    for (std::string_view n : anyValue)
+        if (n == name) return true;
+    for (std::string_view n : whenOn)
+        if (n == name) return value.ToInt() != 0;
+    for (std::string_view n : whenOff)
+        if (n == name) return value.ToInt() == 0;
+    return false;
+}
+
+// The move of an old-style XBoard move line, "<number>. ... <move>" (GNU
+// Chess writes its moves so); empty for any other line.
+clsString NumberedMove(const clsString& first, const clsString& rest) {
+    const std::string_view number = torvbase::text::View(first);
+    if (number.size() < 2 || number.back() != '.') return clsString();
+    for (char c : number.substr(0, number.size() - 1))
+        if (c < '0' || c > '9') return clsString();
+    std::string_view tail = torvbase::text::View(rest);
+    if (tail.substr(0, 3) != "..." || (tail.size() > 3 && !IsBlank(tail[3]))) return clsString();
+    tail = torvbase::text::Trim(tail.substr(3));
+    if (tail.empty()) return clsString();
+    clsString move;
+    move.Assign(static_cast<int>(tail.size()), tail.data());
+    return move;
+}
+
 }  // namespace
 
 void clsEngineInterface::SendInit() {
@@ -65,6 +104,7 @@ void clsEngineInterface::SendInit() {
         // Ready only once the engine has sent "done=1" (and answered a ping when it uses ping).
         UsesPing = false;
         Ready = false;
+        AwaitingFeatures = false;
         SendLine("xboard");
         SendLine("protover 2");
     } else {
@@ -171,22 +211,30 @@ clsString clsEngineInterface::ParseReply(const clsString& line) {
     if (SameWord(first, "move")) return clsString("move ") + rest;
     if (SameWord(first, "resign")) return clsString("resign");
     if (SameWord(first, "feature")) {
-        // "done=1" makes the engine ready; with ping it is ready only after
-        // the answer to the ping that follows.
+        // Every feature is answered, accepted or rejected: an engine may wait
+        // for the answer before it sends the next. "done=1" makes the engine
+        // ready; with ping it is ready only after the answer to the ping that
+        // follows. "done=0" asks for a longer wait until "done=1".
         const char* text = rest.GetText();
         const int length = rest.Length();
         int pos = 0;
         clsString name, value;
         while (NextFeature(text, length, pos, name, value)) {
             Options.Set(name, value, false);
-            if (SameWord(name, "done"))
+            if (SameWord(name, "done")) {
                 Ready = value.ToInt() != 0;
-            else if (SameWord(name, "ping"))
+                AwaitingFeatures = !Ready;
+            } else if (SameWord(name, "ping")) {
                 UsesPing = value.ToInt() != 0;
+            }
+            if (!name.IsEmpty())
+                SendLine(clsString(FeatureAccepted(torvbase::text::View(name), value) ? "accepted " : "rejected ") +
+                         name);
         }
         if (UsesPing && Ready) SendSync();
         return clsString();
     }
+    if (const clsString move = NumberedMove(first, rest); !move.IsEmpty()) return clsString("move ") + move;
     const char* t = first.GetText();
     if (first.Length() >= 2 && t[0] >= '0' && t[0] <= '9' && (t[1] == '-' || t[1] == '/'))
         return clsString("result ") + first;

@@ -13,6 +13,7 @@ clsExternalEngine::clsExternalEngine(const clsString& name, torvbase::clsTSafeOu
     ProgramPath = program;
     Arguments = arguments;
     OutputLimit = MaxPendingOutput;
+    LineLimit = MaxPendingOutput;
 }
 
 clsExternalEngine::~clsExternalEngine() {
@@ -72,6 +73,13 @@ void clsExternalEngine::SendLine(const clsString& line) {
 
 bool clsExternalEngine::IsAlive() {
     return Ready && IsRunning() && IsChildRunning();
+}
+
+void clsExternalEngine::NudgeSilentStart() {
+    if (!IsChildRunning() || HasSpoken()) return;
+    clsString lines;
+    for (int i = 0; i < NudgeLines; ++i) lines += "\n";
+    WriteInput(lines);
 }
 
 bool clsExternalEngine::QuitChild() {

@@ -55,10 +55,20 @@ public:
 
     // Ready, and the child is still there.
     virtual bool IsAlive();
+    // Whether the child has written anything since it was started.
+    bool HasSpoken() const { return LastOutputMs.load() != 0; }
+    // A burst of empty lines for a child that has said nothing yet. Some
+    // programs (GNU Chess) read their input on one thread while their
+    // protocol thread waits for that reader, which lets it through only
+    // between two lines: the protocol never starts without more input.
+    void NudgeSilentStart();
+    static constexpr int NudgeLines = 128;
     // "quit", then the child is ended; true when a child was there and has ended.
     virtual bool QuitChild();
 
-    // Output the child may pile up unread before its oldest lines are dropped.
+    // Output the child may pile up unread before its oldest lines are
+    // dropped; also the longest line read whole (of a longer one only the
+    // start is read, see clsRedirectedChild::LineLimit).
     static constexpr std::size_t MaxPendingOutput = 4u << 20;
 
     // Pause after every line sent, which paces the dialogue for slow

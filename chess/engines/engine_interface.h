@@ -171,6 +171,8 @@ public:
     std::int32_t PingCounter = 0;
     bool UsesPing = false;
     bool Ready = false;
+    // An XBoard engine has sent "feature done=0" and not yet "done=1".
+    bool AwaitingFeatures = false;
     std::atomic<bool> Stopped{true};
     bool Debug = false;
     torvbase::clsStrings Options;

@@ -22,6 +22,42 @@ bool IsPromotionChar(char c) {
     return c != '\0' && std::strchr("QRBNqrbn", c) != nullptr;
 }
 
+// The squares of the mover's men that a SAN letter names (none: pawns).
+u64 MenOfKind(const clsBoard& board, char piece) {
+    switch (piece) {
+        case 'K': return board.Kings & board.Own;
+        case 'Q': return board.Queens & board.Own;
+        case 'R': return board.Rooks & board.Own;
+        case 'B': return board.Bishops & board.Own;
+        case 'N': return board.Knights & board.Own;
+        default: return board.Pawns & board.Own;
+    }
+}
+
+// Whether a man of the kind other than the one on `origin` can make the SAN
+// move as well (its origin part, when given, fitting too): then the move
+// names no man, as with "Nd2" and knights on b1 and f3.
+bool FitsAnotherMan(clsEngineVelmora& board, char piece, std::string_view originPart, bool capture,
+                    std::string_view destination, char promotion, std::string_view origin) {
+    const u64 men = MenOfKind(board.Board, piece);
+    for (u64 rest = men; rest != 0; rest &= rest - 1) {
+        const std::string square = clsVelmoraCore::SquareName(rest & (~rest + 1));
+        if (square == origin) continue;
+        if (originPart.size() == 1 && square.find(originPart[0]) == std::string::npos) continue;
+        std::string text;
+        if (piece) text += piece;
+        text += square;
+        if (capture) text += 'x';
+        text += destination;
+        if (promotion) {
+            text += '=';
+            text += promotion;
+        }
+        if (!board.clsVelmoraCore::ParseMoveText(text, false).empty()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
@@ -31,6 +67,12 @@ std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
     word = NormalizeMoveWord(word, buffer);
     std::string text;
     bool promotes = false;
+    // What a SAN word without both origin parts leaves to be checked: that
+    // no other man fits it.
+    bool partialOrigin = false;
+    char sanPiece = 0, sanPromotion = 0;
+    bool sanCapture = false;
+    std::string_view sanOrigin, sanDestination;
     if (word == "O-O" || word == "O-O-O") {
         text = word;
     } else {
@@ -64,11 +106,24 @@ std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
             text += promotion;
             promotes = true;
         }
+        // A pawn's push names its pawn: only captures can be ambiguous.
+        partialOrigin = rest.size() < 2 && (piece != 0 || capture);
+        sanPiece = piece;
+        sanPromotion = promotion;
+        sanCapture = capture;
+        sanOrigin = rest;
+        sanDestination = destination;
     }
     std::string move = board.clsVelmoraCore::ParseMoveText(text, false);
     // A promotion is named: a pawn's move to the last rank without its piece
     // is no move.
     if (move.size() == 5 && !promotes) return {};
+    // An ambiguous SAN move is no move: taking the first man that fits would
+    // play another move than the engine's.
+    if (!move.empty() && partialOrigin &&
+        FitsAnotherMan(board, sanPiece, sanOrigin, sanCapture, sanDestination, sanPromotion,
+                       std::string_view(move).substr(0, 2)))
+        return {};
     return move;
 }
 

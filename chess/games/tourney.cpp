@@ -48,10 +48,13 @@ void clsTourney::Log(int game, const clsString& text) {
     const bool ok = std::fwrite(line.GetText(), 1, static_cast<std::size_t>(line.Length()), logFile_) ==
                         static_cast<std::size_t>(line.Length()) &&
                     std::fputs("\r\n", logFile_) >= 0 && std::fflush(logFile_) == 0;
-    if (!ok && !writeFailureReported_) {
-        writeFailureReported_ = true;
-        if (Output) Output->Write(clsString("# cannot write the tournament log ") + LogPath);
-    }
+    if (!ok) LogWriteFailed();
+}
+
+void clsTourney::LogWriteFailed() {
+    // Under logLock_. Said once; the run ends as failed.
+    if (logFailed_.exchange(true)) return;
+    if (Output) Output->Write(clsString("# cannot write the tournament log ") + LogPath);
 }
 
 void clsTourney::OpenLog() {
@@ -60,21 +63,18 @@ void clsTourney::OpenLog() {
     if (!guard) return;
     if (logFile_) std::fclose(logFile_);
     logFile_ = torvbase::platform::OpenFile(LogPath.GetText(), "ab");
-    if (!logFile_ && !writeFailureReported_) {
-        writeFailureReported_ = true;
-        if (Output) Output->Write(clsString("# cannot write the tournament log ") + LogPath);
-    }
+    if (!logFile_) LogWriteFailed();
 }
 
 void clsTourney::FlushLog() {
     torvbase::clsMutexGuard guard(logLock_);
-    if (guard && logFile_) std::fflush(logFile_);
+    if (guard && logFile_ && std::fflush(logFile_) != 0) LogWriteFailed();
 }
 
 void clsTourney::CloseLog() {
     torvbase::clsMutexGuard guard(logLock_);
     if (guard && logFile_) {
-        std::fclose(logFile_);
+        if (std::fclose(logFile_) != 0) LogWriteFailed();
         logFile_ = nullptr;
     }
 }
@@ -88,8 +88,25 @@ std::string KeptName(const std::string& name, int n) {
     return dot == std::string::npos ? name + mark : name.substr(0, dot) + mark + name.substr(dot);
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
+// Whether text from pos on is one or more digits followed by the end or by
+// the given text; pos is moved past the digits.
+bool DigitsAt(const std::string& text, std::size_t& pos) {
+    const std::size_t start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    return pos > start;
+}
+
+// The name of one of the game files a run writes, exactly:
+// "<prefix><round>.G<game>.pgn" or ".log". A kept file of an earlier run has
+// its run mark where the extension is expected, so it never is one.
+bool IsGameFileName(const std::string& name, const std::string& prefix) {
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    std::size_t pos = prefix.size();
+    if (!DigitsAt(name, pos) || name.compare(pos, 2, ".G") != 0) return false;
+    pos += 2;
+    if (!DigitsAt(name, pos)) return false;
+    const std::string extension = name.substr(pos);
+    return extension == ".pgn" || extension == ".log";
 }
 
 }  // namespace
@@ -99,16 +116,14 @@ bool clsTourney::KeepEarlierFiles() {
     const std::string folder = LogFolder.IsEmpty() ? std::string(".") : torvbase::platform::NativePath(LogFolder.GetText());
     std::vector<torvbase::platform::DirEntry> entries;
     if (!torvbase::platform::ListDirectory(folder, entries)) return true;
-    // The log, and the game files of this tournament number; files kept
-    // before hold ".~".
+    // The log, and the game files of this tournament number, by the names a
+    // run writes (files kept before carry their run mark instead).
     const std::string stem = Settings.SafeName.GetText() ? Settings.SafeName.GetText() : "";
     const std::string games = stem + ".T" + std::to_string(TourneyNumber) + ".R";
     std::vector<std::string> earlier;
     for (const auto& e : entries) {
         if (e.attributes & torvbase::platform::AttrFolder) continue;
-        if (e.name.find(".~") != std::string::npos) continue;
-        if (e.name == stem + ".log" || (StartsWith(e.name, games) && e.name.find(".G") != std::string::npos))
-            earlier.push_back(e.name);
+        if (e.name == stem + ".log" || IsGameFileName(e.name, games)) earlier.push_back(e.name);
     }
     if (earlier.empty()) return true;
     std::set<std::string> names;
@@ -197,6 +212,9 @@ bool clsTourney::Run() {
     } hold;
     Threads = 1;
     failed_ = false;
+    logFailed_ = false;
+    gameFileFailures_ = 0;
+    startFailures_ = 0;
     Timer.Restart();
     Clock = clsTourneyClock();
     CurrentRound = 0;
@@ -221,6 +239,19 @@ bool clsTourney::Run() {
     }
     if (!LogFolder.IsEmpty()) {
         torvbase::platform::CreateFolders(LogFolder.GetText());
+    }
+    // One run at a time in a folder: another would move this run's files
+    // away as earlier ones while they are written.
+    const std::string folder =
+        LogFolder.IsEmpty() ? std::string(".") : torvbase::platform::NativePath(LogFolder.GetText());
+    // (A folder that cannot be opened gets no lock: nothing is written there.)
+    torvbase::platform::FolderLock folderLock(folder, 0);
+    if (folderLock.Busy()) {
+        failed_ = true;
+        if (Output)
+            Output->Write(clsString("# tournament refused: another run uses the folder ") +
+                          clsString(torvbase::platform::AbsolutePath(folder).c_str()));
+        return true;
     }
     // Nothing of an earlier run is overwritten; learning runs replay their
     // games under the same names within the run.

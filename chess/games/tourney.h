@@ -56,9 +56,13 @@ public:
 
     // False when the tournament file could not be read as XML.
     bool FileLoaded() const { return loaded_; }
-    // True when the last run was refused (an engine that cannot be run) or
-    // failed (memory for its games).
-    bool Failed() const { return failed_.load(); }
+    // True when the last run was refused (an engine that cannot be run,
+    // the folder in use by another run) or failed (memory for its games, a
+    // game file or the log that could not be written, a game aborted as an
+    // engine could not be started).
+    bool Failed() const {
+        return failed_.load() || logFailed_.load() || gameFileFailures_.load() > 0 || startFailures_.load() > 0;
+    }
     clsString ReadName(torvbase::clsXML* node) const;
     // Every unfinished game, started or not, ends as aborted.
     void AbortGames();
@@ -115,6 +119,8 @@ private:
     bool KeepEarlierFiles();
     // Opens the log file for appending; closes it.
     void OpenLog();
+    // The log could not be written (under logLock_): said once.
+    void LogWriteFailed();
     void CloseLog();
     // Waits up to ms, returning early when a game has finished since the
     // count seen was taken (EndsSeen) or a stop was asked for.
@@ -135,7 +141,9 @@ private:
     std::uint64_t ends_ = 0;  // games ended, under wakeLock_
     bool loaded_ = false;
     std::atomic<bool> failed_{false};
-    bool writeFailureReported_ = false;
+    std::atomic<bool> logFailed_{false};
+    std::atomic<int> gameFileFailures_{0};
+    std::atomic<int> startFailures_{0};
 };
 
 }  // namespace trvChess

@@ -183,7 +183,13 @@ bool clsTourneyGame::NextLine(int side, clsEngineInterface& engine, Pending& lin
         if (auto* external = dynamic_cast<clsExternalEngine*>(&engine)) {
             std::vector<torvbase::clsRedirectedChild::Line> lines;
             external->ReadLines(LinesPerPass, lines);
-            for (auto& l : lines) queue.push_back({std::move(l.Text), l.ArrivedMs, false});
+            for (auto& l : lines) {
+                if (l.Cut)
+                    Log(side, clsString("line longer than ") + Decimal(clsExternalEngine::MaxPendingOutput) +
+                                  " bytes: its first " + Decimal(torvbase::clsRedirectedChild::CutLineKeep) +
+                                  " read, the rest dropped");
+                queue.push_back({std::move(l.Text), l.ArrivedMs, false});
+            }
         } else {
             clsString reply = engine.ReadReply();
             if (!reply.IsEmpty()) queue.push_back({std::move(reply), pf::ProcessClockMs(), true});
@@ -251,8 +257,18 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
         if (external && external->StartFailed()) return false;
         engine.SendInit();
         const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
-        waitUntil(xboard ? XBoardReadyWaitMs : UciReadyWaitMs, [&] {
+        const std::int64_t sent = pf::ProcessClockMs();
+        std::int64_t nudgeAt = sent + NudgeAfterMs;
+        // An XBoard engine has the short wait for "done=1", or, once it has
+        // sent "done=0", the long one.
+        waitUntil(xboard ? XBoardFeaturesWaitMs : UciReadyWaitMs, [&] {
             if (engine.Ready || engine.IsStopped()) return true;
+            const std::int64_t now = pf::ProcessClockMs();
+            if (xboard && !engine.AwaitingFeatures && now - sent > XBoardReadyWaitMs) return true;
+            if (xboard && external && !external->HasSpoken() && now >= nudgeAt) {
+                external->NudgeSilentStart();
+                nudgeAt = now + NudgeEveryMs;
+            }
             return !engine.ReadReply().IsEmpty();
         });
         // An XBoard engine that never says "done=1" is taken as ready, as
@@ -284,6 +300,7 @@ bool clsTourneyGame::Run() {
     SideToMove = 0;
     FullMoves = 0;
     halfMoveClock_ = 0;
+    EngineStartFailed = false;
     pending_[0].clear();
     pending_[1].clear();
     if (!White || !Black) return false;
@@ -313,6 +330,7 @@ bool clsTourneyGame::Run() {
             // aborted, unscored, and says why.
             auto* external = dynamic_cast<clsExternalEngine*>(owned[side].get());
             if (external && external->StartFailed()) {
+                EngineStartFailed = true;
                 const clsString why = clsString("game aborted: cannot start ") + players[side]->Name.Quote('\'') + ": " +
                                       clsString(external->StartFailure().c_str());
                 Log(side, why);
@@ -336,9 +354,26 @@ bool clsTourneyGame::Run() {
     pending_[0].clear();
     pending_[1].clear();
     SaveFiles();
+    ReleaseRecord();
     Finished = true;
     if (OnFinished) OnFinished();
     return (CurrentResult() & ResultMaskAbnormal) == 0;
+}
+
+void clsTourneyGame::ReleaseRecord() {
+    // A round may hold thousands of finished games: what is in their files
+    // is not kept (the tags stay for the report).
+    {
+        torvbase::clsMutexGuard guard(logLock_);
+        log_.Clear(false);
+    }
+    {
+        torvbase::clsMutexGuard guard(lock_);
+        MoveText = clsString();
+    }
+    std::vector<std::uint64_t>().swap(PositionKeys);
+    std::deque<Pending>().swap(pending_[0]);
+    std::deque<Pending>().swap(pending_[1]);
 }
 
 void clsTourneyGame::Play(clsEngineInterface* engines[2]) {

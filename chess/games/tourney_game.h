@@ -100,6 +100,8 @@ public:
     std::function<void()> OnFinished;
     // Whether the last SaveFiles wrote both files.
     std::atomic<bool> FilesWritten{false};
+    // Whether the game was aborted because an engine could not be started.
+    std::atomic<bool> EngineStartFailed{false};
     clsTourneyClock Clock;
     clsPlayer* White;
     clsPlayer* Black;
@@ -108,9 +110,14 @@ public:
     bool Echo = false;
 
     // Waits of the engine start; tests shorten them.
-    int StartWaitMs = 10000;       // until the child program runs
-    int UciReadyWaitMs = 20000;    // "uciok" / "readyok"
-    int XBoardReadyWaitMs = 2000;  // "done=1" after "protover 2"
+    int StartWaitMs = 10000;           // until the child program runs
+    int UciReadyWaitMs = 20000;        // "uciok" / "readyok"
+    int XBoardReadyWaitMs = 2000;      // "done=1" after "protover 2"
+    int XBoardFeaturesWaitMs = 20000;  // "done=1" after "done=0"
+    // An XBoard engine that has said nothing this long after "protover 2"
+    // gets empty lines, again after each pause (clsExternalEngine::NudgeSilentStart).
+    static constexpr int NudgeAfterMs = 100;
+    static constexpr int NudgeEveryMs = 50;
 
     // The engine that plays for the player in this game (not started).
     std::unique_ptr<clsEngineInterface> CreateEngine(const clsPlayer& player);
@@ -128,6 +135,8 @@ private:
     };
 
     void Play(clsEngineInterface* engines[2]);
+    // Frees the log, moves and keys of a game whose files are written.
+    void ReleaseRecord();
     // The next line of a side's engine (the oldest taken first); false when
     // none has come.
     bool NextLine(int side, clsEngineInterface& engine, Pending& line);

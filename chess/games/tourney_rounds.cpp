@@ -72,11 +72,16 @@ void clsTourney::SetRoundTags(clsTourneyGame& game, int k) {
 }
 
 void clsTourney::ReportGame(clsTourneyGame& game) {
+    // Its thread is only returning: joined now, its stack goes at once
+    // rather than with the round.
+    game.Join();
     Log(game.GameNumber, clsString("result\t") + game.GetTag("Result") + "\t" + game.GetTag("Reason") + "\t" +
                              (game.White ? game.White->Name : clsString()) + "\t" +
                              (game.Black ? game.Black->Name : clsString()) + "\t" + game.FilePath);
-    if (!game.FilesWritten && !writeFailureReported_) {
-        writeFailureReported_ = true;
+    if (game.EngineStartFailed) ++startFailures_;
+    // Every game whose files are missing is named.
+    if (!game.FilesWritten) {
+        ++gameFileFailures_;
         if (Output) Output->Write(clsString("# cannot write the game files ") + game.FilePath);
     }
     FlushLog();

@@ -254,6 +254,7 @@ FolderLock::FolderLock(const std::string& folder, int waitMs) {
             fd_ = fd;
             return;
         }
+        busy_ = errno == EWOULDBLOCK;
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -289,7 +290,10 @@ std::string ResolveProgram(const std::string& program) {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-    return path.empty() ? nullptr : std::fopen(NativePath(path.c_str()).c_str(), mode);
+    if (path.empty()) return nullptr;
+    // "e": closed on exec, so no child program inherits the file.
+    const std::string closedOnExec = std::string(mode) + "e";
+    return std::fopen(NativePath(path.c_str()).c_str(), closedOnExec.c_str());
 }
 
 bool PathTaken(const std::string& path) {

@@ -90,12 +90,17 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool Taken() const { return fd_ >= 0; }
+    // Not taken because another holder has it (not for a folder that cannot
+    // be opened).
+    bool Busy() const { return busy_; }
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
 };
 
-// std::fopen of the path, "\\" read as a separator.
+// std::fopen of the path, "\\" read as a separator, closed on exec (no
+// child program inherits it).
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Whether anything stands at the path, a dangling link included.

@@ -24,7 +24,7 @@ std::uint64_t ControlGroupLimit() {
     const char* files[] = {"/sys/fs/cgroup/memory.max",
                            "/sys/fs/cgroup/memory/memory.limit_in_bytes"};
     for (const char* name : files) {
-        std::FILE* f = std::fopen(name, "r");
+        std::FILE* f = std::fopen(name, "re");
         if (!f) continue;
         unsigned long long value = 0;
         const int got = std::fscanf(f, "%llu", &value);
@@ -36,7 +36,7 @@ std::uint64_t ControlGroupLimit() {
 
 // A number read from the first line of a system file; 0 when none.
 std::uint64_t NumberInFile(const char* name) {
-    std::FILE* f = std::fopen(name, "r");
+    std::FILE* f = std::fopen(name, "re");
     if (!f) return 0;
     unsigned long long value = 0;
     const int got = std::fscanf(f, "%llu", &value);
@@ -46,7 +46,7 @@ std::uint64_t NumberInFile(const char* name) {
 
 // "MemAvailable" of /proc/meminfo in bytes; 0 when unknown.
 std::uint64_t SystemAvailable() {
-    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    std::FILE* f = std::fopen("/proc/meminfo", "re");
     if (!f) return 0;
     char line[256];
     unsigned long long kb = 0;

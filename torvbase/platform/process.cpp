@@ -118,6 +118,9 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
     posix_spawn_file_actions_adddup2(&setup.actions, toChild[0], 0);
     posix_spawn_file_actions_adddup2(&setup.actions, fromChild[1], 1);
     posix_spawn_file_actions_adddup2(&setup.actions, fromChild[1], 2);
+    // The child gets descriptors 0 to 2 only, also of files opened without
+    // close-on-exec (by a library, or inherited by this program).
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, workDir.c_str());
 
     // Own process group; default signal handling and an empty mask, since
@@ -127,6 +130,7 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGTERM);
     sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGHUP);
     sigset_t empty;
     sigemptyset(&empty);
     posix_spawnattr_setsigdefault(&setup.attr, &defaults);
@@ -296,6 +300,10 @@ bool ChildProcess::Stop(int graceMs, int termMs) {
 
 namespace {
 
+// A closed terminal or a dropped session (SIGHUP) stops work as SIGTERM
+// and SIGINT do.
+constexpr int StopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 std::mutex stopSignalLock;
 int stopSignalHolds = 0;  // under stopSignalLock
 // Read by the handler: lock-free atomics only.
@@ -324,8 +332,12 @@ void HoldStopSignals() {
         action.sa_handler = &OnStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
-        sigaction(SIGINT, &action, nullptr);
+        for (const int signal : StopSignals) {
+            // One this program was started to ignore (nohup) stays ignored.
+            struct sigaction was {};
+            if (sigaction(signal, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+            sigaction(signal, &action, nullptr);
+        }
     }
 }
 

@@ -25,7 +25,8 @@ public:
     // Starts program (an absolute path) with args as argv[1..] in workDir
     // (unchanged when empty). Its standard input is a pipe fed by
     // WriteInput, its standard output and error a pipe read by ReadOutput.
-    // Both pipes are closed on exec, so no other child inherits them.
+    // Both pipes are closed on exec, so no other child inherits them, and
+    // the child gets no descriptor but 0, 1 and 2.
     StartResult Start(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workDir);
 
@@ -85,7 +86,7 @@ private:
 // True while a process with this id exists (zombies included).
 bool ProcessExists(int pid);
 
-// Stop signals (SIGTERM, SIGINT) for work that must end cleanly: while at
+// Stop signals (SIGTERM, SIGINT, SIGHUP) for work that must end cleanly: while at
 // least one hold is taken they are only recorded, and the holders look at
 // CaughtStopSignal to end their work. When the last hold is released after
 // such a signal, the program ends by it as it would have at once (its

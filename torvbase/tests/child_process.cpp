@@ -1,12 +1,14 @@
 #include "torvbase/clsredirectedchild.h"
 #include "torvbase/clsthread.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/filesystem.h"
 #include "torvbase/platform/process.h"
 #include "torvbase/tests/script_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace torvbase;
 namespace fs = std::filesystem;
@@ -410,4 +415,76 @@ TEST_F(ChildTest, LargeWriteArrivesWholeAtAReadingChild) {
     EXPECT_EQ(got.size(), text.size() + 4);
     EXPECT_TRUE(got == text + "end\n");
     EXPECT_TRUE(WaitEnded(c));
+}
+
+// A line past LineLimit is ended after its start at once; the rest of it,
+// up to its LF, never reaches Output. Lines within the bound are whole.
+TEST_F(ChildTest, OverlongLineIsReadByItsStart) {
+    ChildThread c;
+    c.LineLimit = 1u << 20;
+    c.ProgramPath = Script("long.sh",
+                           "head -c 200000 /dev/zero | tr '\\0' a; echo\n"
+                           "printf 'bestmove g1f3 ponder '; head -c 3000000 /dev/zero | tr '\\0' x; echo\n"
+                           "echo after\nsleep 5\n")
+                        .c_str();
+    ASSERT_TRUE(c.Start());
+    std::vector<clsRedirectedChild::Line> lines;
+    for (const auto until = pf::ProcessClockMs() + 10000; lines.size() < 3 && pf::ProcessClockMs() < until;) {
+        c.ReadLines(3 - static_cast<int>(lines.size()), lines);
+        pf::SleepMs(2);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Text.Length(), 200000);
+    EXPECT_FALSE(lines[0].Cut);
+    EXPECT_TRUE(lines[1].Cut);
+    ASSERT_EQ(lines[1].Text.Length(), static_cast<int>(clsRedirectedChild::CutLineKeep));
+    EXPECT_EQ(std::string(lines[1].Text.GetText(), 21), "bestmove g1f3 ponder ");
+    EXPECT_EQ(std::string(lines[1].Text.GetText()).find_first_not_of('x', 21), std::string::npos);
+    EXPECT_STREQ(lines[2].Text.GetText(), "after");
+    EXPECT_FALSE(lines[2].Cut);
+    EXPECT_TRUE(c.Output.Get().IsEmpty());
+    EXPECT_TRUE(c.Terminate());
+}
+
+// The child has descriptors 0 to 2 only, even where this program holds one
+// that is not closed on exec; the program's own files are closed on exec.
+TEST_F(ChildTest, ChildGetsOnlyTheStandardDescriptors) {
+    std::FILE* own = pf::OpenFile((dir / "own.txt").string(), "w");
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(fcntl(fileno(own), F_GETFD) & FD_CLOEXEC, 0);
+    const int inherited = open((dir / "inherited.txt").string().c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(inherited, 0);
+    ChildThread c;
+    // The listing's own directory takes 3.
+    c.ProgramPath = Script("fds.sh", "ls /proc/self/fd | tr '\\n' ' '; echo\n").c_str();
+    ASSERT_TRUE(c.Start());
+    EXPECT_EQ(Line(c), "0 1 2 3 ");
+    EXPECT_TRUE(WaitEnded(c));
+    close(inherited);
+    std::fclose(own);
+}
+
+// SIGHUP (a closed terminal) is a stop signal as SIGTERM and SIGINT are:
+// recorded while held, the program ends by it once the hold is let go. One
+// this program was started to ignore stays ignored.
+TEST(StopSignals, HangUpIsAStopSignal) {
+    EXPECT_EXIT(
+        {
+            pf::HoldStopSignals();
+            raise(SIGHUP);
+            if (pf::CaughtStopSignal() != SIGHUP) _exit(3);
+            pf::ReleaseStopSignals();
+            _exit(4);
+        },
+        ::testing::KilledBySignal(SIGHUP), "");
+    EXPECT_EXIT(
+        {
+            signal(SIGHUP, SIG_IGN);
+            pf::HoldStopSignals();
+            raise(SIGHUP);
+            if (pf::CaughtStopSignal() != 0) _exit(3);
+            pf::ReleaseStopSignals();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -33,13 +33,6 @@ void ExpectSoulLines(const std::vector<std::string>& lines, int max) {
     }
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size())
-        ++n;
-    return n;
-}
-
 class SoulLearning : public torvbase::testing::ScriptFolderTest {
 protected:
     SoulLearning() : ScriptFolderTest("learning") {}

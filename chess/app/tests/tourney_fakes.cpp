@@ -207,6 +207,11 @@ TEST_F(TourneyFakes, EveryNotationOfALegalMove) {
         {"glued to castling", XBoard("A", "Nf3 g3 Bg2 O-Ox"), XBoard("B", "g8f6 g7g6 f8g7"), "0-1", "illegal move", "1. g1f3 g8f6 2. g2g3 g7g6 3. f1g2 f8g7 0-1", {}},
         {"castling that is not legal", XBoard("A", "O-O"), XBoard("B", "e7e5"), "0-1", "illegal move", "0-1", {}},
         {"promotion without its piece", XBoard("A", "a2a4 a4b5 b5a6 a6b7 b7a8"), XBoard("B", "b7b5 a7a6 Bb7 Nc6"), "0-1", "illegal move", "1. a2a4 b7b5 2. a4b5 a7a6 3. b5a6 c8b7 4. a6b7 b8c6 0-1", {}},
+        // SAN that fits two men names neither: refused, not played as one of them.
+        {"ambiguous knight move", XBoard("A", "Nf3 d4 Nd2"), XBoard("B", "g8f6 b8c6"), "0-1", "illegal move", "1. g1f3 g8f6 2. d2d4 b8c6 0-1", {"W	move Nd2"}},
+        {"ambiguous rook move", XBoard("A", "a4 Ra3 h4 h1h3 Rd3"), XBoard("B", "a7a6 b7b6 c7c6 d7d6"), "0-1", "illegal move", "1. a2a4 a7a6 2. a1a3 b7b6 3. h2h4 c7c6 4. h1h3 d7d6 0-1", {"W	move Rd3"}},
+        {"knight move that names its man", XBoard("A", "Nf3 d4 Nbd2 resign"), XBoard("B", "g8f6 b8c6 e7e6"), "0-1", "resign", "1. g1f3 g8f6 2. d2d4 b8c6 3. b1d2 e7e6 0-1", {"W	move Nbd2"}},
+        {"rook move that names its man", XBoard("A", "a4 Ra3 h4 h1h3 Rhd3 resign"), XBoard("B", "a7a6 b7b6 c7c6 d7d6 e7e6"), "0-1", "resign", "1. a2a4 a7a6 2. a1a3 b7b6 3. h2h4 c7c6 4. h1h3 d7d6 5. h3d3 e7e6 0-1", {"W	move Rhd3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -97,16 +97,16 @@ TEST_F(TourneyFakes, StoppedDuringAGame) {
 
 TEST_F(TourneyFakes, UnwritableLogFolder) {
     // The log folder lies below a regular file: nothing can be written there,
-    // which the console hears once; the tournament is still played.
+    // which the console hears once for the log and once for each game; the
+    // tournament is still played.
     std::ofstream(dir / "file") << "x";
     std::string xml = TourneyXml("t", {Uci("A", "crash"), Uci("B", "crash")}, Options());
     xml.replace(xml.find("<logfolder>logs"), 15, "<logfolder>file/logs");
     const RunResult r = Run(xml);
-    EXPECT_EQ(r.status, 0);
-    size_t count = 0;
-    for (size_t at = 0; (at = r.output.find("# cannot write", at)) != std::string::npos; ++at)
-        ++count;
-    EXPECT_EQ(count, 1u) << r.output;
+    EXPECT_NE(r.status, 0) << "files that could not be written fail the run";
+    EXPECT_EQ(Count(r.output, "# cannot write the tournament log file/logs/t.log\n"), 1u) << r.output;
+    for (int g : {1, 2})
+        EXPECT_EQ(Count(r.output, "# cannot write the game files file/logs/t.T1.R1.G" + std::to_string(g) + ".pgn\n"), 1u);
     EXPECT_NE(r.output.find("result\t0-1\tengine crashed\tA\tB"), std::string::npos) << r.output;
 }
 
@@ -163,7 +163,8 @@ TEST_F(TourneyFakes, EngineGoneAfterTheCheck) {
     const std::string a = Script("a.sh", "rm -f \"" + c + "\"\n" + FakeXBoard);
     const RunResult r = Run(TourneyXml("t", {{"A", "xboard", a, "resign"}, XBoard("B", "resign"), {"C", "xboard", c, ""}},
                                        Options(5000, 1), "", "Gauntlet"));
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.status, 0) << "games aborted for an engine that could not start fail the run\n"
+                           << r.output;
     // Games: A-B, A-C, B-A, C-A.
     for (int g : {2, 4}) {
         SCOPED_TRACE(g);
@@ -245,7 +246,7 @@ TEST_F(TourneyFakes, AnEarlierRunWithoutALogFolderIsKept) {
 TEST_F(TourneyFakes, StoppedBySignal) {
     // B ignores the end of its input, "quit" and SIGTERM: only SIGKILL ends it.
     const std::string stubborn = Script("stubborn.sh", R"(echo "open $$" >> events
-trap '' TERM INT
+trap '' TERM INT HUP
 while :; do
   if IFS= read -r line; then
     case "$line" in
@@ -257,7 +258,8 @@ while :; do
   fi
 done
 )");
-    for (int signal : {SIGTERM, SIGINT}) {
+    // SIGHUP: the terminal was closed or the session dropped.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         fs::remove_all(dir / "logs");
         fs::remove(dir / "events");
@@ -294,13 +296,18 @@ done
 
 namespace {
 
-// The high-water mark of a process's resident memory in KiB; 0 when gone.
-long PeakKiB(int pid) {
+// A memory figure of /proc/<pid>/status in KiB; 0 when gone.
+long StatusKiB(int pid, const std::string& key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
     return 0;
+}
+
+// The high-water mark of a process's resident memory in KiB; 0 when gone.
+long PeakKiB(int pid) {
+    return StatusKiB(pid, "VmHWM:");
 }
 
 // AddressSanitizer keeps freed memory in quarantine and maps shadow memory,
@@ -329,7 +336,11 @@ TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
     ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
               torvbase::platform::StartResult::Started);
     long peak = 0;
-    std::string tail;
+    // Resident memory once 1,000 games were reported and once 6,000 were:
+    // finished games of the round keep nothing that grows with them.
+    long residentAt1000 = 0, residentAt6000 = 0;
+    int reported = 0;
+    std::string tail, partial;
     char buffer[65536];
     for (const auto until = torvbase::platform::ProcessClockMs() + 280000; torvbase::platform::ProcessClockMs() < until;) {
         const long n = program.ReadOutput(buffer, sizeof buffer, 50);
@@ -338,13 +349,24 @@ TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
         tail = (tail + std::string(buffer, static_cast<size_t>(n)));
         if (tail.size() > 4096)
             tail.erase(0, tail.size() - 4096);
+        partial.append(buffer, static_cast<size_t>(n));
+        for (size_t lf; (lf = partial.find('\n')) != std::string::npos; partial.erase(0, lf + 1))
+            if (partial.substr(0, lf).find("\tresult\t") != std::string::npos)
+                ++reported;
         peak = std::max(peak, PeakKiB(program.Pid()));
+        if (reported >= 1000 && residentAt1000 == 0)
+            residentAt1000 = StatusKiB(program.Pid(), "VmRSS:");
+        if (reported >= 6000 && residentAt6000 == 0)
+            residentAt6000 = StatusKiB(program.Pid(), "VmRSS:");
     }
     program.Stop(1000, 1000);
     EXPECT_NE(tail.find("# end"), std::string::npos) << tail;
     EXPECT_TRUE(fs::exists(dir / "logs" / "t.T1.R1.G6320.pgn"));
+    EXPECT_EQ(reported, 6320);
     EXPECT_GT(peak, 0);
     if (!kSanitized) {
         EXPECT_LT(peak, 200 * 1024) << "KiB at the peak";
+        EXPECT_GT(residentAt1000, 0);
+        EXPECT_LT(residentAt6000 - residentAt1000, 4 * 1024) << "KiB more after 5,000 more games of the round";
     }
 }

@@ -1,7 +1,8 @@
 // Real tournaments: a round robin of stockfish (UCI), fairymax (XBoard) and
-// the own engine in this process, and a gauntlet of the own engine against
+// the own engine in this process, a gauntlet of the own engine against
 // phalanx and fairymax (XBoard engines that castle and promote in their own
-// notations), at 10 s + 0.1 s, three games at once. Every game must end by the
+// notations), and one of GNU Chess (which waits for the answer to each of
+// its features) against the own engine and fairymax, at 10 s + 0.1 s. Every game must end by the
 // rules of chess, every PGN file must pass pgn-extract, and every move in it
 // must be legal on the own move generator; a move refused as illegal must be
 // one that the own move reader cannot read on that position.
@@ -21,6 +22,7 @@ namespace {
 const char* const Stockfish = "/usr/games/stockfish";
 const char* const Fairymax = "/usr/games/fairymax";
 const char* const Phalanx = "/usr/games/phalanx";
+const char* const GnuChess = "/usr/games/gnuchess";
 
 bool Installed(std::initializer_list<const char*> programs) {
     for (const char* p : programs)
@@ -79,9 +81,12 @@ protected:
             while (!refused.empty() && (refused.back() == '+' || refused.back() == '#'))
                 refused.pop_back();
             EXPECT_TRUE(board.clsVelmoraCore::ParseMoveText(refused, true).empty())
-                << "refused as illegal, but it is a legal move: " << refused << "\n" << logEnd;
+                << "refused as illegal, but it is a legal move: " << refused << "\n"
+                << logEnd;
         } else if (!chessReasons.count(reason)) {
-            ADD_FAILURE() << "reason \"" << reason << "\"\n" << pgn << "\n--- end of the game log:\n" << logEnd;
+            ADD_FAILURE() << "reason \"" << reason << "\"\n"
+                          << pgn << "\n--- end of the game log:\n"
+                          << logEnd;
         }
     }
 };
@@ -132,4 +137,29 @@ TEST_F(TourneyPeers, GauntletOfTheOwnEngineAgainstPhalanxAndFairymax) {
     }
     EXPECT_EQ(games, 8);
     EXPECT_FALSE(fs::exists(dir / "logs" / "gauntlet.T1.R1.G5.pgn")) << "four games a round";
+}
+
+TEST_F(TourneyPeers, GauntletOfGnuChessAgainstTheOwnEngineAndFairymax) {
+    if (!Installed({GnuChess, Fairymax}))
+        GTEST_SKIP() << "gnuchess, fairymax or pgn-extract missing (scripts/run-tests installs them)";
+    std::ofstream(dir / "t.xml") << TourneyXml(
+        "gnu",
+        {{"GNU Chess", "xboard", GnuChess, "--xboard"}, {"Velmora", "embedded", "", ""}, {"Fairymax", "xboard", Fairymax, ""}},
+        "<rounds>1</rounds><logfolder>logs</logfolder><threads>2</threads>"
+        "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
+        "", "gauntlet");
+    const RunResult r = RunTourney(dir, "t.xml", 280000);
+    ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    EXPECT_EQ(r.status, 0);
+    // Games: GNU Chess with White against each, then with Black.
+    for (int g = 1; g <= 4; ++g) {
+        SCOPED_TRACE("game " + std::to_string(g));
+        const fs::path file = dir / "logs" / ("gnu.T1.R1.G" + std::to_string(g) + ".pgn");
+        CheckGame(file);
+        const std::string gnu = g <= 2 ? "W\tmove " : "B\tmove ";
+        int moves = 0;
+        for (const std::string& line : Lines(ReadFile(fs::path(file).replace_extension(".log"))))
+            moves += line.rfind(gnu, 0) == 0;
+        EXPECT_GE(moves, 5) << "GNU Chess's moves in the game log";
+    }
 }

@@ -159,6 +159,14 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// How often text stands in s.
+inline size_t Count(const std::string& s, const std::string& text) {
+    size_t count = 0;
+    for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
 // The value of a PGN tag; empty when the tag is missing.
 inline std::string Tag(const std::string& pgn, const std::string& name) {
     std::smatch m;

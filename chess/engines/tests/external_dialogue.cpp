@@ -99,7 +99,7 @@ TEST(Dialogue, XBoardGame) {
     EXPECT_FALSE(e.Ready);
     e.Parse("feature done=1");
     EXPECT_TRUE(e.Ready);
-    EXPECT_TRUE(e.Take().empty());
+    EXPECT_EQ(e.Take(), Sent({"accepted myname", "accepted done"}));
 
     e.Colour = clsEngineInterface::White;
     e.Clocks(300000, 2000, 250000, 0);
@@ -157,7 +157,7 @@ TEST(Dialogue, XBoardPing) {
     e.SendInit();
     e.Take();
     e.Parse("feature ping=1 setboard=1 done=1");
-    EXPECT_EQ(e.Take(), Sent({"ping 1"}));
+    EXPECT_EQ(e.Take(), Sent({"accepted ping", "accepted setboard", "accepted done", "ping 1"}));
     EXPECT_FALSE(e.Ready);
     e.Parse("pong 7");
     EXPECT_FALSE(e.Ready) << "another number";
@@ -181,12 +181,15 @@ TEST(Dialogue, XBoardFeaturesOverSeveralLines) {
     e.Take();
     e.Parse("feature setboard=0 xedit=1 ping=1 done=0");
     EXPECT_FALSE(e.Ready);
+    EXPECT_TRUE(e.AwaitingFeatures) << "done=0 asks for the long wait";
     e.Parse("feature variants=\"normal,nocastle\"");
     e.Parse("feature option=\"Resign Threshold -spin 800 200 1200\"");
     EXPECT_FALSE(e.Ready);
-    EXPECT_TRUE(e.Take().empty());
+    EXPECT_EQ(e.Take(), Sent({"rejected setboard", "rejected xedit", "accepted ping", "accepted done", "accepted variants",
+                              "rejected option"}));
     e.Parse("feature done=1");
-    EXPECT_EQ(e.Take(), Sent({"ping 1"}));
+    EXPECT_FALSE(e.AwaitingFeatures);
+    EXPECT_EQ(e.Take(), Sent({"accepted done", "ping 1"}));
     EXPECT_FALSE(e.Ready);
     e.Parse("pong 1");
     EXPECT_TRUE(e.Ready);
@@ -199,10 +202,70 @@ TEST(Dialogue, XBoardFeaturesOverSeveralLines) {
     EXPECT_FALSE(f.Ready);
     f.Parse("feature ping=0 done=1");
     EXPECT_TRUE(f.Ready);
-    EXPECT_TRUE(f.Take().empty());
+    EXPECT_EQ(f.Take(), Sent({"accepted done", "accepted ping", "accepted done"}));
     f.SendSync();
     EXPECT_TRUE(f.Ready) << "no ping: ready at once";
     EXPECT_TRUE(f.Take().empty());
+}
+
+TEST(Dialogue, EveryFeatureIsAnswered) {
+    // Accepted what the driver does at that value, rejected the rest: it
+    // sends clocks, "setboard" and moves in coordinates without "usermove",
+    // pings when asked, and sends none of the optional commands.
+    struct Case {
+        const char* feature;
+        const char* answer;
+    } cases[] = {
+        {"done=1", "accepted done"},
+        {"ping=1", "accepted ping"},
+        {"ping=0", "accepted ping"},
+        {"myname=\"A B\"", "accepted myname"},
+        {"variants=\"normal\"", "accepted variants"},
+        {"reuse=0", "accepted reuse"},
+        {"sigint=0", "accepted sigint"},
+        {"sigterm=1", "accepted sigterm"},
+        {"draw=1", "accepted draw"},
+        {"debug=1", "accepted debug"},
+        {"time=1", "accepted time"},
+        {"time=0", "rejected time"},
+        {"setboard=1", "accepted setboard"},
+        {"setboard=0", "rejected setboard"},
+        {"san=0", "accepted san"},
+        {"san=1", "rejected san"},
+        {"usermove=0", "accepted usermove"},
+        {"usermove=1", "rejected usermove"},
+        {"name=1", "rejected name"},
+        {"colors=0", "accepted colors"},
+        {"colors=1", "rejected colors"},
+        {"analyze=1", "rejected analyze"},
+        {"playother=1", "rejected playother"},
+        {"ics=1", "rejected ics"},
+        {"pause=0", "accepted pause"},
+        {"nps=1", "rejected nps"},
+        {"memory=1", "rejected memory"},
+        {"smp=1", "rejected smp"},
+        {"exclude=1", "rejected exclude"},
+        {"setscore=1", "rejected setscore"},
+        {"highlight=1", "rejected highlight"},
+        {"egt=\"syzygy\"", "rejected egt"},
+        {"option=\"Hash -spin 16 1 64\"", "rejected option"},
+        {"unheard=1", "rejected unheard"},
+    };
+    for (const Case& c : cases) {
+        Recorder e(XBoard);
+        e.SendInit();
+        e.Take();
+        e.Parse((std::string("feature ") + c.feature).c_str());
+        const Sent sent = e.Take();
+        ASSERT_FALSE(sent.empty()) << c.feature;
+        EXPECT_EQ(sent.front(), c.answer) << c.feature;
+    }
+    // One answer a name, in the order of the line.
+    Recorder e(XBoard);
+    e.SendInit();
+    e.Take();
+    e.Parse("feature san=1 usermove=1 time=1 myname=\"x y\"");
+    EXPECT_EQ(e.Take(), Sent({"rejected san", "rejected usermove", "accepted time", "accepted myname"}));
 }
 
 TEST(Dialogue, FeatureValuesGoToTheOptionTable) {
@@ -246,6 +309,13 @@ TEST(Dialogue, Replies) {
         {XBoard, "bestmove e2e4", ""},
         {XBoard, "Illegal move: e2e5", ""},
         {XBoard, "tellics say hello", ""},
+        {XBoard, "1. ... g1f3", "move g1f3"},  // GNU Chess's move lines
+        {XBoard, "12. ... Nxe5+", "move Nxe5+"},
+        {XBoard, "1. e2e4", ""},
+        {XBoard, "1. ...", ""},
+        {XBoard, "1.. ... e2e4", ""},
+        {XBoard, "a. ... e2e4", ""},
+        {XBoard, "My move is : g1f3", ""},
         {XBoard, "resign", "resign"},
         {XBoard, "Resign", "resign"},
         {Uci, "resign", ""},

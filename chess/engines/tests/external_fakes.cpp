@@ -151,6 +151,10 @@ done
     const Sent expected = {
         "xboard",
         "protover 2",
+        "accepted myname",
+        "accepted ping",
+        "accepted setboard",
+        "accepted done",
         "ping 1",
         "new",
         "post",
