@@ -3,12 +3,9 @@
 namespace trvChess::apptext {
 
 using torvbase::text::Blanks;
+using torvbase::text::IsBlank;
 
 namespace {
-
-bool IsBlank(char c) {
-    return Blanks.find(c) != std::string_view::npos;
-}
 
 // Position of keyword as a whole word (bounded by blanks or the ends),
 // ignoring case, from position `from` on; npos when absent.

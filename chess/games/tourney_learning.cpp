@@ -13,20 +13,6 @@ namespace trvChess {
 using torvbase::clsString;
 using torvbase::text::Decimal;
 
-namespace {
-
-// An argument for the engine's command line: in double quotes, inner ones doubled.
-clsString QuotedArgument(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return torvbase::text::ToCls(quoted + "\"");
-}
-
-}  // namespace
-
 void clsTourney::GiveTraineeSoul(const clsString& name, const torvbase::clsCInts& values) {
     clsPlayer* trainee = Players.GetItemAt(0);
     if (!trainee) return;
@@ -46,7 +32,7 @@ void clsTourney::GiveTraineeSoul(const clsString& name, const torvbase::clsCInts
     if (!(SoulFileLine(name, values) + "\r\n").SaveToFile(file, true) && Output)
         Output->Write(clsString("# cannot write the soul file ") + file);
     if (!parameters.IsEmpty()) parameters += " ";
-    trainee->ParametersText = parameters + QuotedArgument("-load=" + path);
+    trainee->ParametersText = parameters + torvbase::text::ToCls("-load=" + path).Quote('"');
 }
 
 bool clsTourney::RunLearning() {
