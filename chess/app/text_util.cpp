@@ -2,7 +2,6 @@
 
 namespace trvChess::apptext {
 
-using torvbase::text::Blanks;
 using torvbase::text::IsBlank;
 
 namespace {
