@@ -22,6 +22,21 @@ bool IsPromotionChar(char c) {
     return c != '\0' && std::strchr("QRBNqrbn", c) != nullptr;
 }
 
+// The SAN text of a move from its parts (piece letter or none, origin part,
+// capture, destination, promotion letter or none).
+std::string SanText(char piece, std::string_view origin, bool capture, std::string_view destination, char promotion) {
+    std::string text;
+    if (piece) text += piece;
+    text += origin;
+    if (capture) text += 'x';
+    text += destination;
+    if (promotion) {
+        text += '=';
+        text += promotion;
+    }
+    return text;
+}
+
 // The squares of the mover's men that a SAN letter names (none: pawns).
 u64 MenOfKind(const clsBoard& board, char piece) {
     switch (piece) {
@@ -44,15 +59,7 @@ bool FitsAnotherMan(clsEngineVelmora& board, char piece, std::string_view origin
         const std::string square = clsVelmoraCore::SquareName(rest & (~rest + 1));
         if (square == origin) continue;
         if (originPart.size() == 1 && square.find(originPart[0]) == std::string::npos) continue;
-        std::string text;
-        if (piece) text += piece;
-        text += square;
-        if (capture) text += 'x';
-        text += destination;
-        if (promotion) {
-            text += '=';
-            text += promotion;
-        }
+        const std::string text = SanText(piece, square, capture, destination, promotion);
         if (!board.clsVelmoraCore::ParseMoveText(text, false).empty()) return true;
     }
     return false;
@@ -97,15 +104,8 @@ std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
         const bool originOk = rest.empty() || (rest.size() == 1 && (IsFileChar(rest[0]) || IsRankChar(rest[0]))) ||
                               (rest.size() == 2 && IsFileChar(rest[0]) && IsRankChar(rest[1]));
         if (!originOk || (promotion && piece)) return {};
-        if (piece) text += piece;
-        text += rest;
-        if (capture) text += 'x';
-        text += destination;
-        if (promotion) {
-            text += '=';
-            text += promotion;
-            promotes = true;
-        }
+        text = SanText(piece, rest, capture, destination, promotion);
+        promotes = promotion != 0;
         // A pawn's push names its pawn: only captures can be ambiguous.
         partialOrigin = rest.size() < 2 && (piece != 0 || capture);
         sanPiece = piece;

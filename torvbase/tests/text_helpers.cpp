@@ -100,6 +100,8 @@ TEST(TextWords, OneSplitterOneBlankRule) {
         {"go", "go", ""},
         {"go depth 6", "go", "depth 6"},
         {"go\tdepth 6", "go", "depth 6"},
+        {"position startpos moves e2e4  e7e5", "position", "startpos moves e2e4  e7e5"},
+        {"ping\t7", "ping", "7"},
         {" isready", "", "isready"},
         {"ping ", "ping", ""},
         {"e2e4  e7e5", "e2e4", " e7e5"},

@@ -30,27 +30,6 @@ TEST(Arguments, SplitAtFirstEqualsSignInOrder) {
     EXPECT_EQ(args.Value("-ini"), "");
 }
 
-TEST(CommandSplit, FirstBlankDividesWordAndRest) {
-    struct Case {
-        const char* line;
-        const char* word;
-        const char* rest;
-    };
-    const Case cases[] = {
-        {"go", "go", ""},
-        {"go depth 6", "go", "depth 6"},
-        {"position startpos moves e2e4  e7e5", "position", "startpos moves e2e4  e7e5"},
-        {" isready", "", "isready"},
-        {"ping ", "ping", ""},
-        {"ping\t7", "ping", "7"},
-    };
-    for (const Case& c : cases) {
-        auto [word, rest] = SplitFirstWord(c.line);
-        EXPECT_EQ(word, c.word) << c.line;
-        EXPECT_EQ(rest, c.rest) << c.line;
-    }
-}
-
 TEST(WordReader, SingleBlanksEmptyWordsAndRest) {
     WordReader words("0:30 my file.epd");
     EXPECT_EQ(words.Next(), "0:30");
