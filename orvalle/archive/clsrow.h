@@ -188,13 +188,21 @@ inline void PrefetchRow(const clsRow* row) {
 int CompareFieldsAcross(const clsField* a, const clsField* b);
 // clsString::CompareText of a with b; an empty text compares as empty
 // whether or not it has a buffer.
-int CompareTextOf(clsString a, clsString b, int flags);
+int CompareTextOf(const clsString& a, const clsString& b, int flags);
+// The text of a field for a text test: a text field's own value, read in
+// place, or any other field's text form, made in scratch.
+const clsString& TextInPlace(const clsField* f, clsString& scratch);
+// The text test of a where-clause step (options of whereprogram.h, the
+// operands' texts already exchanged), before its negation.
+bool TextTestHolds(const clsString& x, const clsString& y, uint32_t options);
 // The value of an int, short or double field read straight from the field;
 // false for other fields and for a NaN (which sorts by the field's rule).
 bool PlainNumber(const clsField* f, double& out);
 // What a double field's AsDouble gives for a finite value: the value read
 // back from its text form.
 double DoubleThroughText(double v);
+// The same through the text itself, the longer way for any value.
+double DoubleThroughTextForm(double v);
 
 class clsRowData : public clsRow {
 public:
@@ -220,6 +228,8 @@ public:
     static void operator delete(void* p) { ::operator delete(p); }
 
     clsField* FieldAt(int i) const override { return m_fields.GetAt(i); }
+    // Asks for the list of the row's fields ahead of its use.
+    void PrefetchFields() const { __builtin_prefetch(m_fields.Items); }
     void Clear() override;
     bool CopyFrom(const clsRow* other, int start, bool copyId) override;
     int EvaluateIntoField(clsArchivio* archive, clsRowSet* rowSet, const clsString& name, char letter,
@@ -268,7 +278,7 @@ private:
     static clsRowData* Make(clsRowSet* owner, const clsField* const* sources, const char* letters, int count,
                             const clsTableDefinition* formulas);
 
-    clsPCollection<clsField> m_fields;  // not owning: DropField frees them
+    clsPCollection<clsField> m_fields;   // not owning: DropField frees them
     const char* m_blockBegin = nullptr;  // fields made in place by NewCopy
     const char* m_blockEnd = nullptr;
 };

@@ -112,6 +112,10 @@ clsRow* clsRowSet::AddDataRow() { return NewDataRow(true); }
 clsRow* clsRowSet::AddRootDataRow() { return GetRoot()->AddDataRow(); }
 
 void clsRowSet::TakeRow(clsRow* row) {
+    if (m_counted) {
+        ++*m_counted;
+        return;
+    }
     if (!m_taken) {
         AddRowReference(row);
         return;
