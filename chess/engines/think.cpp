@@ -53,6 +53,7 @@ bool clsEngineVelmora::Run() {
     ResetSearch();
 
     if (SearchOption || !ChooseBookMove()) {
+        if (search_.Share) search_.Share->PrepareForSearch();
         const int legal = search_.PrepareRoot();
         if (legal == 0) return IsAttacked(Board.Kings & Board.Own);
         // A search stopped before its first root move is done still answers a
