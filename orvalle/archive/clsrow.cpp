@@ -247,15 +247,10 @@ bool DoubleThroughDigits(double v, double& out) {
         }
     }
     double r = static_cast<double>(whole);
-    if (fraction != 0) {
-        static constexpr double Powers[11] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
-        int used = 10;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --used;
-        }
-        r += static_cast<double>(fraction) / Powers[used];
-    }
+    // The text's fraction digits, trailing zeros cut, over their power of
+    // ten: the same quotient as the ten digits over 10^10, both exact in
+    // doubles, so the same correctly rounded division.
+    if (fraction != 0) r += static_cast<double>(fraction) / static_cast<double>(TenDecimals);
     out = std::signbit(v) ? -r : r;
     return true;
 }

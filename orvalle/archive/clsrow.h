@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "orvalle/archive/clstabledefinition.h"
 #include "orvalle/fields/clsfield.h"
@@ -364,5 +365,30 @@ public:
 private:
     clsRow* m_target = nullptr;
 };
+
+// The table row that a row of a result shows: the row itself, or the target
+// of a reference; null for another kind of row.
+inline const clsRowData* ShownDataRow(const clsRow* row) {
+    if (!row) return nullptr;
+    const std::type_info& type = typeid(*row);
+    if (type == typeid(clsRowData)) return static_cast<const clsRowData*>(row);
+    if (type != typeid(clsRowReference)) return nullptr;
+    const clsRow* target = static_cast<const clsRowReference*>(row)->GetTarget();
+    return target && typeid(*target) == typeid(clsRowData) ? static_cast<const clsRowData*>(target) : nullptr;
+}
+
+// Asks, for a reader that walks rows in order, for what it will read of the
+// rows ahead: the table row (with the fields made in its allocation) of the
+// row far ahead, the list of fields of the row nearer. Always inlined: a
+// call of a function that only asks for memory may be dropped as one
+// without effect.
+[[gnu::always_inline]] inline void PrefetchRowsAhead(clsRow* const* rows, int count, int at) {
+    if (at < 0 || at + 16 >= count) return;
+    if (const clsRowData* far = ShownDataRow(rows[at + 16])) {
+        const char* p = reinterpret_cast<const char*>(far);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+    }
+    if (const clsRowData* near = ShownDataRow(rows[at + 8])) near->PrefetchFields();
+}
 
 }  // namespace orvalle

@@ -66,7 +66,11 @@ public:
 
     // Rows --------------------------------------------------------------------
     int RowCount() const { return m_rows.Count; }
-    clsRow* RowAt(int row) const { return m_rows.GetAt(row == CurrentRow ? m_current : row); }
+    clsRow* RowAt(int row) const {
+        const int at = row == CurrentRow ? m_current : row;
+        PrefetchRowsAhead(m_rows.Items, m_rows.Count, at);
+        return m_rows.GetAt(at);
+    }
     int AddRow();
     clsRow* AddDataRow();
     clsRow* AddRootDataRow();

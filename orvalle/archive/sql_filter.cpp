@@ -56,7 +56,7 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
     const int n = source->m_rows.Count;
     clsString computed;
     for (int i = 0; i < n && i < source->m_rows.Count; ++i) {
-        PrefetchForTest(source->m_rows.Items, i, n);
+        steps.Prefetch(source->m_rows.Items, i, n);
         const clsRow* candidate = source->m_rows.Items[i];
         if (!candidate || PassedOver(candidate)) continue;
         if (program.hasFormula) {

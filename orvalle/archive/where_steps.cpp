@@ -83,6 +83,17 @@ bool WhereSteps::Test(const clsRow* row, const Step& s) const {
     return (s.options & where::Negate) ? !holds : holds;
 }
 
+void WhereSteps::Prefetch(clsRow* const* rows, int i, int n) const {
+    if (i + 16 < n && rows[i + 16]) PrefetchRow(rows[i + 16]);
+    if (i + 8 < n && rows[i + 8] && typeid(*rows[i + 8]) == typeid(clsRowData))
+        static_cast<const clsRowData*>(rows[i + 8])->PrefetchFields();
+    if (i + 4 < n && rows[i + 4] && typeid(*rows[i + 4]) == typeid(clsRowData)) {
+        const auto* row = static_cast<const clsRowData*>(rows[i + 4]);
+        for (const Step& s : m_steps)
+            if (s.kind != Kind::General) __builtin_prefetch(row->clsRowData::FieldAt(s.field));
+    }
+}
+
 bool WhereSteps::Matches(const clsRow* row) const {
     bool result = Test(row, m_steps[0]);
     for (size_t k = 1; k < m_steps.size(); ++k) {

@@ -21,6 +21,11 @@ public:
     // True when the row meets the program, strictly left to right.
     bool Matches(const clsRow* row) const;
 
+    // Asks for what the tests will read of rows[i] and of the rows after
+    // it ahead of their tests: the rows themselves, their lists of fields,
+    // then the fields tested.
+    void Prefetch(clsRow* const* rows, int i, int n) const;
+
 private:
     enum class Kind : unsigned char { General,
                                       Int,
@@ -51,14 +56,6 @@ private:
 inline const clsField* FieldOfRow(const clsRow* row, int i) {
     if (typeid(*row) == typeid(clsRowData)) return static_cast<const clsRowData*>(row)->clsRowData::FieldAt(i);
     return row->FieldAt(i);
-}
-
-// Asks for what a where clause reads of a row ahead of its test: the row
-// itself, and, once it is at hand, its list of fields.
-inline void PrefetchForTest(clsRow* const* rows, int i, int n) {
-    if (i + 16 < n && rows[i + 16]) PrefetchRow(rows[i + 16]);
-    if (i + 8 < n && rows[i + 8] && typeid(*rows[i + 8]) == typeid(clsRowData))
-        static_cast<const clsRowData*>(rows[i + 8])->PrefetchFields();
 }
 
 // True for a row that a where clause passes over: deleted or marked.
