@@ -1,8 +1,9 @@
 // The archive's select beside SQLite in memory on the same data: a where
-// clause over 100,000 rows, an order by a number and by a text over them,
-// and left, right and inner joins of two 10,000-row tables. Each pair parses
-// the same statement and reads every field of every result row; the ratio
-// of the two times is the figure to watch.
+// clause and a "starts with" test over 100,000 rows, an order by a number
+// and by a text over them, and left, right and inner joins of two
+// 10,000-row tables. Each pair parses the same statement and reads every
+// field of every result row; the ratio of the two times is the figure to
+// watch. The counts compute FRCOUNT formulas beside SQLite's count(*).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -166,7 +167,28 @@ void RunSqlite(benchmark::State& state, const char* statement) {
     state.counters["rows"] = rows;
 }
 
+// A parser formula computed by the archive's current user, beside the SQLite
+// statement that gives the same number.
+void RunFormula(benchmark::State& state, const char* formula) {
+    Data& d = Shared();
+    clsString result;
+    for (auto _ : state) {
+        if (d.archive.ComputeFormula(formula, result, false, false) != 0) {
+            state.SkipWithError("the formula failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result.GetText());
+    }
+    state.counters["rows"] = result.ToDouble();
+}
+
 constexpr const char* Where = "select * from Big where Qty>500 and Price<50";
+constexpr const char* StartsWith = "select * from Big where Name#<'n12'";
+constexpr const char* SqlStartsWith = "select * from Big where Name like 'n12%'";
+constexpr const char* Count = "FRCOUNT(\"Big\",\"Qty>500 and Price<50\")";
+constexpr const char* SqlCount = "select count(*) from Big where Qty>500 and Price<50";
+constexpr const char* CountStartsWith = "FRCOUNT(\"Big\",\"Name#<'n12'\")";
+constexpr const char* SqlCountStartsWith = "select count(*) from Big where Name like 'n12%'";
 constexpr const char* Order = "select * from Big order by Price desc,Code";
 constexpr const char* OrderText = "select * from Big order by Name";
 constexpr const char* LeftJoin = "select * from A left join B on A.k=B.k";
@@ -175,6 +197,12 @@ constexpr const char* InnerJoin = "select * from A inner join B on A.k=B.k";
 
 void ArchiveWhere(benchmark::State& s) { RunArchive(s, Where); }
 void SqliteWhere(benchmark::State& s) { RunSqlite(s, Where); }
+void ArchiveStartsWith(benchmark::State& s) { RunArchive(s, StartsWith); }
+void SqliteStartsWith(benchmark::State& s) { RunSqlite(s, SqlStartsWith); }
+void ArchiveCount(benchmark::State& s) { RunFormula(s, Count); }
+void SqliteCount(benchmark::State& s) { RunSqlite(s, SqlCount); }
+void ArchiveCountStartsWith(benchmark::State& s) { RunFormula(s, CountStartsWith); }
+void SqliteCountStartsWith(benchmark::State& s) { RunSqlite(s, SqlCountStartsWith); }
 void ArchiveOrderBy(benchmark::State& s) { RunArchive(s, Order); }
 void SqliteOrderBy(benchmark::State& s) { RunSqlite(s, Order); }
 void ArchiveOrderByText(benchmark::State& s) { RunArchive(s, OrderText); }
@@ -190,6 +218,12 @@ void SqliteInnerJoin(benchmark::State& s) { RunSqlite(s, InnerJoin); }
 
 BENCHMARK(ArchiveWhere)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteWhere)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveStartsWith)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteStartsWith)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveCountStartsWith)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteCountStartsWith)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveOrderBy)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteOrderBy)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveOrderByText)->Unit(benchmark::kMillisecond);

@@ -47,6 +47,18 @@ void FirstSearchOnFreshTable(benchmark::State& state) {
     }
 }
 
+// Sizing a table of range(0) megabytes and the first search on it, timed
+// together: what a program started with that memory= setting spends before
+// its first answer, wherever the table's memory is taken.
+void SizingAndFirstSearch(benchmark::State& state) {
+    trvChess::clsEngineShare share;
+    auto engine = std::make_unique<clsEngineVelmora>(&share, "bench", nullptr);
+    for (auto _ : state) {
+        share.ResizeTT(static_cast<int>(state.range(0)));
+        benchmark::DoNotOptimize(trvChess::SearchSignature(*engine, 6));
+    }
+}
+
 // Sizing a table of range(0) megabytes, its clearing included.
 void ResizeTable(benchmark::State& state) {
     trvChess::clsEngineShare share;
@@ -81,6 +93,7 @@ void BookLoad(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SearchFixedDepth)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstSearchOnFreshTable)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstSearchOnFreshTable)->Arg(16)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(SizingAndFirstSearch)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(ResizeTable)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BookLoad)->Unit(benchmark::kMillisecond);

@@ -277,6 +277,7 @@ int clsVelmoraSearch::SearchFixedDepth(int depth, std::uint64_t& nodes) {
         return 0;
     }
     c_.DepthLimit = depth < 128 ? depth : 128;
+    if (Share) Share->PrepareForSearch();
     // The deepest node the stack holds.
     if (depth > NodeStackSize - 1) depth = NodeStackSize - 1;
     const int score = Search(depth);

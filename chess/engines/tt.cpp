@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 31;
 }  // namespace
 
-clsEngineShare::~clsEngineShare() { torvbase::platform::FreeCleared(table); }
+clsEngineShare::~clsEngineShare() { torvbase::platform::ReleaseZeroed(table, reserved_); }
 
 std::uint64_t clsEngineShare::MaxTableRequest() {
     // A request of N bytes uses N/2 of them (see ResizeTT), so this keeps the
@@ -33,25 +33,33 @@ std::uint64_t clsEngineShare::EntriesFor(int megabytes) {
 }
 
 void clsEngineShare::ResizeTT(int megabytes) {
-    torvbase::platform::FreeCleared(table);
+    torvbase::platform::ReleaseZeroed(table, reserved_);
     table = nullptr;
+    reserved_ = 0;
+    prepared_ = false;
     entries = 0;
     size = 0;
     if (megabytes <= 0) return;
     size = static_cast<std::uint64_t>(megabytes) << 20;
     std::uint64_t use = EntriesFor(megabytes);
     while (use != 0 && table == nullptr) {
-        void* block = torvbase::platform::AllocateCleared(use * sizeof(clsTT));
+        void* block = torvbase::platform::ReserveZeroed(use * sizeof(clsTT));
         if (block) {
             // Zero bytes are exactly constructed entries (flags 0, key 0). The
-            // block comes written through, so the first search does not pay for
-            // mapping it.
+            // pages are mapped as the search writes them, so a program that
+            // never searches does not hold the table's memory.
             table = static_cast<clsTT*>(block);
             entries = use;
+            reserved_ = use * sizeof(clsTT);
         } else {
             use /= 2;
         }
     }
+}
+
+void clsEngineShare::Prepare() {
+    prepared_ = true;
+    if (table) torvbase::platform::PopulateMemory(table, reserved_);
 }
 
 }  // namespace trvChess

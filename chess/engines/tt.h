@@ -42,6 +42,13 @@ public:
     // until an allocation succeeds.
     void ResizeTT(int megabytes);
 
+    // Called as a search starts: the first search on a table sized anew has
+    // a large table's memory taken at once by several threads (a smaller
+    // table takes its pages as the search writes them).
+    void PrepareForSearch() {
+        if (!prepared_) Prepare();
+    }
+
     // Slot of a table key, or null without a table.
     clsTT* Slot(std::uint64_t key) const {
         return entries ? table + (key & (entries - 1)) : nullptr;
@@ -63,6 +70,9 @@ public:
 
 private:
     std::atomic<std::uint32_t> games_{0};
+    std::uint64_t reserved_ = 0;  // bytes of the table's block
+    bool prepared_ = true;        // the table has been searched since it was sized
+    void Prepare();
 };
 
 // --- the search's operations on a node's slot ------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "orvalle/archive/clsuser.h"
@@ -180,22 +181,37 @@ void clsArchivio::DropTrailingEmptySlots() {
 bool clsArchivio::IsStoredTable(const clsRowSet* rows) const { return rows && !rows->IsResult(); }
 
 int clsArchivio::Execute(const clsString& statement, int mode) {
+    int result = 0;
+    clsRowSet* rows = RunStatement(statement, mode, false, result);
+    return rows ? RegisterResult(rows) : -1;
+}
+
+int clsArchivio::CountRows(const clsString& statement) {
+    int result = 0;
+    std::unique_ptr<clsRowSet> rows(RunStatement(statement, 0, true, result));
+    return rows ? result : -1;
+}
+
+clsRowSet* clsArchivio::RunStatement(const clsString& statement, int mode, bool count, int& result) {
     if (m_logging & LogStatements) Log(statement);
-    if (!m_currentUser) return -1;
+    if (!m_currentUser) return nullptr;
     auto* rows = new clsSqlRowSet(this);
     clsUser* user = m_currentUser;
     user->PushScope();
-    int result = 0;
+    result = 0;
     try {
         if (!statement.IsEmpty()) {
             const clsString text = sql::NormaliseStatement(statement);
-            switch (torvbase::ascii::ToLower(*text.CharPtr(0))) {
+            const char kind = torvbase::ascii::ToLower(*text.CharPtr(0));
+            switch (kind) {
                 case 'd': result = rows->ParseDelete(text); break;
                 case 'i': result = rows->ParseInsert(text); break;
                 case 'u': result = rows->ParseUpdate(text); break;
-                case 's': result = rows->ParseSelect(text, false, mode == 1); break;
+                case 's': result = count ? rows->CountSelect(text) : rows->ParseSelect(text, false, mode == 1); break;
                 default: result = -1; break;
             }
+            // A counted select gives its count; any other statement its rows.
+            if (count && kind != 's' && result >= 0) result = rows->RowCount();
         }
     } catch (...) {
         result = -1;
@@ -203,9 +219,9 @@ int clsArchivio::Execute(const clsString& statement, int mode) {
     if (m_currentUser == user) user->PopScope();
     if (result < 0) {
         delete rows;
-        return -1;
+        return nullptr;
     }
-    return RegisterResult(rows);
+    return rows;
 }
 
 bool clsArchivio::ExecuteOnce(const clsString& statement) {

@@ -99,6 +99,7 @@ public:
 
     // Statements and handles ----------------------------------------------------------------
     int Execute(const clsString& statement, int mode) override;
+    int CountRows(const clsString& statement) override;
     bool ExecuteOnce(const clsString& statement);
     int QueryInt(const clsString& statement) override;
     bool CloseHandle(int handle) override;
@@ -172,6 +173,10 @@ private:
     // Takes a new result row set as one of the current user's handles: the
     // handle, or -1 (the row set is then freed).
     int RegisterResult(clsRowSet* rows);
+    // Runs a statement into a new result (null when it fails); result gets
+    // the statement's value, with count the row count of its result, which a
+    // select of one table held in memory counts without making its rows.
+    clsRowSet* RunStatement(const clsString& statement, int mode, bool count, int& result);
     clsString BlobKeyText(int cryptCode) const;
     // Deletes every user; each closes its statement results on the way.
     void DeleteUsers();

@@ -59,11 +59,23 @@ int CompareTexts(const clsField* a, const clsField* b) {
 
 }  // namespace
 
-int CompareTextOf(clsString a, clsString b, int flags) {
-    // CompareText tells a text without a buffer from an empty one.
-    a.Reserve(1, true);
-    b.Reserve(1, true);
-    return a.CompareText(b.GetText(), flags, b.Length());
+int CompareTextOf(const clsString& a, const clsString& b, int flags) {
+    // CompareText tells a text without a buffer from an empty one: both
+    // read as an empty text with a buffer.
+    static const clsString emptyWithBuffer = [] {
+        clsString e;
+        e.Reserve(1, true);
+        return e;
+    }();
+    const clsString& left = a.GetText() ? a : emptyWithBuffer;
+    return left.CompareText(b.GetText() ? b.GetText() : "", flags, b.Length());
+}
+
+const clsString& TextInPlace(const clsField* f, clsString& scratch) {
+    // Exact class only: a derived field may show another text.
+    if (typeid(*f) == typeid(clsTField<clsString>)) return *static_cast<const clsTField<clsString>*>(f)->ValuePtr();
+    scratch = f->AsText(0);
+    return scratch;
 }
 
 int CompareFieldsAcross(const clsField* a, const clsField* b) {
@@ -116,20 +128,20 @@ bool clsRow::TestCondition(int a, int b, uint32_t options, const clsPCollection<
         holds = ((options & where::Less) && r < 0) || ((options & where::Equal) && r == 0) ||
                 ((options & where::Greater) && r > 0);
     } else {
-        clsString s = x->AsText(0);
-        clsString t = y->AsText(0);
-        if (options & where::Swap) std::swap(s, t);
-        const int blanks = torvbase::CompareIgnoreTrailingBlanks;
-        if (options & where::Less)
-            holds = CompareTextOf(s, t, torvbase::CompareStartsWith | blanks) != 0;
-        else if (options & where::Greater)
-            holds = CompareTextOf(s, t, torvbase::CompareEndsWith | blanks) != 0;
-        else if (options & where::Pattern)
-            holds = CompareTextOf(t, s, torvbase::ComparePattern | blanks) != 0;
-        else
-            holds = CompareTextOf(s, t, torvbase::CompareContains | blanks) != 0;
+        clsString scratchX, scratchY;
+        const clsString& s = TextInPlace(x, scratchX);
+        const clsString& t = TextInPlace(y, scratchY);
+        holds = (options & where::Swap) ? TextTestHolds(t, s, options) : TextTestHolds(s, t, options);
     }
     return (options & where::Negate) ? !holds : holds;
+}
+
+bool TextTestHolds(const clsString& x, const clsString& y, uint32_t options) {
+    const int blanks = torvbase::CompareIgnoreTrailingBlanks;
+    if (options & where::Less) return CompareTextOf(x, y, torvbase::CompareStartsWith | blanks) != 0;
+    if (options & where::Greater) return CompareTextOf(x, y, torvbase::CompareEndsWith | blanks) != 0;
+    if (options & where::Pattern) return CompareTextOf(y, x, torvbase::ComparePattern | blanks) != 0;
+    return CompareTextOf(x, y, torvbase::CompareContains | blanks) != 0;
 }
 
 int clsRow::CompareField(int i, const clsField* value) const {
@@ -196,7 +208,62 @@ double clsRow::GetFieldDouble(int i, int e) const {
     return f->AsDouble(e);
 }
 
+namespace {
+
+// The text route below worked out in integers: the value rounded to ten
+// decimals, split into its whole and fraction digits and read back as the
+// text reader reads them. False for values it does not cover (large, tiny,
+// or halfway between two ten-decimal texts).
+bool DoubleThroughDigits(double v, double& out) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= ~(uint64_t{1} << 63);
+    if (bits == 0) {
+        out = v;
+        return true;
+    }
+    // |v| = m / 2^shift, from 2^-60 up to 2^53.
+    const int exponent = static_cast<int>(bits >> 52);
+    const int shift = 1075 - exponent;
+    if (shift < 0 || shift > 112) return false;
+    const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    uint64_t whole = shift >= 64 ? 0 : m >> shift;
+    const uint64_t rest = shift >= 64 ? m : m - (shift == 0 ? m : whole << shift);
+    // The ten decimals of the fraction rest / 2^shift, rounded.
+    constexpr uint64_t TenDecimals = 10000000000ULL;
+    using Wide = unsigned __int128;
+    uint64_t fraction = 0;
+    if (shift > 0 && rest != 0) {
+        const Wide scaled = static_cast<Wide>(rest) * TenDecimals;
+        Wide digits = scaled >> shift;
+        const Wide left = scaled - (digits << shift);
+        const Wide half = static_cast<Wide>(1) << (shift - 1);
+        if (left == half) return false;
+        if (left > half) ++digits;
+        fraction = static_cast<uint64_t>(digits);
+        if (fraction == TenDecimals) {
+            ++whole;
+            fraction = 0;
+        }
+    }
+    double r = static_cast<double>(whole);
+    // The text's fraction digits, trailing zeros cut, over their power of
+    // ten: the same quotient as the ten digits over 10^10, both exact in
+    // doubles, so the same correctly rounded division.
+    if (fraction != 0) r += static_cast<double>(fraction) / static_cast<double>(TenDecimals);
+    out = std::signbit(v) ? -r : r;
+    return true;
+}
+
+}  // namespace
+
 double DoubleThroughText(double v) {
+    double fast;
+    if (DoubleThroughDigits(v, fast)) return fast;
+    return DoubleThroughTextForm(v);
+}
+
+double DoubleThroughTextForm(double v) {
     // The text form of a number field (ten decimals, trailing zeros cut) read
     // back, made in place of a text.
     char text[360];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "orvalle/archive/clstabledefinition.h"
 #include "orvalle/fields/clsfield.h"
@@ -188,13 +189,21 @@ inline void PrefetchRow(const clsRow* row) {
 int CompareFieldsAcross(const clsField* a, const clsField* b);
 // clsString::CompareText of a with b; an empty text compares as empty
 // whether or not it has a buffer.
-int CompareTextOf(clsString a, clsString b, int flags);
+int CompareTextOf(const clsString& a, const clsString& b, int flags);
+// The text of a field for a text test: a text field's own value, read in
+// place, or any other field's text form, made in scratch.
+const clsString& TextInPlace(const clsField* f, clsString& scratch);
+// The text test of a where-clause step (options of whereprogram.h, the
+// operands' texts already exchanged), before its negation.
+bool TextTestHolds(const clsString& x, const clsString& y, uint32_t options);
 // The value of an int, short or double field read straight from the field;
 // false for other fields and for a NaN (which sorts by the field's rule).
 bool PlainNumber(const clsField* f, double& out);
 // What a double field's AsDouble gives for a finite value: the value read
 // back from its text form.
 double DoubleThroughText(double v);
+// The same through the text itself, the longer way for any value.
+double DoubleThroughTextForm(double v);
 
 class clsRowData : public clsRow {
 public:
@@ -220,6 +229,8 @@ public:
     static void operator delete(void* p) { ::operator delete(p); }
 
     clsField* FieldAt(int i) const override { return m_fields.GetAt(i); }
+    // Asks for the list of the row's fields ahead of its use.
+    void PrefetchFields() const { __builtin_prefetch(m_fields.Items); }
     void Clear() override;
     bool CopyFrom(const clsRow* other, int start, bool copyId) override;
     int EvaluateIntoField(clsArchivio* archive, clsRowSet* rowSet, const clsString& name, char letter,
@@ -268,7 +279,7 @@ private:
     static clsRowData* Make(clsRowSet* owner, const clsField* const* sources, const char* letters, int count,
                             const clsTableDefinition* formulas);
 
-    clsPCollection<clsField> m_fields;  // not owning: DropField frees them
+    clsPCollection<clsField> m_fields;   // not owning: DropField frees them
     const char* m_blockBegin = nullptr;  // fields made in place by NewCopy
     const char* m_blockEnd = nullptr;
 };
@@ -354,5 +365,30 @@ public:
 private:
     clsRow* m_target = nullptr;
 };
+
+// The table row that a row of a result shows: the row itself, or the target
+// of a reference; null for another kind of row.
+inline const clsRowData* ShownDataRow(const clsRow* row) {
+    if (!row) return nullptr;
+    const std::type_info& type = typeid(*row);
+    if (type == typeid(clsRowData)) return static_cast<const clsRowData*>(row);
+    if (type != typeid(clsRowReference)) return nullptr;
+    const clsRow* target = static_cast<const clsRowReference*>(row)->GetTarget();
+    return target && typeid(*target) == typeid(clsRowData) ? static_cast<const clsRowData*>(target) : nullptr;
+}
+
+// Asks, for a reader that walks rows in order, for what it will read of the
+// rows ahead: the table row (with the fields made in its allocation) of the
+// row far ahead, the list of fields of the row nearer. Always inlined: a
+// call of a function that only asks for memory may be dropped as one
+// without effect.
+[[gnu::always_inline]] inline void PrefetchRowsAhead(clsRow* const* rows, int count, int at) {
+    if (at < 0 || at + 16 >= count) return;
+    if (const clsRowData* far = ShownDataRow(rows[at + 16])) {
+        const char* p = reinterpret_cast<const char*>(far);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(p + 64 * line);
+    }
+    if (const clsRowData* near = ShownDataRow(rows[at + 8])) near->PrefetchFields();
+}
 
 }  // namespace orvalle

@@ -112,6 +112,10 @@ clsRow* clsRowSet::AddDataRow() { return NewDataRow(true); }
 clsRow* clsRowSet::AddRootDataRow() { return GetRoot()->AddDataRow(); }
 
 void clsRowSet::TakeRow(clsRow* row) {
+    if (m_counted) {
+        ++*m_counted;
+        return;
+    }
     if (!m_taken) {
         AddRowReference(row);
         return;
@@ -195,6 +199,7 @@ int clsRowSet::MoveNext() {
     int i = m_current < 0 ? 0 : m_current + 1;
     while (i < m_rows.Count && !m_rows.Items[i]) ++i;
     m_current = i < m_rows.Count ? i : PastLastRow;
+    PrefetchRowsAhead(m_rows.Items, m_rows.Count, m_current);
     return m_current;
 }
 

@@ -66,7 +66,11 @@ public:
 
     // Rows --------------------------------------------------------------------
     int RowCount() const { return m_rows.Count; }
-    clsRow* RowAt(int row) const { return m_rows.GetAt(row == CurrentRow ? m_current : row); }
+    clsRow* RowAt(int row) const {
+        const int at = row == CurrentRow ? m_current : row;
+        PrefetchRowsAhead(m_rows.Items, m_rows.Count, at);
+        return m_rows.GetAt(at);
+    }
     int AddRow();
     clsRow* AddDataRow();
     clsRow* AddRootDataRow();
@@ -103,6 +107,10 @@ public:
 
     // Statements (sql_select.cpp, sql_modify.cpp, sql_filter.cpp) -------------------------------
     int ParseSelect(const clsString& statement, bool deleteRows, bool firstOnly);
+    // The row count that ParseSelect (all rows) leaves, found without making
+    // the result's rows where the statement reads one table held in memory;
+    // -1 when the statement fails.
+    int CountSelect(const clsString& statement);
     int RunSelect(const clsString& selectList, const clsString& fromText, const clsString& whereText,
                   const clsString& orderText, bool deleteRows, bool firstOnly);
     int JoinTable(int type, const clsString& selectList, const std::vector<clsString>& left,
@@ -160,7 +168,8 @@ private:
     // The master's field that result field f shows (the reference rule).
     int MapField(int f) const;
     // A row that a select takes: a reference to it, or, while a select
-    // collects rows, the row itself, held as a reference holds it.
+    // collects rows, the row itself, held as a reference holds it; while a
+    // select counts, only one more row.
     void TakeRow(clsRow* row);
     // Deletes a row of this set, or leaves it to the references that still
     // hold it (it is then marked deleted).
@@ -168,6 +177,8 @@ private:
     bool RunWhere(const WhereProgram& program, bool deleteRows, bool firstOnly, bool self, clsRowSet* source);
     // The where text with the table's filter formula put before it, when its filter is on.
     clsString WithTableFilter(const clsString& where, const clsTableDefinition& definition) const;
+    // The counting select of a stored table: the rows the where text takes.
+    int CountWhere(const clsString& whereText, const clsString& orderText, bool firstOnly);
     // Loads the rows of a table bound to a database into this result.
     bool SelectThroughDatabase(const clsString& where, const clsRowSet* source);
     // Runs a statement composed from the dialect on the target's database,
@@ -199,6 +210,8 @@ private:
     clsTableDefinition m_definition;
     int m_handle = -1;
     std::vector<clsRow*>* m_taken = nullptr;  // where a select collects its rows
+    bool m_countOnly = false;                 // a select of one stored table only counts
+    int* m_counted = nullptr;                 // where such a select counts its rows
 };
 
 class clsSqlRowSet : public clsRowSet {

@@ -4,36 +4,11 @@
 
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/where_steps.h"
 #include "orvalle/archive/whereprogram.h"
 #include "orvalle/parser/parser.h"
 
 namespace orvalle {
-
-namespace {
-
-// Evaluates the comparisons of a program on a row, strictly left to right.
-bool RowMatches(const clsRow* row, const WhereProgram& program, const clsPCollection<clsField>& constants) {
-    const int n = program.ComparisonCount();
-    bool result = row->TestCondition(program.operands[0], program.operands[1], program.operators[0], &constants);
-    for (int k = 1; k < n; ++k) {
-        const int connective = program.connectives[static_cast<size_t>(k - 1)];
-        const auto test = [&] {
-            return row->TestCondition(program.operands[static_cast<size_t>(2 * k)],
-                                      program.operands[static_cast<size_t>(2 * k + 1)],
-                                      program.operators[static_cast<size_t>(k)], &constants);
-        };
-        if (connective == where::And) {
-            if (result) result = test();
-        } else if (connective == where::Or) {
-            if (!result) result = test();
-        } else {
-            result = result != test();
-        }
-    }
-    return result;
-}
-
-}  // namespace
 
 clsString clsRowSet::WithTableFilter(const clsString& where, const clsTableDefinition& d) const {
     if (!d.FilterOn || d.FilterFormula.IsEmpty()) return where;
@@ -58,7 +33,7 @@ bool clsRowSet::FilterRows(const clsString& whereText, bool deleteRows, bool fir
                 continue;
             }
             const clsRow* row = source->m_rows.Items[i];
-            if (row && !row->IsDeleted() && !row->IsMarked()) TakeRow(source->m_rows.Items[i]);
+            if (row && !PassedOver(row)) TakeRow(source->m_rows.Items[i]);
         }
         return true;
     }
@@ -77,12 +52,14 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
         if (!c.formula) field->SetText(c.text, 0);
         constants.Add(field);
     }
+    const WhereSteps steps(program, constants);
     if (program.hasFormula) m_archive->PushScope();
     const int n = source->m_rows.Count;
     clsString computed;
     for (int i = 0; i < n && i < source->m_rows.Count; ++i) {
+        steps.Prefetch(source->m_rows.Items, i, n);
         const clsRow* candidate = source->m_rows.Items[i];
-        if (!candidate || candidate->IsDeleted() || candidate->IsMarked()) continue;
+        if (!candidate || PassedOver(candidate)) continue;
         if (program.hasFormula) {
             m_archive->BindScope(source, i);
             // Each formula constant is computed for the row and typed like
@@ -94,11 +71,14 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
                 constants.Items[k]->SetText(computed, 0);
             }
         }
-        // A formula may have changed the table: the row is read again.
-        if (i >= source->m_rows.Count) break;
         clsRow* row = source->m_rows.Items[i];
-        if (!row || row->IsDeleted() || row->IsMarked()) continue;
-        const bool match = RowMatches(row, program, constants);
+        if (program.hasFormula) {
+            // A formula may have changed the table: the row is read again.
+            if (i >= source->m_rows.Count) break;
+            row = source->m_rows.Items[i];
+            if (!row || PassedOver(row)) continue;
+        }
+        const bool match = steps.Matches(row);
         if (!self) {
             if (!match) continue;
             if (deleteRows)
@@ -123,6 +103,27 @@ bool clsRowSet::RunWhere(const WhereProgram& program, bool deleteRows, bool firs
         m_rows.Count = out;
     }
     return true;
+}
+
+int clsRowSet::CountSelect(const clsString& statement) {
+    m_countOnly = true;
+    const int count = ParseSelect(statement, false, false);
+    m_countOnly = false;
+    return count;
+}
+
+int clsRowSet::CountWhere(const clsString& whereText, const clsString& orderText, bool firstOnly) {
+    int count = 0;
+    m_counted = &count;
+    const bool filtered = FilterRows(whereText, false, firstOnly, false);
+    m_counted = nullptr;
+    if (!filtered) return -1;
+    // The order list is read as the select reads it (from two rows on).
+    std::vector<int> keys;
+    if (count >= 2 && !ReadOrderList(orderText, keys)) return -1;
+    // The ids the references would have taken.
+    for (int i = 0; i < count; ++i) m_archive->NextId();
+    return count;
 }
 
 int clsRowSet::SetRowVariables(const clsString& prefix, int row) {

@@ -111,6 +111,7 @@ int clsRowSet::ParseSelect(const clsString& statement, bool deleteRows, bool fir
     // The having condition filters the first table; the where condition the
     // joined rows. The first table gives all its rows: the where part comes
     // after the joins.
+    m_countOnly = false;  // a join counts the rows it has joined
     const int n = RunSelect(selectList, table, havingText, clsString(), false, false);
     if (n < 0) return -1;
     m_definition.AddPrefix(table + ".");
@@ -159,6 +160,7 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
     // A select of a table held in memory collects the matching rows, sorts
     // them and then makes the references, in the order they are read.
     if (!m_taken && !deleteRows && md.DatabaseName.IsEmpty()) {
+        if (m_countOnly) return CountWhere(whereText, orderText, firstOnly);
         HeldRows taken;
         bool filtered;
         {

@@ -390,10 +390,8 @@ int RowCount(FunctionCall& call, clsParserOwner& owner) {
     clsString statement = "select * from " + table;
     const clsString where = call.P(2).AsText();
     if (!where.IsEmpty()) statement += " where " + where;
-    const int h = owner.Execute(statement, 0);
-    if (h < 0) return call.Fail(ErrParameters);
-    const int count = owner.GetRowCount(h);
-    owner.CloseHandle(h);
+    const int count = owner.CountRows(statement);
+    if (count < 0) return call.Fail(ErrParameters);
     return call.DoneDouble(count);
 }
 

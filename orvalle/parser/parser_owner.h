@@ -105,6 +105,15 @@ public:
     // row only, mode 0 for all rows. The first row of a select result is
     // current. Returns the handle, or -1.
     virtual int Execute(const clsString& statement, int mode) = 0;
+    // The row count of the statement's result (all rows), without keeping
+    // the result; -1 when the statement fails.
+    virtual int CountRows(const clsString& statement) {
+        const int handle = Execute(statement, 0);
+        if (handle < 0) return -1;
+        const int count = GetRowCount(handle);
+        CloseHandle(handle);
+        return count;
+    }
     // Executes with mode 1 and returns the integer of field 0 of row 0, or 0;
     // the handle is closed.
     virtual int QueryInt(const clsString& statement) = 0;

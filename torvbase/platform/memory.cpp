@@ -69,31 +69,59 @@ std::uint64_t AvailableMemoryBytes() {
     return left;
 }
 
-// Shares are whole huge pages; a thread that cannot be started leaves its
-// share to the calling thread.
-void ClearMemory(void* memory, std::size_t bytes) noexcept {
-    char* const block = static_cast<char*>(memory);
+namespace {
+
+// Threads worth starting for work over a block of bytes.
+std::size_t ThreadsFor(std::size_t bytes) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = std::min<std::size_t>({bytes / kBytesPerThread, cores, kMaxClearThreads});
-    if (wanted < 2) {
-        std::memset(block, 0, bytes);
-        return;
-    }
-    const std::size_t share = (bytes / wanted + kHugePage - 1) / kHugePage * kHugePage;
+    return std::min<std::size_t>({bytes / kBytesPerThread, cores, kMaxClearThreads});
+}
+
+// Runs work(start, length) over shares of the block, one thread each, the
+// first share on the calling thread. Shares are whole huge pages; a thread
+// that cannot be started leaves its share to the calling thread.
+template <class Work>
+void ShareOut(char* block, std::size_t bytes, std::size_t threads, Work work) {
+    const std::size_t share = (bytes / threads + kHugePage - 1) / kHugePage * kHugePage;
     std::vector<std::thread> helpers;
-    std::size_t done = share;  // the calling thread clears the first share
+    std::size_t done = share;
     try {
-        helpers.reserve(wanted - 1);
+        helpers.reserve(threads - 1);
         for (; done < bytes; done += share) {
             const std::size_t length = std::min(share, bytes - done);
-            helpers.emplace_back([block, done, length] { std::memset(block + done, 0, length); });
+            helpers.emplace_back([block, done, length, &work] { work(block + done, length); });
         }
     } catch (...) {
-        // No more threads: the rest is cleared here.
+        // No more threads: the rest is done here.
     }
-    std::memset(block, 0, std::min(share, bytes));
-    if (done < bytes) std::memset(block + done, 0, bytes - done);
+    work(block, std::min(share, bytes));
+    if (done < bytes) work(block + done, bytes - done);
     for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
+
+void ClearMemory(void* memory, std::size_t bytes) noexcept {
+    char* const block = static_cast<char*>(memory);
+    const std::size_t threads = ThreadsFor(bytes);
+    const auto clear = [](char* start, std::size_t length) { std::memset(start, 0, length); };
+    if (threads < 2)
+        clear(block, bytes);
+    else
+        ShareOut(block, bytes, threads, clear);
+}
+
+void PopulateMemory(void* memory, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t threads = ThreadsFor(bytes);
+    if (threads < 2) return;
+    // A system without the advice leaves the pages to their first use.
+    ShareOut(static_cast<char*>(memory), bytes, threads,
+             [](char* start, std::size_t length) { madvise(start, length, MADV_POPULATE_WRITE); });
+#else
+    (void)memory;
+    (void)bytes;
+#endif
 }
 
 std::uint64_t PhysicalMemoryBytes() {
@@ -127,5 +155,45 @@ void* AllocateCleared(std::size_t bytes) noexcept {
 }
 
 void FreeCleared(void* block) noexcept { std::free(block); }
+
+namespace {
+
+// The length of a mapping for a block: whole huge pages for a large block,
+// whole pages for a small one; 0 when it would not fit.
+std::size_t MappingLength(std::size_t bytes) {
+    const long system = sysconf(_SC_PAGE_SIZE);
+    const std::size_t page = bytes >= kHugePage ? kHugePage : static_cast<std::size_t>(system > 0 ? system : 4096);
+    if (bytes > SIZE_MAX - 2 * page) return 0;
+    return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+void* ReserveZeroed(std::size_t bytes) noexcept {
+    if (bytes == 0) return nullptr;
+    const std::size_t length = MappingLength(bytes);
+    if (length == 0) return nullptr;
+    // A large block is cut out of a mapping one huge page longer, at a huge
+    // page boundary; the ends are given back.
+    const std::size_t slack = bytes >= kHugePage ? kHugePage : 0;
+    void* mapped = mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    char* const base = static_cast<char*>(mapped);
+    if (slack == 0) return base;
+    const auto address = reinterpret_cast<std::uintptr_t>(base);
+    char* const start = base + ((kHugePage - address % kHugePage) % kHugePage);
+    if (start > base) munmap(base, static_cast<std::size_t>(start - base));
+    char* const end = start + length;
+    if (base + length + slack > end) munmap(end, static_cast<std::size_t>(base + length + slack - end));
+#ifdef MADV_HUGEPAGE
+    madvise(start, length, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
+    return start;
+}
+
+void ReleaseZeroed(void* block, std::size_t bytes) noexcept {
+    if (!block || bytes == 0) return;
+    munmap(block, MappingLength(bytes));
+}
 
 }  // namespace torvbase::platform

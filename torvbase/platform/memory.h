@@ -19,6 +19,20 @@ std::uint64_t AvailableMemoryBytes();
 void* AllocateCleared(std::size_t bytes) noexcept;
 void FreeCleared(void* block) noexcept;
 
+// Zero-filled block of `bytes`, or null, whose pages the system maps only
+// when they are first used: memory is taken as the block is written, not
+// before. Large blocks are aligned for transparent huge pages, which are
+// asked for where the system offers them. ReleaseZeroed returns the block;
+// it takes the size it was made with.
+void* ReserveZeroed(std::size_t bytes) noexcept;
+void ReleaseZeroed(void* block, std::size_t bytes) noexcept;
+
+// Maps the pages of a block of ReserveZeroed ahead of their use, keeping
+// what they hold, when the block is large enough to be shared out among
+// several threads, which then take its pages at once; a smaller block is
+// left to take them as it is written.
+void PopulateMemory(void* block, std::size_t bytes) noexcept;
+
 // Writes zeros over the block; a large block is shared out among several
 // threads.
 void ClearMemory(void* block, std::size_t bytes) noexcept;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "torvbase/platform/memory.h"
@@ -41,4 +45,66 @@ TEST(PlatformMemory, AllocateClearedGivesWritableZeroBlocks) {
         bytes[size - 1] = 1;
         torvbase::platform::FreeCleared(block);
     }
+}
+
+namespace {
+
+// Pages of the block that the system holds in memory.
+std::size_t ResidentPages(void* block, std::size_t bytes) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
+    std::vector<unsigned char> state((bytes + page - 1) / page);
+    if (mincore(block, bytes, state.data()) != 0) return SIZE_MAX;
+    std::size_t resident = 0;
+    for (unsigned char s : state) resident += s & 1;
+    return resident;
+}
+
+}  // namespace
+
+TEST(PlatformMemory, ReservedBlocksAreZeroAndTakeMemoryOnlyWhereWritten) {
+    const std::size_t sizes[] = {0, 64, 4097, std::size_t{1} << 20, (std::size_t{2} << 20) + 3,
+                                 (std::size_t{64} << 20) + 7};
+    for (std::size_t size : sizes) {
+        void* block = torvbase::platform::ReserveZeroed(size);
+        if (size == 0) {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << size;
+        auto* bytes = static_cast<unsigned char*>(block);
+        if (size >= (std::size_t{2} << 20)) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (std::size_t{2} << 20), 0u) << size;
+            EXPECT_EQ(ResidentPages(block, size), 0u) << size;
+        }
+        bytes[0] = 1;
+        bytes[size - 1] = 2;
+        if (size >= (std::size_t{64} << 20)) {
+            // Two writes map at most two huge pages of the 64 MB.
+            const std::size_t resident = ResidentPages(block, size);
+            EXPECT_GT(resident, 0u);
+            EXPECT_LE(resident * static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE)), std::size_t{4} << 20);
+        }
+        EXPECT_TRUE(AllZero(bytes + 1, size - 2)) << size;
+        EXPECT_EQ(bytes[size - 1], 2);
+        torvbase::platform::ReleaseZeroed(block, size);
+    }
+}
+
+TEST(PlatformMemory, PopulatingALargeBlockKeepsWhatItHolds) {
+    const std::size_t size = std::size_t{160} << 20;  // shared out among two threads
+    auto* bytes = static_cast<unsigned char*>(torvbase::platform::ReserveZeroed(size));
+    ASSERT_NE(bytes, nullptr);
+    bytes[12345] = 7;
+    bytes[size - 1] = 9;
+    torvbase::platform::PopulateMemory(bytes, size);
+    EXPECT_EQ(bytes[12345], 7);
+    EXPECT_EQ(bytes[size - 1], 9);
+    EXPECT_EQ(bytes[size / 2], 0);
+#ifdef MADV_POPULATE_WRITE
+    if (std::thread::hardware_concurrency() >= 2) {
+        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
+        EXPECT_EQ(ResidentPages(bytes, size), size / page);
+    }
+#endif
+    torvbase::platform::ReleaseZeroed(bytes, size);
 }

@@ -38,8 +38,8 @@ TEST(EngineShare, FreshTableIsZeroAndResizeReplacesIt) {
 }
 
 TEST(EngineShare, HugeRequestIsCappedToTheMachine) {
-    // Sized without allocating: a real table of that size would be written
-    // through on a quarter of the machine's memory.
+    // Sized without allocating: a real table of that size would reserve a
+    // quarter of the machine's memory.
     const std::uint64_t entries = clsEngineShare::EntriesFor(0x7FFFFFFF);  // two petabytes
     ASSERT_GT(entries, 0u);
     EXPECT_LE(entries * sizeof(clsTT), clsEngineShare::MaxTableRequest() / 2);
@@ -48,9 +48,9 @@ TEST(EngineShare, HugeRequestIsCappedToTheMachine) {
     EXPECT_EQ(clsEngineShare::EntriesFor(0), 0u);
 }
 
-TEST(EngineShare, LargeTableIsWrittenThroughAndUsableAtBothEnds) {
+TEST(EngineShare, LargeTableIsZeroAndUsableAtBothEnds) {
     clsEngineShare share;
-    share.ResizeTT(256);  // a 128 MB table: cleared by several threads
+    share.ResizeTT(256);  // a 128 MB table, on huge pages where offered
     ASSERT_EQ(share.entries, std::uint64_t{1} << 22);
     for (std::uint64_t i = 0; i < share.entries; i += 4099) {
         EXPECT_EQ(share.table[i].key, 0u);
@@ -59,6 +59,16 @@ TEST(EngineShare, LargeTableIsWrittenThroughAndUsableAtBothEnds) {
     EXPECT_EQ(share.table[share.entries - 1].key, 0u);
     share.table[0].flags = 1;
     share.table[share.entries - 1].flags = 1;
+    // The first search takes the table's memory at once, and keeps what the
+    // game wrote before it.
+    share.PrepareForSearch();
+    EXPECT_EQ(share.table[0].flags, 1u);
+    EXPECT_EQ(share.table[share.entries - 1].flags, 1u);
+    EXPECT_EQ(share.table[share.entries / 2].key, 0u);
+    // A table made again over the same memory starts from zero.
+    share.ResizeTT(256);
+    EXPECT_EQ(share.table[0].flags, 0u);
+    EXPECT_EQ(share.table[share.entries - 1].flags, 0u);
 }
 
 TEST(EngineShare, SlotIsKeyModuloEntries) {

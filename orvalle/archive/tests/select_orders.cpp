@@ -212,8 +212,12 @@ TEST(JoinedResults, FollowTheStepByStepMerge) {
     };
     // Keys of one class, and keys of two (a number against a text).
     const std::vector<Condition> conditions = {
-        {"A.k=B.k", {0}, {0}},      {"A.t=B.t", {1}, {1}},      {"A.k=B.t", {0}, {1}},
-        {"A.f=B.k", {2}, {0}},      {"A.t=B.k", {1}, {0}},      {"A.k=B.k A.t=B.t", {0, 1}, {0, 1}},
+        {"A.k=B.k", {0}, {0}},
+        {"A.t=B.t", {1}, {1}},
+        {"A.k=B.t", {0}, {1}},
+        {"A.f=B.k", {2}, {0}},
+        {"A.t=B.k", {1}, {0}},
+        {"A.k=B.k A.t=B.t", {0, 1}, {0, 1}},
         {"A.f=B.f A.k=B.t", {2, 0}, {2, 1}},
     };
     const char* kinds[] = {"", "left", "right", "inner"};
@@ -281,9 +285,9 @@ TEST(SortedResults, OrderNamingAMissingFieldFailsWhereThereIsSomethingToSort) {
     // Fewer than two rows are not sorted, so their order list is not read:
     // an empty and a one-row result succeed alike, in plain selects and joins.
     const Case cases[] = {
-        {"select * from T where Code=9 order by Missing", ""},        // no row
-        {"select * from T where Code=1 order by Missing", "1|x"},     // one row
-        {"select * from T order by Missing", "ERR"},                  // three rows
+        {"select * from T where Code=9 order by Missing", ""},          // no row
+        {"select * from T where Code=1 order by Missing", "1|x"},       // one row
+        {"select * from T order by Missing", "ERR"},                    // three rows
         {"select * from T where Code<3 order by Name,Missing", "ERR"},  // two rows
         {"select * from T where Code=1 order by Name,Missing", "1|x"},
         {"select * from T inner join B on T.Code=B.Code where B.b='none' order by Missing", ""},
@@ -312,11 +316,36 @@ TEST(RowReads, NumbersReadAsTheirTextFormGives) {
         EXPECT_EQ(row->GetFieldInt(1, 0), row->FieldAt(1)->AsInt(0)) << v;
     }
     for (const double v : {0.1 + 0.2, 1e-11, 5e-11, 1.5e-10, 1.23456789015, 2.00000000005, -0.0, -7.25, 1e300, -1e300, 1e22,
-                     9007199254740993.0, 123.45, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+                           9007199254740993.0, 123.45, 0.999999999996, -2.999999999996, 4503599627370495.5, std::nan(""), HUGE_VAL,
+                           -HUGE_VAL}) {
         row->SetFieldDouble(2, v, 0);
         const double fast = row->GetFieldDouble(2, 0);
         const double text = row->FieldAt(2)->AsDouble(0);
         EXPECT_TRUE(std::memcmp(&fast, &text, sizeof fast) == 0 || (std::isnan(fast) && std::isnan(text))) << v;
+    }
+    // Prices, values just off a ten-decimal half, and any bits of the range
+    // read in integers, each against the field's own text route.
+    uint64_t state = 0x9e3779b97f4a7c15ULL;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int k = 0; k < 30000; ++k) {
+        const uint64_t r = next();
+        double v;
+        switch (k % 4) {
+            case 0: v = static_cast<double>(static_cast<int64_t>(r % 2000000) - 1000000) / 100.0; break;
+            case 1: v = std::nextafter(static_cast<double>(r % 100000) / 1e5 + 5e-11, k % 8 == 1 ? 0.0 : 1.0); break;
+            case 2: v = std::ldexp(static_cast<double>(r >> 11), static_cast<int>(r % 180) - 170); break;
+            default: std::memcpy(&v, &r, sizeof v); break;
+        }
+        if (!std::isfinite(v)) continue;
+        row->SetFieldDouble(2, v, 0);
+        const double fast = row->GetFieldDouble(2, 0);
+        const double text = row->FieldAt(2)->AsDouble(0);
+        ASSERT_EQ(std::memcmp(&fast, &text, sizeof fast), 0) << std::hexfloat << v;
     }
 }
 

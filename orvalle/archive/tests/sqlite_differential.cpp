@@ -111,6 +111,18 @@ struct Differential : ::testing::Test {
     }
 
     std::string TableT() { return Rows(archive, "select * from T"); }
+
+    // A count gives the row count of the executed statement and moves the
+    // id counter as far.
+    void ExpectCountAgrees(const std::string& statement) {
+        const int before = archive.IdCounter();
+        const int h = archive.Execute(statement.c_str(), 0);
+        const int rows = h < 0 ? -1 : archive.GetRowCount(h);
+        archive.CloseHandle(h);
+        const int executed = archive.IdCounter() - before;
+        EXPECT_EQ(archive.CountRows(statement.c_str()), rows) << statement;
+        EXPECT_EQ(archive.IdCounter() - before - executed, executed) << statement;
+    }
     std::string SqlTableT() { return db.Rows("select * from T order by rowid"); }
 };
 
@@ -149,6 +161,13 @@ TEST_F(Differential, Selects) {
         {"select Code from T where Name#>'d'", "select Code from T where Name like '%d'", nullptr},
         {"select Code from T where Name!#'b'", "select Code from T where not (Name like '%b%')", nullptr},
         {"select Code from T where Name#''", "select Code from T where Name like '%'", nullptr},
+        {"select Code from T where Name!#<'a'", "select Code from T where not (Name like 'a%')", nullptr},
+        {"select Code from T where 'ab'#Name", "select Code from T where 'ab' like '%' || Name || '%'", nullptr},
+        {"select Code from T where Name#/'abc'", "select Code from T where 'abc' like '%' || Name || '%'", nullptr},
+        {"select Code from T where 'abc'#/Name", "select Code from T where Name like '%abc%'", nullptr},
+        {"select Code from T where Code#<'1'", "select Code from T where cast(Code as text) like '1%'", nullptr},
+        {"select Code from T where 3>Code", "select Code from T where 3>Code", nullptr},
+        {"select Code from T where 2<=Price", "select Code from T where 2<=Price", nullptr},
         {"select Code from T where Code=1;3;5", "select Code from T where Code in (1,3,5)", nullptr},
         {"select Code from T where Code=1:3", "select Code from T where Code=1 and Code=3", nullptr},
         {"select Code from T where Qty=3^7", "select Code from T where (Qty=3) <> (Qty=7)", nullptr},
@@ -190,6 +209,7 @@ TEST_F(Differential, Selects) {
         const std::string mine = Rows(archive, c.dialect);
         const std::string theirs = c.sql ? db.Rows(c.sql) : c.expected;
         EXPECT_EQ(mine, theirs) << c.dialect;
+        ExpectCountAgrees(c.dialect);
     }
 }
 
@@ -273,5 +293,6 @@ TEST_F(Differential, GeneratedWhereClauses) {
         const std::string statement = "select Code from T where " + dialect + " order by Code";
         EXPECT_EQ(Rows(archive, statement), db.Rows("select Code from T where " + sql + " order by Code"))
             << statement;
+        ExpectCountAgrees(statement);
     }
 }
