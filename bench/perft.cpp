@@ -39,11 +39,11 @@ void PerftKiwipeteDepth5(benchmark::State& state) {
 void PerftStartDepth4(benchmark::State& state) { RunPerft(state, trvChess::StartFen, 4, 197281ULL); }
 
 const bool sideBySide = (perfbench::RegisterSideBySide("Perft",
-                                                        [](const perfbench::PerftPosition& p) {
-                                                            static const auto core = std::make_unique<clsVelmoraCore>();
-                                                            core->SetPositionFen(p.fen);
-                                                            return core->Perft(p.depth, false);
-                                                        }),
+                                                       [](const perfbench::PerftPosition& p) {
+                                                           static const auto core = std::make_unique<clsVelmoraCore>();
+                                                           core->SetPositionFen(p.fen);
+                                                           return core->Perft(p.depth, false);
+                                                       }),
                          true);
 
 }  // namespace

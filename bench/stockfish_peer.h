@@ -132,8 +132,7 @@ inline void RegisterSideBySide(const char* prefix, const std::function<std::uint
             state.counters["ours_ms"] = 1000 * oursSeconds / n;
             state.counters["stockfish_ms"] = 1000 * peerSeconds / n;
             state.counters["speed"] = oursSeconds > 0 ? peerSeconds / oursSeconds : 0;
-        })
-            ->UseManualTime()
+        })->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->Repetitions(5)

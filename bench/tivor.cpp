@@ -48,16 +48,16 @@ void BM_TivorPerftKiwipete5(benchmark::State& state) {
 BENCHMARK(BM_TivorPerftKiwipete5)->Unit(benchmark::kMillisecond);
 
 const bool sideBySide = (perfbench::RegisterSideBySide("TivorPerft",
-                                                        [](const perfbench::PerftPosition& p) {
-                                                            static const auto b = std::make_unique<TivorBlock>();
-                                                            std::memcpy(b->text, p.fen, std::strlen(p.fen) + 1);
-                                                            b->command = TivorCmdSetPosition;
-                                                            TivorEntry(b.get());
-                                                            b->command = TivorCmdPerft;
-                                                            b->depth = p.depth;
-                                                            TivorEntry(b.get());
-                                                            return b->plyCounts[p.depth - 1];
-                                                        }),
+                                                       [](const perfbench::PerftPosition& p) {
+                                                           static const auto b = std::make_unique<TivorBlock>();
+                                                           std::memcpy(b->text, p.fen, std::strlen(p.fen) + 1);
+                                                           b->command = TivorCmdSetPosition;
+                                                           TivorEntry(b.get());
+                                                           b->command = TivorCmdPerft;
+                                                           b->depth = p.depth;
+                                                           TivorEntry(b.get());
+                                                           return b->plyCounts[p.depth - 1];
+                                                       }),
                          true);
 
 // The search signature (chess/tivor/signature.h), pinned by a test.

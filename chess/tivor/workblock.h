@@ -88,22 +88,22 @@ constexpr std::size_t TivorRootNode = 2;
 constexpr std::int64_t TivorMaxDepth = 124;
 
 struct alignas(64) TivorBlock {
-    char text[TivorTextSize];          // 0x0
-    std::uint64_t command;             // 0x200
-    std::int64_t depth;                // 0x208
-    std::int64_t maxDepth;             // 0x210
-    std::uint64_t movesMade;           // 0x218
-    std::uint64_t reserved220;         // 0x220
-    std::int64_t rootValue;            // 0x228
-    char moveText[TivorMoveTextSize];  // 0x230
-    std::uint64_t result;              // 0x238 1: no move matched, or no position set yet
-    std::uint64_t bestMoveText;        // 0x240 packed text, first character in the low byte
-    std::uint64_t nodeCount;           // 0x248
-    std::int64_t bestScore;            // 0x250
-    std::uint8_t reserved258[168];     // 0x258
-    std::uint64_t plyCounts[128];      // 0x300
-    std::int64_t params[23];           // 0x700
-    std::uint64_t popCountInstruction; // 0x7B8 1 when the processor counts bits itself (set by every command)
+    char text[TivorTextSize];           // 0x0
+    std::uint64_t command;              // 0x200
+    std::int64_t depth;                 // 0x208
+    std::int64_t maxDepth;              // 0x210
+    std::uint64_t movesMade;            // 0x218
+    std::uint64_t reserved220;          // 0x220
+    std::int64_t rootValue;             // 0x228
+    char moveText[TivorMoveTextSize];   // 0x230
+    std::uint64_t result;               // 0x238 1: no move matched, or no position set yet
+    std::uint64_t bestMoveText;         // 0x240 packed text, first character in the low byte
+    std::uint64_t nodeCount;            // 0x248
+    std::int64_t bestScore;             // 0x250
+    std::uint8_t reserved258[168];      // 0x258
+    std::uint64_t plyCounts[128];       // 0x300
+    std::int64_t params[23];            // 0x700
+    std::uint64_t popCountInstruction;  // 0x7B8 1 when the processor counts bits itself (set by every command)
     std::uint8_t reserved7C0[0x4800 - 0x7C0];
     TivorNode node[TivorNodeCount];  // 0x4800
     std::uint8_t reservedC800[0x11200 - 0xC800];

@@ -74,9 +74,16 @@ Placer PlacerOf(char letter) {
 }
 
 const Placer Placers[] = {
-    PlacerOf<int>('L'),       PlacerOf<clsString>('T'), PlacerOf<double>('F'),      PlacerOf<clsDateTime>('D'),
-    PlacerOf<uint64_t>('U'),  PlacerOf<bool>('B'),      PlacerOf<clsCurrency>('C'), PlacerOf<char>('H'),
-    PlacerOf<short>('I'),     PlacerOf<float>('S'),
+    PlacerOf<int>('L'),
+    PlacerOf<clsString>('T'),
+    PlacerOf<double>('F'),
+    PlacerOf<clsDateTime>('D'),
+    PlacerOf<uint64_t>('U'),
+    PlacerOf<bool>('B'),
+    PlacerOf<clsCurrency>('C'),
+    PlacerOf<char>('H'),
+    PlacerOf<short>('I'),
+    PlacerOf<float>('S'),
 };
 
 const Placer* PlacerFor(const clsField* source, char letter) {

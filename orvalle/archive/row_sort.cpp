@@ -16,10 +16,10 @@ namespace {
 
 // How the fields of one key column are compared.
 enum class Kind {
-    Number,   // plain numbers in every row: their values
-    Text,     // text fields in every row: their lower-case bytes
-    Scalar,   // one single-value field class (or none) in every row: its order
-    Mixed,    // anything else: field by field, in the order stable_sort asks
+    Number,  // plain numbers in every row: their values
+    Text,    // text fields in every row: their lower-case bytes
+    Scalar,  // one single-value field class (or none) in every row: its order
+    Mixed,   // anything else: field by field, in the order stable_sort asks
 };
 
 // The values of one row under one key.
@@ -61,7 +61,8 @@ void SortMixed(clsRow** rows, int n, const std::vector<SortKey>& keys, const std
             const Cell& y = cells[static_cast<size_t>(b) * k + j];
             int c;
             if (kinds[j] == Kind::Number)
-                c = x.number < y.number ? -1 : y.number < x.number ? 1 : 0;
+                c = x.number < y.number ? -1 : y.number < x.number ? 1
+                                                                   : 0;
             else
                 c = x.field && y.field ? CompareFieldsAcross(x.field, y.field) : NullOrder(x.field, y.field);
             if (c != 0) return keys[j].descending ? c > 0 : c < 0;
@@ -148,11 +149,13 @@ void SortRowArray(clsRow** rows, int n, const std::vector<SortKey>& keys) {
     }
     const auto compareCell = [&](size_t j, const Cell& x, const Cell& y) {
         switch (kinds[j]) {
-            case Kind::Number: return x.number < y.number ? -1 : y.number < x.number ? 1 : 0;
+            case Kind::Number: return x.number < y.number ? -1 : y.number < x.number ? 1
+                                                                                     : 0;
             case Kind::Text: {
                 const int c = std::memcmp(lower.data() + x.offset, lower.data() + y.offset, std::min(x.length, y.length));
                 if (c != 0) return c < 0 ? -1 : 1;
-                return x.length < y.length ? -1 : y.length < x.length ? 1 : 0;
+                return x.length < y.length ? -1 : y.length < x.length ? 1
+                                                                      : 0;
             }
             default: return x.field && y.field ? x.field->SortCompare(y.field) : NullOrder(x.field, y.field);
         }

@@ -37,7 +37,9 @@ fs::path SourceRoot() {
 }
 
 struct Step {
-    enum Kind { Start, Input, Output } kind;
+    enum Kind { Start,
+                Input,
+                Output } kind;
     std::string text;
 };
 

@@ -202,7 +202,7 @@ TEST_F(Differential, Selects) {
         {"select Code from T where Code==5", nullptr, "1;2;3;4;5;6;7;8;9;10;11;12"},  // "==" always holds
         {"select Code from T where Name#<''", nullptr, ""},                           // nothing starts with the empty text
         {"select Code from T order by Price", nullptr, "ERR"},                        // the order names result columns
-        {"select Code from T where Code=1 order by Missing", nullptr, "1"},  // one row is not sorted
+        {"select Code from T where Code=1 order by Missing", nullptr, "1"},           // one row is not sorted
         {"select Code from T where Code<3 order by Missing", nullptr, "ERR"},
     };
     for (const Case& c : cases) {
