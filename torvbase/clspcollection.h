@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -53,10 +54,12 @@ public:
             if (n <= Capacity) return true;
         }
         const int cap = n < 1 ? 1 : n;
-        T** fresh = new (std::nothrow) T*[static_cast<std::size_t>(cap)];
-        if (!fresh) return false;
-        for (int i = 0; i < cap; ++i) fresh[i] = i < Count ? Items[i] : nullptr;
-        delete[] Items;
+        // realloc: a large array grows in place or by remapping its pages,
+        // never held twice.
+        void* grown = std::realloc(static_cast<void*>(Items), static_cast<std::size_t>(cap) * sizeof(T*));
+        if (!grown) return false;
+        T** fresh = static_cast<T**>(grown);
+        for (int i = Count; i < cap; ++i) fresh[i] = nullptr;
         Items = fresh;
         Capacity = cap;
         return true;
@@ -142,7 +145,7 @@ public:
         }
         Count = 0;
         if (!keepArray) {
-            delete[] Items;
+            std::free(static_cast<void*>(Items));
             Items = nullptr;
             Capacity = 0;
         }

@@ -8,11 +8,9 @@ namespace trvChess {
 
 namespace {
 
-using torvbase::text::Blanks;
+using torvbase::ascii::IsDigit;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+using torvbase::text::Blanks;
 
 bool PlacementOk(std::string_view placement) {
     int rank = 0, file = 0, whiteKings = 0, blackKings = 0;

@@ -10,13 +10,10 @@
 namespace trvChess {
 
 using torvbase::clsString;
+using torvbase::text::Decimal;
 using torvbase::text::IsBlank;
 
 namespace {
-
-clsString Number(std::int64_t value) {
-    return clsString(value);
-}
 
 bool SameWord(const clsString& word, const char* text) {
     return word.ToLower() == text;
@@ -26,7 +23,7 @@ bool SameWord(const clsString& word, const char* text) {
 // the time is not a whole number of minutes.
 clsString LevelTime(std::int32_t milliseconds) {
     const std::int64_t seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
-    clsString text = Number(seconds / 60);
+    clsString text = Decimal(seconds / 60);
     if (seconds % 60 != 0) {
         text += ":";
         text += clsString(static_cast<int>(seconds % 60), 2);
@@ -122,14 +119,14 @@ void clsEngineInterface::SendNewGame() {
     } else {
         SendLine("new");
         SendLine("post");
-        SendLine(clsString("level 0 ") + LevelTime(OwnTime) + " " + Number(OwnIncrement / 1000));
+        SendLine(clsString("level 0 ") + LevelTime(OwnTime) + " " + Decimal(OwnIncrement / 1000));
     }
 }
 
 void clsEngineInterface::SendGo() {
     if (Protocol == ProtocolXBoard) {
-        SendLine(clsString("time ") + Number(OwnTime / 10));
-        SendLine(clsString("otim ") + Number(OpponentTime / 10));
+        SendLine(clsString("time ") + Decimal(OwnTime / 10));
+        SendLine(clsString("otim ") + Decimal(OpponentTime / 10));
         SendLine("go");
         return;
     }
@@ -138,8 +135,8 @@ void clsEngineInterface::SendGo() {
     const std::int32_t btime = white ? OpponentTime : OwnTime;
     const std::int32_t winc = white ? OwnIncrement : OpponentIncrement;
     const std::int32_t binc = white ? OpponentIncrement : OwnIncrement;
-    SendLine(clsString("go wtime ") + Number(wtime) + " btime " + Number(btime) + " winc " + Number(winc) +
-             " binc " + Number(binc));
+    SendLine(clsString("go wtime ") + Decimal(wtime) + " btime " + Decimal(btime) + " winc " + Decimal(winc) +
+             " binc " + Decimal(binc));
 }
 
 void clsEngineInterface::SendMove(const clsString& move, int side) {
@@ -147,8 +144,8 @@ void clsEngineInterface::SendMove(const clsString& move, int side) {
     UciMoves += " ";
     if (side == Colour) return;
     if (Protocol == ProtocolXBoard) {
-        SendLine(clsString("time ") + Number(OwnTime / 10));
-        SendLine(clsString("otim ") + Number(OpponentTime / 10));
+        SendLine(clsString("time ") + Decimal(OwnTime / 10));
+        SendLine(clsString("otim ") + Decimal(OpponentTime / 10));
         SendLine(move);
     } else {
         clsString line = UciPosition.IsEmpty() ? clsString("position startpos")
@@ -172,7 +169,7 @@ void clsEngineInterface::SendSync() {
     if (Protocol == ProtocolXBoard) {
         if (UsesPing) {
             ++PingCounter;
-            SendLine(clsString("ping ") + Number(PingCounter));
+            SendLine(clsString("ping ") + Decimal(PingCounter));
         } else {
             Ready = true;
         }

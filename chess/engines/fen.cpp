@@ -12,7 +12,7 @@ namespace trvChess {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using torvbase::ascii::IsDigit;
 
 // Leading decimal number of the text at p, saturated at INT_MAX.
 int LeadingNumber(std::string_view t, size_t p) {

@@ -67,8 +67,9 @@ void BookBuilder::AddGame(const std::vector<std::uint64_t>& keys, const clsGame&
 }
 
 void BookBuilder::Add(const BookRecord& r) {
+    if (batch_.capacity() < limit_) batch_.reserve(limit_);
     batch_.push_back(r);
-    if (batch_.size() >= std::max<std::size_t>(MinBatch, static_cast<std::size_t>(book_.GetCount()) / 4)) Merge();
+    if (batch_.size() >= limit_) Merge();
 }
 
 void BookBuilder::Finish() {
@@ -115,6 +116,7 @@ void BookBuilder::Merge() {
     }
     book_.Count = count + static_cast<int>(fresh);
     batch_.clear();
+    limit_ = std::max(MinBatch, static_cast<std::size_t>(book_.Count) / 4);
 }
 
 }  // namespace trvChess

@@ -33,9 +33,12 @@ public:
 private:
     void Merge();
 
-    static constexpr std::size_t MinBatch = std::size_t{1} << 15;
+    // A batch is merged at a quarter of the book (at least MinBatch records),
+    // and held in exactly that room.
+    static constexpr std::size_t MinBatch = std::size_t{1} << 13;
     clsBook& book_;
     std::vector<BookRecord> batch_;
+    std::size_t limit_ = MinBatch;
 };
 
 }  // namespace trvChess

@@ -83,6 +83,13 @@ std::string_view GameSplitter::Take(std::string_view text, std::size_t last, std
     return game;
 }
 
+bool GameSplitter::PassedLfOfCrLf(char c) {
+    const bool lf = c == '\n' && crEnded_;
+    crEnded_ = false;
+    if (lf) ++p_;
+    return lf;
+}
+
 void GameSplitter::EndLine(char c) {
     ++p_;
     crEnded_ = c == '\r';
@@ -106,12 +113,7 @@ Split GameSplitter::Next(std::string_view text, bool more, std::string_view& gam
         const char c = text[p_];
         switch (state_) {
             case State::LineStart:
-                if (c == '\n' && crEnded_) {
-                    crEnded_ = false;
-                    ++p_;
-                    continue;
-                }
-                crEnded_ = false;
+                if (PassedLfOfCrLf(c)) continue;
                 if (IsLineEnd(c)) {
                     // An empty line starts no game of its own.
                     MovesBegin();
@@ -166,12 +168,7 @@ Split GameSplitter::Next(std::string_view text, bool more, std::string_view& gam
                 continue;
             }
             case State::SkipLineStart:
-                if (c == '\n' && crEnded_) {
-                    crEnded_ = false;
-                    ++p_;
-                    continue;
-                }
-                crEnded_ = false;
+                if (PassedLfOfCrLf(c)) continue;
                 if (c == '[') {
                     next_ = resumedAt_ = p_;
                     state_ = State::LineStart;

@@ -72,6 +72,8 @@ private:
 
     std::string_view Take(std::string_view text, std::size_t last, std::size_t next);
     void EndLine(char c);
+    // At a line's start: the LF of a CR LF is passed over (true), once.
+    bool PassedLfOfCrLf(char c);
     void Reset();
     void MovesBegin();  // movetext met (for a game begun)
 
@@ -131,7 +133,7 @@ public:
     const std::vector<Skipped>& PassedOver() const { return skipped_; }
 
     static constexpr std::size_t MaxGameBytes = std::size_t{16} << 20;
-    static constexpr std::size_t BlockBytes = std::size_t{1} << 18;
+    static constexpr std::size_t BlockBytes = std::size_t{1} << 16;
 
 private:
     void Fill();

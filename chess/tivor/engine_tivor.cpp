@@ -57,14 +57,13 @@ std::string LongMoveText(const TivorMove& m) {
 clsEngineTivor::clsEngineTivor()
     : clsEngineInterface("Tivor", &torvbase::ConsoleOutput, nullptr),
       allocationSize_(TivorBlockSize() + 512) {
-    raw_.reset(new (std::nothrow) unsigned char[allocationSize_]);
+    raw_.reset(static_cast<unsigned char*>(std::calloc(allocationSize_, 1)));
     if (!raw_) return;
-    std::memset(raw_.get(), 0, allocationSize_);
     // The first multiple of 256 above the start; the 512 spare bytes keep the
     // whole block inside the allocation.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(raw_.get());
     unsigned char* aligned = raw_.get() + ((address & ~std::uintptr_t{0xFF}) + 256 - address);
-    block_ = ::new (aligned) TivorBlock();
+    block_ = ::new (aligned) TivorBlock;  // already zero
 }
 
 clsEngineTivor::~clsEngineTivor() {

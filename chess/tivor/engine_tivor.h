@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "chess/engines/engine_interface.h"
@@ -67,8 +68,12 @@ private:
     bool Execute(std::uint64_t command, int parameter, const clsString& fen,
                  const clsString& move, bool keepStop);
 
+    struct FreeBlock {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
     std::uint64_t allocationSize_;
-    std::unique_ptr<unsigned char[]> raw_;
+    // Zeroed by calloc: the pages are taken only as the engine writes them.
+    std::unique_ptr<unsigned char, FreeBlock> raw_;
     TivorBlock* block_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 // Matches under the real XBoard GUI (headless, on a virtual display) against
 // fairymax: the program in XBoard mode with each engine, and in UCI mode
 // through polyglot.  Every game must end with a result, with no illegal
-// move, no time forfeit and no lost engine.
+// move, no time forfeit of the program and no lost engine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -110,9 +110,24 @@ void CheckGames(const std::string& pgn, const TempFolder& folder) {
     std::string debug = folder.Read("xboard.debug");
     EXPECT_EQ(games, 2) << pgn << "\n--- end of the xboard debug file:\n"
                         << debug.substr(debug.size() > 4000 ? debug.size() - 4000 : 0);
-    for (const char* bad : {"on time", "llegal", "onnection", "crash", "forfeit", "xboard exit"})
+    for (const char* bad : {"llegal", "onnection", "crash", "forfeit", "xboard exit"})
         EXPECT_EQ(pgn.find(bad), std::string::npos) << bad << " in\n"
                                                     << pgn;
+    // Only fairymax may run out of time: on a loaded machine it sometimes
+    // does, which says nothing of the program.
+    for (std::size_t at = pgn.find("[Event "); at != std::string::npos;) {
+        const std::size_t next = pgn.find("[Event ", at + 1);
+        const std::string game = pgn.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        at = next;
+        std::smatch loser;
+        const bool whiteWon = game.find("{White wins on time}") != std::string::npos;
+        const bool blackWon = game.find("{Black wins on time}") != std::string::npos;
+        if (!whiteWon && !blackWon) continue;
+        const std::regex tag(whiteWon ? "\\[Black \"([^\"]*)\"\\]" : "\\[White \"([^\"]*)\"\\]");
+        ASSERT_TRUE(std::regex_search(game, loser, tag)) << game;
+        EXPECT_NE(loser[1].str().find("Fairy"), std::string::npos) << "the program lost on time:\n"
+                                                                   << game;
+    }
     EXPECT_NE(pgn.find("[TimeControl \"40/20\"]"), std::string::npos) << "not played at 40 moves in 20 s:\n"
                                                                       << pgn;
 }
