@@ -22,6 +22,8 @@ public:
     int Capacity = 0;       // slots of the array
     bool OwnsItems = true;  // delete items on removal, clearing, destruction
 
+    static constexpr std::size_t LargeArrayBytes = std::size_t{1} << 17;
+
     clsPCollection() = default;
 
     // An owning list copies its items; a non-owning one copies the pointers.
@@ -54,11 +56,18 @@ public:
             if (n <= Capacity) return true;
         }
         const int cap = n < 1 ? 1 : n;
-        // realloc: a large array grows in place or by remapping its pages,
-        // never held twice.
-        void* grown = std::realloc(static_cast<void*>(Items), static_cast<std::size_t>(cap) * sizeof(T*));
-        if (!grown) return false;
-        T** fresh = static_cast<T**>(grown);
+        const std::size_t bytes = static_cast<std::size_t>(cap) * sizeof(T*);
+        T** fresh;
+        if (Items && bytes >= LargeArrayBytes) {
+            // A large array is remapped, never held twice.
+            fresh = static_cast<T**>(std::realloc(static_cast<void*>(Items), bytes));
+            if (!fresh) return false;
+        } else {
+            fresh = static_cast<T**>(std::malloc(bytes));
+            if (!fresh) return false;
+            for (int i = 0; i < Count; ++i) fresh[i] = Items[i];
+            std::free(static_cast<void*>(Items));
+        }
         for (int i = Count; i < cap; ++i) fresh[i] = nullptr;
         Items = fresh;
         Capacity = cap;

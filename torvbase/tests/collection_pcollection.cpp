@@ -54,6 +54,21 @@ TEST(PCollection, ReserveRules) {
     for (int i = list.Count; i < list.Capacity; ++i) EXPECT_EQ(list.Items[i], nullptr);
 }
 
+// Past the large-array size the array is grown in place or remapped: the
+// items stay, slots past the count read null, also after a removal.
+TEST(PCollection, LargeArraysKeepTheirItemsWhenGrown) {
+    clsPCollection<int> list;
+    const int large = static_cast<int>(clsPCollection<int>::LargeArrayBytes / sizeof(int*));
+    for (int i = 0; i < 3 * large; ++i) ASSERT_EQ(list.Add(new int(i)), i);
+    EXPECT_TRUE(list.Reserve(list.Count + large));
+    bool kept = true;
+    for (int i = 0; i < list.Count; ++i) kept = kept && list.Items[i] && *list.Items[i] == i;
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(list.RemoveAt(list.Count - 1));
+    EXPECT_TRUE(list.Reserve(list.Capacity + large));
+    for (int i = list.Count; i < list.Capacity; ++i) ASSERT_EQ(list.Items[i], nullptr) << i;
+}
+
 TEST(PCollection, RemoveAtShiftsAndDropsTrailingEmptySlots) {
     clsPCollection<int> list;
     list.Add(new int(1));
