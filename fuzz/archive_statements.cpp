@@ -1,18 +1,26 @@
 // Executes arbitrary statement text against a small archive: each line of
-// the input is one statement (at most 8, each handle closed after it).
+// the input is one statement (at most 8, each handle closed after it). Each
+// line is also translated as a where clause for a table bound to a database,
+// in both SQL dialects.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
+#include "orvalle/archive/where_sql.h"
 
 using orvalle::clsArchivio;
 using torvbase::clsString;
 
 namespace {
 
+orvalle::clsTableDefinition TableT() {
+    return orvalle::clsTableDefinition("T", "Code,Name,Price,Tags", "LTFt", "", "", clsString(), 1, -1, 0, clsString(),
+                                       "");
+}
+
 void Fill(clsArchivio& a) {
-    a.CreateTable(orvalle::clsTableDefinition("T", "Code,Name,Price,Tags", "LTFt", "", "", clsString(), 1, -1, 0,
-                                              clsString(), ""));
+    a.CreateTable(TableT());
     a.CreateTable(orvalle::clsTableDefinition("N", "id,k,Note", "LLT", "", "", clsString(), 1, 0, 0, clsString(), ""));
     a.ExecuteOnce("insert into T(Code,Name,Price)values(1,'ab',1.5)");
     a.ExecuteOnce("insert into T(Code,Name,Price)values(2,'cd',2)");
@@ -27,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;
     clsArchivio archive;
     Fill(archive);
+    const orvalle::clsTableDefinition definition = TableT();
     const char* text = reinterpret_cast<const char*>(data);
     size_t start = 0;
     for (int statements = 0; statements < 8 && start < size; ++statements) {
@@ -34,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (end < size && text[end] != '\n') ++end;
         clsString statement;
         statement.Assign(static_cast<int>(end - start), text + start, 0);
+        for (const orvalle::SqlDialect dialect : {orvalle::SqlDialect::Standard, orvalle::SqlDialect::Postgres}) {
+            clsString sql;
+            std::vector<clsString> params;
+            orvalle::WhereToSql(statement, definition, dialect, sql, params);
+        }
         const int mode = statements & 1;
         const int handle = archive.Execute(statement, mode);
         if (handle >= 0) {
