@@ -23,32 +23,53 @@ function(velmora_layer folder target_var below_var)
   set(${target_var} "" PARENT_SCOPE)
 endfunction()
 
-# velmora_view_link(<view> <folder> <hidden folders>): links the folder into
-# the view whole, or, when it holds a hidden folder, as a folder of links to
-# its entries with the hidden ones left out.
-function(velmora_view_link view folder hidden)
-  set(inner "")
-  foreach(h ${hidden})
-    string(FIND "${h}" "${folder}/" at)
+# velmora_under(<path> <folders> <var>): whether the path lies inside one of the folders.
+function(velmora_under path folders var)
+  foreach(f ${folders})
+    string(FIND "${path}" "${f}/" at)
     if(at EQUAL 0)
-      list(APPEND inner ${h})
+      set(${var} TRUE PARENT_SCOPE)
+      return()
     endif()
   endforeach()
-  if(NOT inner)
-    get_filename_component(parent ${view}/${folder} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${view}/${folder} SYMBOLIC)
-    return()
-  endif()
-  file(MAKE_DIRECTORY ${view}/${folder})
+  set(${var} FALSE PARENT_SCOPE)
+endfunction()
+
+# velmora_view_link(<view> <folder> <hidden folders>): puts every file of the
+# folder into the view as a link of its own, in real folders of the view, and
+# leaves out the files of the hidden folders. (A link to a whole folder would
+# let "../" from a file inside it climb back into the source tree.)
+function(velmora_view_link view folder hidden)
   # A file added to the folder later reconfigures the build, so the view shows it.
-  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
-       ${PROJECT_SOURCE_DIR}/${folder}/*)
+  file(GLOB_RECURSE entries CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*)
+  set(made "")
   foreach(entry ${entries})
-    if(NOT ${folder}/${entry} IN_LIST inner)
-      velmora_view_link(${view} ${folder}/${entry} "${inner}")
+    velmora_under(${entry} "${hidden}" hide)
+    if(hide)
+      continue()
     endif()
+    get_filename_component(parent ${entry} DIRECTORY)
+    if(NOT parent IN_LIST made)
+      file(MAKE_DIRECTORY ${view}/${parent})
+      list(APPEND made ${parent})
+    endif()
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${entry} ${view}/${entry} SYMBOLIC)
   endforeach()
+endfunction()
+
+# velmora_view_sources(<view> <var> <sources>...): the sources as the view
+# shows them, so a relative include climbs from the source's folder in the
+# view, where only the allowed layers are.
+function(velmora_view_sources view var)
+  set(out "")
+  foreach(src ${ARGN})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(NOT EXISTS ${view}/${rel})
+      message(FATAL_ERROR "${rel} is not in the include view ${view}")
+    endif()
+    list(APPEND out ${view}/${rel})
+  endforeach()
+  set(${var} ${out} PARENT_SCOPE)
 endfunction()
 
 # velmora_library(<name> [DEPS <targets>...] [TEST_DEPS <targets>...] [EXCLUDE <regex>...])
@@ -59,8 +80,11 @@ endfunction()
 # Includes are written from the project root ("torvbase/clsstring.h"), so the
 # library does not get the root as its include folder but a view of it: a
 # folder in the build tree with links to its own folder and to the folders of
-# the libraries it links, which cmake/layers.txt must list below it. An
-# include of any other layer does not build.
+# the libraries it links, which cmake/layers.txt must list below it. The
+# library and its tests compile their sources as the view shows them, so a
+# relative include ("../games/game.h", "chess/engines/../games/game.h")
+# climbs inside the view too. An include of any other layer does not build.
+# The view is kept in the target's VELMORA_VIEW property.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -98,17 +122,11 @@ function(velmora_library name)
   endforeach()
 
   # The view; its name follows its folders, so a changed list never sees stale links.
-  string(MD5 view_key "${view_folders}|${hidden}")
+  string(MD5 view_key "${view_folders}|${hidden}|file links")
   set(view ${PROJECT_BINARY_DIR}/layers/${name}-${view_key})
   foreach(f ${view_folders})
     # A folder inside another folder of the view is already seen through that folder.
-    set(inside FALSE)
-    foreach(other ${view_folders})
-      string(FIND "${f}" "${other}/" at)
-      if(at EQUAL 0)
-        set(inside TRUE)
-      endif()
-    endforeach()
+    velmora_under(${f} "${view_folders}" inside)
     if(NOT inside)
       velmora_view_link(${view} ${f} "${hidden}")
     endif()
@@ -120,6 +138,7 @@ function(velmora_library name)
     list(FILTER srcs EXCLUDE REGEX "${pattern}")
   endforeach()
   if(srcs)
+    velmora_view_sources(${view} srcs ${srcs})
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${view})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
@@ -128,22 +147,26 @@ function(velmora_library name)
     target_include_directories(${name} INTERFACE ${view})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)
   endif()
+  set_property(TARGET ${name} PROPERTY VELMORA_VIEW ${view})
 
   if(VELMORA_TESTS)
     velmora_tests(${name} ${name} ${ARG_TEST_DEPS})
   endif()
 endfunction()
 
-# velmora_tests(<prefix> <libs>...)
+# velmora_tests(<prefix> <lib> [<more libs>...])
 # Every tests/<stem>.cpp of the current folder becomes its own GoogleTest program
-# <prefix>_<stem>, so one broken test file never blocks the others.
-function(velmora_tests prefix)
+# <prefix>_<stem>, so one broken test file never blocks the others. The first
+# library's view shows the test sources.
+function(velmora_tests prefix lib)
+  get_target_property(view ${lib} VELMORA_VIEW)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
     set(exe ${prefix}_${stem})
+    velmora_view_sources(${view} src ${src})
     add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${lib} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE
       VELMORA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       VELMORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
@@ -168,9 +191,11 @@ function(velmora_tests prefix)
   endforeach()
 endfunction()
 
-# velmora_layer_tests(): one test a row of cmake/layers.txt, compiling probe
+# velmora_layer_tests(): two tests a row of cmake/layers.txt, compiling probe
 # includes with the include folders of the row's library (its view and the
-# views of what it links): the folders below it build, the others are not found.
+# views of what it links): the folders below it build, the others are not
+# found. LayerView.<folder> writes the includes from the root,
+# LayerViewRelative.<folder> climbs to them with "..".
 function(velmora_layer_tests)
   foreach(line ${VELMORA_LAYERS})
     string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
@@ -179,9 +204,15 @@ function(velmora_layer_tests)
     if(NOT TARGET ${target})
       continue()
     endif()
+    set(probe ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DFOLDER=${folder}
+              "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>")
     add_test(NAME LayerView.${folder}
-             COMMAND ${CMAKE_COMMAND} -DCOMPILER=${CMAKE_CXX_COMPILER} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                     -DFOLDER=${folder} "-DINCLUDES=$<JOIN:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,|>"
-                     -DWORK=${PROJECT_BINARY_DIR}/layer-probes/${target} -P ${PROJECT_SOURCE_DIR}/cmake/layer_probe.cmake)
+             COMMAND ${probe} -DWORK=${PROJECT_BINARY_DIR}/layer-probes/${target}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/layer_probe.cmake)
+    get_target_property(view ${target} VELMORA_VIEW)
+    add_test(NAME LayerViewRelative.${folder}
+             COMMAND ${probe} -DWORK=${PROJECT_BINARY_DIR}/layer-probes/${target}-relative -DVIEW=${view}
+                     "-DSOURCES=$<JOIN:$<TARGET_PROPERTY:${target},SOURCES>,|>"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/layer_probe.cmake)
   endforeach()
 endfunction()
