@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "chess/engines/board.h"
 #include "chess/tivor/bits.h"
 #include "chess/tivor/eval.h"
 #include "chess/tivor/movetext.h"
@@ -11,7 +12,7 @@ namespace trvChess {
 
 namespace {
 
-constexpr const char* PieceLetters = "PNBRQK";
+// Tivor's kinds of pawn to king, in the order of the piece codes (PIECE_PAWN + i).
 constexpr TivorKind LetterKinds[6] = {TivorPawns, TivorKnights, TivorBishops,
                                       TivorRooks, TivorQueens, TivorKing};
 
@@ -20,7 +21,7 @@ constexpr std::uint64_t E8 = E1 << 56, H8 = H1 << 56, A8 = A1 << 56;
 
 int KindOfLetter(char c) {
     for (int i = 0; i < 6; ++i)
-        if (PieceLetters[i] == c) return i;
+        if (PieceLetters[PIECE_PAWN + i] == c) return i;
     return -1;
 }
 
@@ -130,9 +131,9 @@ void TivorGetFen(TivorBlock& b, std::size_t ni) {
         char letter = 0;
         for (int k = 0; k < 6 && letter == 0; ++k) {
             if (white.bb[LetterKinds[k]] & s)
-                letter = PieceLetters[k];
+                letter = PieceLetters[PIECE_PAWN + k];
             else if (blackHalf.bb[LetterKinds[k]] & s)
-                letter = static_cast<char>(PieceLetters[k] - 'A' + 'a');
+                letter = static_cast<char>(PieceLetters[PIECE_PAWN + k] - 'A' + 'a');
         }
         if (letter == 0) {
             ++run;
