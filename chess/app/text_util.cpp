@@ -96,14 +96,7 @@ bool FenWhiteToMove(std::string_view fen) {
 }
 
 std::string Quote(std::string_view text, char quote) {
-    std::string out(1, quote);
-    for (char c : text) {
-        out += c;
-        if (c == quote)
-            out += c;
-    }
-    out += quote;
-    return out;
+    return torvbase::text::ToStd(torvbase::text::ToCls(text).Quote(quote));
 }
 
 std::string TwoDigits(int64_t value) {

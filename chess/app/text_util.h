@@ -63,7 +63,7 @@ std::string MoveKey(std::string_view move);
 // Side to move of a FEN text: true for White (a missing field counts as White).
 bool FenWhiteToMove(std::string_view fen);
 
-// Double quotes around the text, inner double quotes doubled.
+// The quote character around the text, inner ones doubled (clsString::Quote).
 std::string Quote(std::string_view text, char quote = '"');
 
 // Two digits at least (a leading zero below 10).

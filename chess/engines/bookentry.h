@@ -2,7 +2,10 @@
 // The entries of an opening book: the game counts of one position by its book
 // key, and the comparators that keep a book sorted (the book is book.h).
 
+#include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 #include "torvbase/clspcollection.h"
 #include "torvbase/clsstring.h"
@@ -15,6 +18,17 @@ constexpr std::int32_t SaturatedAdd(std::int32_t x, std::int32_t y) {
     if (sum > INT32_MAX) return INT32_MAX;
     if (sum < INT32_MIN) return INT32_MIN;
     return static_cast<std::int32_t>(sum);
+}
+
+// Adds game counters to counters, each to the one at its place, saturating;
+// both sides are std::tie of a record's counters (entry, file record, FEN counts).
+template <typename... To, typename... Add>
+constexpr void AddCounts(const std::tuple<To&...>& to, const std::tuple<Add&...>& add) {
+    static_assert(sizeof...(To) == sizeof...(Add), "one added counter a counter");
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((std::get<I>(to) = SaturatedAdd(std::get<I>(to), std::get<I>(add))), ...);
+    }
+    (std::index_sequence_for<To...>{});
 }
 
 class clsBookEntry {
@@ -31,11 +45,7 @@ public:
     virtual ~clsBookEntry() = default;
 
     // Adds games to the counters, saturating.
-    void AddCounts(std::int32_t a, std::int32_t b, std::int32_t c) {
-        A = SaturatedAdd(A, a);
-        B = SaturatedAdd(B, b);
-        C = SaturatedAdd(C, c);
-    }
+    void AddCounts(std::int32_t a, std::int32_t b, std::int32_t c) { trvChess::AddCounts(std::tie(A, B, C), std::tie(a, b, c)); }
 
     virtual bool IsEqual(const clsBookEntry& other) const { return Key == other.Key; }
     virtual bool IsGreater(const clsBookEntry& other) const { return Key > other.Key; }

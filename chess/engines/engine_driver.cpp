@@ -233,7 +233,7 @@ clsString clsEngineInterface::ParseReply(const clsString& line) {
     }
     if (const clsString move = NumberedMove(first, rest); !move.IsEmpty()) return clsString("move ") + move;
     const char* t = first.GetText();
-    if (first.Length() >= 2 && t[0] >= '0' && t[0] <= '9' && (t[1] == '-' || t[1] == '/'))
+    if (first.Length() >= 2 && torvbase::ascii::IsDigit(t[0]) && (t[1] == '-' || t[1] == '/'))
         return clsString("result ") + first;
     return clsString();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "chess/engines/bookentry.h"
 #include "chess/engines/game_result.h"
@@ -37,13 +38,6 @@ void BookCodes(int result, int& white, int& black) {
         else if (result & RESULT_BLACK_WON)
             black = 2;
     }
-}
-
-// Two records of one key as one.
-void AddTo(BookRecord& to, const BookRecord& r) {
-    to.a = SaturatedAdd(to.a, r.a);
-    to.b = SaturatedAdd(to.b, r.b);
-    to.c = SaturatedAdd(to.c, r.c);
 }
 
 }  // namespace
@@ -87,7 +81,8 @@ void BookBuilder::Merge() {
     for (std::size_t j = 0; j < batch_.size(); ++j) {
         const BookRecord& r = batch_[j];
         if (fresh > 0 && batch_[fresh - 1].key == r.key) {
-            AddTo(batch_[fresh - 1], r);
+            BookRecord& to = batch_[fresh - 1];
+            AddCounts(std::tie(to.a, to.b, to.c), std::tie(r.a, r.b, r.c));
             continue;
         }
         while (i < count && book_.Items[i]->Key < r.key) ++i;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 #include "chess/engines/bookentry.h"
 #include "chess/engines/engine_interface.h"
@@ -28,11 +29,9 @@ bool FenLess(std::string_view x, std::string_view y) {
     return std::memcmp(x.data(), y.data(), n) < 0;
 }
 
+// The counts of r added to those of to, saturating.
 void AddTo(clsFENResult& to, const clsFENResult& r) {
-    to.White = SaturatedAdd(to.White, r.White);
-    to.Draw = SaturatedAdd(to.Draw, r.Draw);
-    to.Black = SaturatedAdd(to.Black, r.Black);
-    to.Open = SaturatedAdd(to.Open, r.Open);
+    AddCounts(std::tie(to.White, to.Draw, to.Black, to.Open), std::tie(r.White, r.Draw, r.Black, r.Open));
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ std::string KeptName(const std::string& name, int n) {
 // the given text; pos is moved past the digits.
 bool DigitsAt(const std::string& text, std::size_t& pos) {
     const std::size_t start = pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+    while (pos < text.size() && torvbase::ascii::IsDigit(text[pos])) ++pos;
     return pos > start;
 }
 

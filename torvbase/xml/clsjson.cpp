@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "torvbase/xml/clsxml.h"
+#include "torvbase/text.h"
 #include "torvbase/xml/clsxml_context.h"
 
 namespace torvbase {
 
 using text::EqualsNoCase;
+using text::IsBlankOrLineEnd;  // the white space of JSON: space, tab, CR, LF
 using text::ToCls;
 using text::View;
 
@@ -30,13 +32,12 @@ struct JToken {
     std::string Text;  // as written; a string with its quotes
 };
 
-bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsStruct(char c) {
     return c == ':' || c == '{' || c == '[' || c == ',' || c == ']' || c == '}';
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (ascii::IsDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
@@ -101,7 +102,7 @@ std::vector<JToken> ScanJson(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
-        if (IsJsonSpace(c)) {
+        if (IsBlankOrLineEnd(c)) {
             ++i;
         } else if (IsStruct(c)) {
             out.push_back({JType::Struct, std::string(1, c)});
@@ -117,7 +118,7 @@ std::vector<JToken> ScanJson(std::string_view s) {
             i = j + 1;
         } else {
             std::size_t j = i;
-            while (j < s.size() && !IsJsonSpace(s[j]) && !IsStruct(s[j]) && s[j] != '"') ++j;
+            while (j < s.size() && !IsBlankOrLineEnd(s[j]) && !IsStruct(s[j]) && s[j] != '"') ++j;
             out.push_back({JType::Word, std::string(s.substr(i, j - i))});
             i = j;
         }
@@ -126,9 +127,8 @@ std::vector<JToken> ScanJson(std::string_view s) {
 }
 
 bool IsScalarWord(std::string_view w) {
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (!w.empty() && digit(w[0])) return true;
-    if (w.size() >= 2 && w[0] == '-' && digit(w[1])) return true;
+    if (!w.empty() && ascii::IsDigit(w[0])) return true;
+    if (w.size() >= 2 && w[0] == '-' && ascii::IsDigit(w[1])) return true;
     return EqualsNoCase(w, "null") || EqualsNoCase(w, "true") || EqualsNoCase(w, "false");
 }
 

@@ -117,7 +117,7 @@ static std::size_t DecodeOne(std::string_view s, std::string& out) {
     for (; i < s.size(); ++i) {
         const char c = s[i];
         int v;
-        if (c >= '0' && c <= '9')
+        if (ascii::IsDigit(c))
             v = c - '0';
         else if (hex && c >= 'a' && c <= 'f')
             v = c - 'a' + 10;
