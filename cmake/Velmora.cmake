@@ -79,8 +79,9 @@ endfunction()
 #
 # Includes are written from the project root ("torvbase/clsstring.h"), so the
 # library does not get the root as its include folder but a view of it: a
-# folder in the build tree with links to its own folder and to the folders of
-# the libraries it links, which cmake/layers.txt must list below it. The
+# folder in the build tree with a link to every file of its own folder and of
+# the folders of the libraries it links, which cmake/layers.txt must list
+# below it. The
 # library and its tests compile their sources as the view shows them, so a
 # relative include ("../games/game.h", "chess/engines/../games/game.h")
 # climbs inside the view too. An include of any other layer does not build.
