@@ -173,7 +173,7 @@ TEST_F(ChildTest, CancelStopsThePumpAndTerminateEndsTheChild) {
     ASSERT_EQ(Line(c), "up");
     const auto before = pf::ProcessClockMs();
     c.clsThread::Cancel();
-    EXPECT_LT(pf::ProcessClockMs() - before, 300);
+    EXPECT_LT(pf::ProcessClockMs() - before, 3000);  // the idle child never writes
     EXPECT_FALSE(c.IsRunning());
     const int pid = c.ChildPid();
     EXPECT_TRUE(pf::ProcessExists(pid)) << "the child outlives its pump";

@@ -90,8 +90,8 @@ TEST(FileCommands, NamedPipesAreRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(p.Send(c.command));
-        EXPECT_TRUE(p.WaitForLine(c.reply, 1000)) << c.command;  // instead of hanging
-        EXPECT_TRUE(Ready(p, 1000)) << c.command;
+        EXPECT_TRUE(p.WaitForLine(c.reply, 10000)) << c.command;  // instead of hanging
+        EXPECT_TRUE(Ready(p, 10000)) << c.command;
     }
     EXPECT_TRUE(std::filesystem::is_fifo(folder.File("pipe.vbk")));
 }

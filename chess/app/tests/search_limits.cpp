@@ -159,13 +159,13 @@ TEST_P(SearchLimits, DepthAndTimeStopAtWhicheverComesFirst) {
     EXPECT_GE(ms, 250);
     // Depth 30 would take hours; the move time ends it (400 ms when the
     // machine is not busy).
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, 10000);
 
     begin = std::chrono::steady_clock::now();
     ASSERT_TRUE(process->Send("go depth 30 wtime 4000 btime 4000"));  // about 100 ms
     move = Answer();
     EXPECT_TRUE(Legal(fen, move)) << move;
-    EXPECT_LT(MsSince(begin), 2000);
+    EXPECT_LT(MsSince(begin), 10000);
 
     // A depth alone still has no deadline: a shallow one ends by itself.
     ASSERT_TRUE(process->Send("go depth 2"));

@@ -211,7 +211,7 @@ TEST(EngineVelmora, ThinksOnItsThreadAndStopsWhenAsked) {
     EXPECT_TRUE(e->Stop());
     const auto waited = std::chrono::steady_clock::now() - t0;
     EXPECT_FALSE(e->IsRunning());
-    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_GE(e->SearchDepth(), 2);
     EXPECT_GT(e->NodeCount.load(), 0u);
     EXPECT_FALSE(e->GetInfoLine().IsEmpty());

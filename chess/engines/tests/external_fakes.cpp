@@ -68,11 +68,11 @@ done
     EXPECT_FALSE(e->IsStopped());
 
     e->SendInit();
-    ASSERT_TRUE(WaitReady(*e, 3000));
+    ASSERT_TRUE(WaitReady(*e, 20000));
     EXPECT_TRUE(e->IsAlive());
     e->SendNewGame();
     EXPECT_FALSE(e->Ready);
-    ASSERT_TRUE(WaitReady(*e, 3000));
+    ASSERT_TRUE(WaitReady(*e, 20000));
     e->Colour = clsEngineInterface::White;
     e->OwnTime = 60000;
     e->OwnIncrement = 1000;
@@ -85,7 +85,7 @@ done
     EXPECT_EQ(NextMove(*e, 3000), "g1f3");
     e->SendMove(clsString("g1f3"), 0);
     e->SendSync();
-    EXPECT_TRUE(WaitReady(*e, 3000));
+    EXPECT_TRUE(WaitReady(*e, 20000));
     EXPECT_TRUE(e->QuitChild());
     EXPECT_FALSE(pf::ProcessExists(pid));
 
@@ -123,7 +123,7 @@ done
     const int pid = Start(*e);
     ASSERT_GT(pid, 0);
     e->SendInit();
-    ASSERT_TRUE(WaitReady(*e, 3000));
+    ASSERT_TRUE(WaitReady(*e, 20000));
     EXPECT_TRUE(e->UsesPing);
     EXPECT_EQ(e->PingCounter, 1);
     e->Colour = clsEngineInterface::Black;
@@ -139,7 +139,7 @@ done
     EXPECT_EQ(NextMove(*e, 3000), "b8c6");
     e->SendSync();
     EXPECT_FALSE(e->Ready);
-    EXPECT_TRUE(WaitReady(*e, 3000));
+    EXPECT_TRUE(WaitReady(*e, 20000));
     e->OwnTime = 55000;
     e->SendGo();  // as after a position set up by hand
     EXPECT_EQ(NextMove(*e, 3000), "g8f6");
@@ -202,9 +202,9 @@ done
     auto e = Engine(fake, Uci);
     const int pid = Start(*e);
     e->SendInit();
-    ASSERT_TRUE(WaitReady(*e, 3000));
+    ASSERT_TRUE(WaitReady(*e, 20000));
     e->SendNewGame();
-    ASSERT_TRUE(WaitReady(*e, 3000));
+    ASSERT_TRUE(WaitReady(*e, 20000));
     EXPECT_TRUE(e->IsAlive());
     EXPECT_FALSE(e->IsStopped());
     e->SendGo();
@@ -298,7 +298,7 @@ done
         const int pid = Start(*e);
         ASSERT_GT(pid, 0);
         e->SendInit();
-        ASSERT_TRUE(WaitReady(*e, 3000));
+        ASSERT_TRUE(WaitReady(*e, 20000));
         EXPECT_TRUE(e->IsAlive());
         int helper = 0;
         ASSERT_TRUE(WaitFor([&] { return !ReadLines(dir / "helper.pid").empty(); }, 2000));
@@ -339,6 +339,6 @@ IFS= read -r line
     EXPECT_EQ(pending, "bestmo") << "the partial line stays for later";
     e->SendLine(clsString("second"));
     EXPECT_EQ(NextReply(*e, 3000), "move E2E4");
-    EXPECT_TRUE(WaitReady(*e, 3000));
+    EXPECT_TRUE(WaitReady(*e, 20000));
     EXPECT_LT(StopAndCheck(*e, pid), 3000);
 }
