@@ -133,9 +133,10 @@ private:
     // One round: at most "threads" games at a time, each reported once it
     // has ended.
     void PlayRound();
-    // Creates game number k of the round and starts it; false when it could
-    // not be (memory ran out: said, and the run stops).
-    bool StartGame(int k);
+    // Creates game number k of the round and starts it beside the running
+    // ones; false when it could not be: again later while others run, else
+    // (memory or threads ran out) said, and the run stops.
+    bool StartGame(int k, int running);
     // Reports every game that has finished and frees it; the count.
     int ReportFinishedGames();
     // After a stop: waits for every game, reports the finished ones, frees all.

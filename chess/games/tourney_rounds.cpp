@@ -115,7 +115,8 @@ void clsTourney::AwaitChange(int ms, std::uint64_t seen) {
     }
 }
 
-bool clsTourney::StartGame(int k) {
+bool clsTourney::StartGame(int k, int running) {
+    clsString failure;
     {
         torvbase::clsMutexGuard guard(startLock_);
         if (!guard || stop_) return false;
@@ -136,17 +137,19 @@ bool clsTourney::StartGame(int k) {
             if (Games.Add(Decimal(white) + "-" + Decimal(black), game.get()) < 0) throw std::bad_alloc();
             clsTourneyGame* added = game.release();
             if (added->Start()) return true;
-            // No thread for it now: it is started again at a later pass.
             Games.RemoveAt(Games.Count - 1, true, true);
             delete added;
-            return false;
+            // Started again once a running game has ended and freed what it held.
+            if (running > 0) return false;
+            failure = "cannot start a thread for game ";
         } catch (const std::bad_alloc&) {
+            failure = "out of memory creating game ";
         }
     }
     // Nothing more is started; the running games end as aborted.
     failed_ = true;
-    Log(k, "out of memory creating games");
-    if (Output) Output->Write(clsString("# out of memory creating game ") + Decimal(k));
+    Log(k, failure + Decimal(k));
+    if (Output) Output->Write(clsString("# ") + failure + Decimal(k));
     AbortGames();
     return false;
 }
@@ -206,7 +209,7 @@ void clsTourney::PlayRound() {
         for (int i = 0; i < Games.Count; ++i)
             if (clsTourneyGame* game = Games.GetItemAt(i); game && !game->Finished) ++running;
         for (; running < Threads && next <= GameCount && !StopRequested(); ++next, ++running)
-            if (!StartGame(next)) break;
+            if (!StartGame(next, running)) break;
         clsString status;
         running = 0;
         for (int i = 0; i < Games.Count; ++i) {
