@@ -454,3 +454,16 @@ TEST_F(TourneyFakes, AThousandEnginesAreScheduledInLittleMemory) {
     EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tstopped by signal " + std::to_string(SIGTERM) + "\r\n"),
               std::string::npos);
 }
+
+TEST_F(TourneyFakes, MoreGamesThanCanBeNumberedAreRefused) {
+    // 46,342 players give 2,147,534,622 games, past the largest game number.
+    std::vector<EngineSpec> engines;
+    for (int i = 0; i < 46342; ++i)
+        engines.push_back({"E" + std::to_string(i), "embedded", "", ""});
+    const RunResult r = Run(TourneyXml("t", engines, Options()), 120000);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("\n# tournament refused: 2147534622 games are more than 2147483647\n"), std::string::npos)
+        << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+    EXPECT_EQ(r.output.find("games created"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.pgn"));
+}
