@@ -65,7 +65,7 @@ public:
         return failed_.load() || logFailed_.load() || gameFileFailures_.load() > 0 || startFailures_.load() > 0;
     }
     clsString ReadName(torvbase::clsXML* node) const;
-    // Every unfinished game, started or not, ends as aborted.
+    // Every game being played ends as aborted, and no other starts.
     void AbortGames();
     // Plays every round; true. A learning run marks the games that follow
     // with its generation and candidate (GameMark, ".L<g>.C<c>"), so that
@@ -118,9 +118,9 @@ private:
     void BeginRun();
     // The file's settings; false when it has no tournament or no engines.
     bool ReadSettings();
-    // The log folder created and locked for this run (folderLock on the
-    // folder of the files), earlier files kept; false (said, the run
-    // failed) when another run has it or a file cannot be kept.
+    // The folder of the files is this run's (folderLock, taken on it) and
+    // the earlier run's files there are kept; false (said, the run failed)
+    // when another run has it or a file cannot be kept.
     bool ClaimFolder(const torvbase::platform::FolderLock& folderLock, const std::string& folder);
     // One player per active engine.
     void AddPlayers();
