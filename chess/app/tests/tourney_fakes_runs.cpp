@@ -412,14 +412,15 @@ TEST_F(TourneyFakes, AnUnnamedTournamentIsNamedAfterItsFile) {
 
 TEST_F(TourneyFakes, AThousandEnginesAreScheduledInLittleMemory) {
     // 999,000 games: the schedule holds nothing per game, so the program
-    // plays under a limit of 1 GiB of address space (the schedule alone once
-    // took 4.6 GB), and a stop ends it at once.
+    // plays under a limit of 2 GiB of address space (the schedule alone once
+    // took 4.6 GB; thread stacks and malloc arenas reserve most of what the
+    // limit counts now), and a stop ends it at once.
     std::vector<EngineSpec> engines;
     for (int i = 1; i <= 1000; ++i)
         engines.push_back(XBoard("E" + std::to_string(i), "resign"));
     std::ofstream(dir / "t.xml") << TourneyXml("t", engines, Options(5000, 2));
     // AddressSanitizer reserves terabytes of address space: no limit there.
-    const std::string limit = kSanitized ? "" : "ulimit -v 1048576; ";
+    const std::string limit = kSanitized ? "" : "ulimit -v 2097152; ";
     torvbase::platform::ChildProcess program;
     ASSERT_EQ(program.Start("/bin/sh", {"-c", limit + "exec \"" + std::string(VELMORA_EXE) + "\" -use=tourney -ini=t.xml"},
                             dir.string()),
