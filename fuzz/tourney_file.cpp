@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "chess/games/tourney.h"
 #include "chess/games/tourney_file.h"
+#include "chess/games/tourney_pairing.h"
 #include "torvbase/xml/clsxml.h"
 
 using torvbase::clsString;
@@ -42,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!trvChess::ReadTourneyFile(doc, settings)) return 0;
     int active = 0;
     for (const auto& e : settings.Engines) active += e.Active ? 1 : 0;
-    trvChess::PairGames(settings.Type, active < 64 ? active : 64);
+    // Every game pairs two different players of the list.
+    const trvChess::clsTourneyPairing pairing{settings.Type, active};
+    for (std::int64_t k = 1; k <= pairing.Count() && k <= 4096; ++k) {
+        const auto [white, black] = pairing.Game(k);
+        if (white == black || white < 0 || black < 0 || white >= active || black >= active) __builtin_trap();
+    }
     // The name as a file-name part never leaves its folder.
     const std::string_view safe(settings.SafeName.GetText() ? settings.SafeName.GetText() : "",
                                 static_cast<size_t>(settings.SafeName.Length()));

@@ -1,11 +1,8 @@
 #include "chess/games/tourney.h"
 
-#include <set>
+#include <cstdint>
+#include <limits>
 #include <string>
-#include <vector>
-#include <memory>
-#include <new>
-#include <system_error>
 
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
@@ -27,6 +24,7 @@ clsTourney::clsTourney(int number, const clsString& path, torvbase::clsTSafeOutp
     Clock = clsTourneyClock();
     Players.SetOwnsItems(true);
     Games.SetOwnsItems(true);
+    filePath_ = path;
     loaded_ = Document.LoadFromFile(path) == -1;
 }
 
@@ -79,75 +77,6 @@ void clsTourney::CloseLog() {
     }
 }
 
-namespace {
-
-// "<stem>.~<n>.<extension>" for a file name (no "." in it: "<name>.~<n>").
-std::string KeptName(const std::string& name, int n) {
-    const std::size_t dot = name.rfind('.');
-    const std::string mark = ".~" + std::to_string(n);
-    return dot == std::string::npos ? name + mark : name.substr(0, dot) + mark + name.substr(dot);
-}
-
-// Whether text from pos on is one or more digits followed by the end or by
-// the given text; pos is moved past the digits.
-bool DigitsAt(const std::string& text, std::size_t& pos) {
-    const std::size_t start = pos;
-    while (pos < text.size() && torvbase::ascii::IsDigit(text[pos])) ++pos;
-    return pos > start;
-}
-
-// The name of one of the game files a run writes, exactly:
-// "<prefix><round>.G<game>.pgn" or ".log". A kept file of an earlier run has
-// its run mark where the extension is expected, so it never is one.
-bool IsGameFileName(const std::string& name, const std::string& prefix) {
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    std::size_t pos = prefix.size();
-    if (!DigitsAt(name, pos) || name.compare(pos, 2, ".G") != 0) return false;
-    pos += 2;
-    if (!DigitsAt(name, pos)) return false;
-    const std::string extension = name.substr(pos);
-    return extension == ".pgn" || extension == ".log";
-}
-
-}  // namespace
-
-bool clsTourney::KeepEarlierFiles() {
-    // Without a log folder the game files go to the working folder.
-    const std::string folder = LogFolder.IsEmpty() ? std::string(".") : torvbase::platform::NativePath(LogFolder.GetText());
-    std::vector<torvbase::platform::DirEntry> entries;
-    if (!torvbase::platform::ListDirectory(folder, entries)) return true;
-    // The log, and the game files of this tournament number, by the names a
-    // run writes (files kept before carry their run mark instead).
-    const std::string stem = Settings.SafeName.GetText() ? Settings.SafeName.GetText() : "";
-    const std::string games = stem + ".T" + std::to_string(TourneyNumber) + ".R";
-    std::vector<std::string> earlier;
-    for (const auto& e : entries) {
-        if (e.attributes & torvbase::platform::AttrFolder) continue;
-        if (e.name == stem + ".log" || IsGameFileName(e.name, games)) earlier.push_back(e.name);
-    }
-    if (earlier.empty()) return true;
-    std::set<std::string> names;
-    for (const auto& e : entries) names.insert(e.name);
-    int n = 1;
-    for (bool taken = true; taken; ++n) {
-        taken = false;
-        for (const std::string& name : earlier) taken = taken || names.count(KeptName(name, n)) > 0;
-        if (!taken) break;
-    }
-    for (const std::string& name : earlier) {
-        const std::string from = folder + "/" + name;
-        const std::string to = folder + "/" + KeptName(name, n);
-        if (!torvbase::platform::RenameFile(from, to)) {
-            const clsString line = clsString("cannot keep the earlier file ") + clsString(from.c_str()) + " as " +
-                                   clsString(to.c_str());
-            if (Output) Output->Write(clsString("# tournament refused: ") + line);
-            return false;
-        }
-    }
-    if (Output) Output->Write(clsString("# the earlier run's files are kept as *.~") + Decimal(n) + ".*");
-    return true;
-}
-
 void clsTourney::AbortGames() {
     torvbase::clsMutexGuard guard(startLock_);
     stop_ = true;
@@ -167,24 +96,18 @@ bool clsTourney::Cancel() {
     return true;
 }
 
-bool clsTourney::CreateGames() {
+bool clsTourney::ScheduleGames() {
     Log(0, "creating games");
-    torvbase::clsMutexGuard guard(startLock_);
-    try {
-        for (const auto& [i, j] : PairGames(Type, Players.Count)) {
-            const int number = Games.Count + 1;
-            const clsString path = GamePathPrefix + ".R0.G" + Decimal(number) + ".pgn";
-            auto game = std::make_unique<clsTourneyGame>(number, Clock, Players.GetItemAt(i), Players.GetItemAt(j),
-                                                         path, Output);
-            game->Echo = Echo;
-            game->OnFinished = [this] { GameEnded(); };
-            Games.Add(Decimal(i) + "-" + Decimal(j), game.release());
-        }
-    } catch (const std::bad_alloc&) {
-        Log(0, "out of memory creating games");
-        if (Output) Output->Write(clsString("# out of memory creating game ") + Decimal(Games.Count + 1));
+    Pairing = clsTourneyPairing{Type, Players.Count};
+    const std::int64_t count = Pairing.Count();
+    if (count > std::numeric_limits<int>::max()) {
+        const clsString line = clsString("tournament refused: ") + Decimal(count) + " games are more than " +
+                               Decimal(std::numeric_limits<int>::max());
+        Log(0, line);
+        if (Output) Output->Write(clsString("# ") + line);
         return false;
     }
+    GameCount = static_cast<int>(count);
     return true;
 }
 
@@ -203,13 +126,7 @@ bool clsTourney::CheckPrograms() {
     return usable;
 }
 
-bool clsTourney::Run() {
-    // A stop signal ends the games cleanly (see StopOnSignal); the program
-    // ends by it once the last tournament has.
-    struct SignalHold {
-        SignalHold() { torvbase::platform::HoldStopSignals(); }
-        ~SignalHold() { torvbase::platform::ReleaseStopSignals(); }
-    } hold;
+void clsTourney::BeginRun() {
     Threads = 1;
     failed_ = false;
     logFailed_ = false;
@@ -218,13 +135,14 @@ bool clsTourney::Run() {
     Timer.Restart();
     Clock = clsTourneyClock();
     CurrentRound = 0;
+    GameCount = 0;
+    GameMark = clsString();
     OwnEngine.SetOption("memory", "-1");
     OwnEngine.SetPositionText(StartFen);
+}
 
-    if (!ReadTourneyFile(Document, Settings)) {
-        FlushLog();
-        return true;
-    }
+bool clsTourney::ReadSettings() {
+    if (!ReadTourneyFile(Document, Settings, filePath_)) return false;
     Name = Settings.Name;
     Type = Settings.Type;
     Echo = Settings.Echo;
@@ -233,37 +151,26 @@ bool clsTourney::Run() {
     LogPath = Settings.LogPath;
     Clock = Settings.Clock;
     Threads = Settings.Threads;
-    if (!Settings.HasEngines) {
-        FlushLog();
-        return true;
-    }
-    if (!LogFolder.IsEmpty()) {
-        torvbase::platform::CreateFolders(LogFolder.GetText());
-    }
-    // One run at a time in a folder: another would move this run's files
-    // away as earlier ones while they are written.
-    const std::string folder =
-        LogFolder.IsEmpty() ? std::string(".") : torvbase::platform::NativePath(LogFolder.GetText());
-    // (A folder that cannot be opened gets no lock: nothing is written there.)
-    torvbase::platform::FolderLock folderLock(folder, 0);
+    return Settings.HasEngines;
+}
+
+bool clsTourney::ClaimFolder(const torvbase::platform::FolderLock& folderLock, const std::string& folder) {
     if (folderLock.Busy()) {
         failed_ = true;
         if (Output)
             Output->Write(clsString("# tournament refused: another run uses the folder ") +
                           clsString(torvbase::platform::AbsolutePath(folder).c_str()));
-        return true;
+        return false;
     }
-    // Nothing of an earlier run is overwritten; learning runs replay their
-    // games under the same names within the run.
+    // Nothing of an earlier run is overwritten.
     if (!KeepEarlierFiles()) {
         failed_ = true;
-        return true;
+        return false;
     }
-    OpenLog();
+    return true;
+}
 
-    Log(0, clsString("tourney ") + Name);
-    if (torvbase::clsXML* engines = Document.FindPath("tourney/engines", clsString(), clsString()))
-        if (Output) Output->Write(engines->ToString());
+void clsTourney::AddPlayers() {
     for (const clsTourneyEngine& e : Settings.Engines) {
         if (!e.Active) {
             // Only "true" plays: any other word is named, or the run would
@@ -283,7 +190,50 @@ bool clsTourney::Run() {
         Log(0, clsString("engine ") + Decimal(e.Number) + "\t" + e.Name + "\t" + e.FileName);
         Players.Add(e.Name, player);
     }
+}
 
+void clsTourney::PlayGames() {
+    if (Type == TourneyLearning) {
+        RunLearning();
+        if (!StopRequested()) Log(0, "----------------- learning has finished");
+        return;
+    }
+    if (TraineeSoul.Count > 0) GiveTraineeSoul(TraineeSoulName, TraineeSoul);
+    PlayTournament();
+    if (StopRequested()) return;
+    CurrentRound = Rounds;
+    Log(0, "----------------- tournament has finished");
+    for (int i = 0; i < Players.Count; ++i)
+        if (clsPlayer* p = Players.GetItemAt(i)) Log(0, p->Name + ": " + Decimal(p->Score()));
+    Log(0, "-----------------");
+}
+
+bool clsTourney::Run() {
+    // A stop signal ends the games cleanly (see StopOnSignal); the program
+    // ends by it once the last tournament has.
+    struct SignalHold {
+        SignalHold() { torvbase::platform::HoldStopSignals(); }
+        ~SignalHold() { torvbase::platform::ReleaseStopSignals(); }
+    } hold;
+    BeginRun();
+    if (!ReadSettings()) {
+        FlushLog();
+        return true;
+    }
+    if (!LogFolder.IsEmpty()) torvbase::platform::CreateFolders(LogFolder.GetText());
+    // One run at a time in a folder: another would move this run's files
+    // away as earlier ones while they are written. (A folder that cannot be
+    // opened gets no lock: nothing is written there.)
+    const std::string folder =
+        LogFolder.IsEmpty() ? std::string(".") : torvbase::platform::NativePath(LogFolder.GetText());
+    torvbase::platform::FolderLock folderLock(folder, 0);
+    if (!ClaimFolder(folderLock, folder)) return true;
+    OpenLog();
+
+    Log(0, clsString("tourney ") + Name);
+    if (torvbase::clsXML* engines = Document.FindPath("tourney/engines", clsString(), clsString()))
+        if (Output) Output->Write(engines->ToString());
+    AddPlayers();
     if (!CheckPrograms()) {
         failed_ = true;
         Log(0, "tournament refused: an engine cannot be run");
@@ -292,30 +242,17 @@ bool clsTourney::Run() {
         return true;
     }
     GamePathPrefix = clsString::CombinePath(LogFolder, Settings.SafeName) + ".T" + Decimal(TourneyNumber);
-    if (!CreateGames()) {
+    if (!ScheduleGames()) {
         failed_ = true;
         FlushLog();
         return true;
     }
-    Log(0, Decimal(Games.Count) + " games created");
+    Log(0, Decimal(GameCount) + " games created");
     Log(0, "          -   _");
     Log(0, "        [(|) (|)]       \"IN MOTO L'OROLOGIO DEL BIANCO!\"");
     Log(0, "_________________________");
 
-    if (Type == TourneyLearning) {
-        RunLearning();
-        if (!StopRequested()) Log(0, "----------------- learning has finished");
-    } else {
-        if (TraineeSoul.Count > 0) GiveTraineeSoul(TraineeSoulName, TraineeSoul);
-        PlayTournament();
-        if (!StopRequested()) {
-            CurrentRound = Rounds;
-            Log(0, "----------------- tournament has finished");
-            for (int i = 0; i < Players.Count; ++i)
-                if (clsPlayer* p = Players.GetItemAt(i)) Log(0, p->Name + ": " + Decimal(p->Score()));
-            Log(0, "-----------------");
-        }
-    }
+    PlayGames();
     if (!StopRequested() && Output) Output->Write("# end");
     CloseLog();
     return true;

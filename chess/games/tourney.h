@@ -1,9 +1,10 @@
 #pragma once
 // clsTourney: a tournament (round robin or gauntlet) described by an XML
 // tournament file, run on a thread of its own. Its thread reads the file,
-// builds one player per active engine and one game per pairing, plays every
-// round with at most "threads" games at a time, keeps the tournament log and
-// prints the final standings.
+// builds one player per active engine, numbers the games of the pairings,
+// plays every round with at most "threads" games at a time (a game object
+// exists only while its game is played and reported), keeps the tournament
+// log and prints the final standings.
 //
 // Stopping (Cancel, the destructor) is cooperative: no game starts after it,
 // running games end as aborted with their files written and their engines
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "chess/games/player.h"
 #include "chess/games/tourney_file.h"
 #include "chess/games/tourney_game.h"
+#include "chess/games/tourney_pairing.h"
 #include "torvbase/clscollection.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsmutex.h"
@@ -30,23 +33,21 @@
 
 namespace torvbase {
 class clsTSafeOutput;
+namespace platform {
+class FolderLock;
 }
+}  // namespace torvbase
 
 namespace trvChess {
 
 inline constexpr char SoftwareName[] = "Velmora 3.1.27";
 
-// The games of a tournament of n players as (White, Black) player indices,
-// in the order the games are numbered. Round robin: every ordered pair, so
-// each pair meets twice with the colours exchanged; gauntlet and learning:
-// only the pairs that include the first player.
-std::vector<std::pair<int, int>> PairGames(int type, int n);
-
 class clsTourney : public torvbase::clsThread {
 public:
     using clsString = torvbase::clsString;
 
-    // Loads the tournament file; nothing runs until Start.
+    // Loads the tournament file; nothing runs until Start. An unnamed
+    // tournament names its files after the file's base name.
     clsTourney(int number, const clsString& path, torvbase::clsTSafeOutput* output);
     ~clsTourney() override;
 
@@ -57,16 +58,18 @@ public:
     // False when the tournament file could not be read as XML.
     bool FileLoaded() const { return loaded_; }
     // True when the last run was refused (an engine that cannot be run,
-    // the folder in use by another run) or failed (memory for its games, a
-    // game file or the log that could not be written, a game aborted as an
-    // engine could not be started).
+    // the folder in use by another run, more games than can be numbered) or
+    // failed (memory for a game, a game file or the log that could not be
+    // written, a game aborted as an engine could not be started).
     bool Failed() const {
         return failed_.load() || logFailed_.load() || gameFileFailures_.load() > 0 || startFailures_.load() > 0;
     }
     clsString ReadName(torvbase::clsXML* node) const;
-    // Every unfinished game, started or not, ends as aborted.
+    // Every game being played ends as aborted, and no other starts.
     void AbortGames();
-    // Plays every round; true.
+    // Plays every round; true. A learning run marks the games that follow
+    // with its generation and candidate (GameMark, ".L<g>.C<c>"), so that
+    // no candidate's games overwrite another's.
     bool PlayTournament();
     // A tournament log line: number, elapsed ms, round, game, "-", text (TAB
     // between); to the console, and appended to the log file (CR LF after
@@ -90,13 +93,17 @@ public:
     int Threads = 1;
     bool Echo = false;
     clsString GamePathPrefix;
+    clsString GameMark;  // between the prefix and ".R<round>" (learning)
     clsTourneyClock Clock;
     torvbase::clsTimer Timer;
     torvbase::clsXML Document;
     clsString LogFolder, LogPath, Name;
     clsEngineVelmora OwnEngine;
     torvbase::clsCollection<clsPlayer> Players;
+    // The games being played or waiting for their report, in number order.
     torvbase::clsCollection<clsTourneyGame> Games;
+    clsTourneyPairing Pairing;
+    int GameCount = 0;  // games of a round
     int Type = TourneyRoundRobin;
     clsTourneySettings Settings;
     // Follows the name and version in the "TorvSoftware" tag.
@@ -107,9 +114,36 @@ public:
     clsString TraineeSoulName;
 
 private:
+    // The steps of Run. Every counter of a run back to its start.
+    void BeginRun();
+    // The file's settings; false when it has no tournament or no engines.
+    bool ReadSettings();
+    // The folder of the files is this run's (folderLock, taken on it) and
+    // the earlier run's files there are kept; false (said, the run failed)
+    // when another run has it or a file cannot be kept.
+    bool ClaimFolder(const torvbase::platform::FolderLock& folderLock, const std::string& folder);
+    // One player per active engine.
+    void AddPlayers();
+    // Plays the rounds, or the learning generations, and logs the standings.
+    void PlayGames();
+
+    // Pairs the players and counts the games of a round; false (said) when
+    // they are too many to be numbered.
+    bool ScheduleGames();
+    // One round: at most "threads" games at a time, each reported once it
+    // has ended.
+    void PlayRound();
+    // Creates game number k of the round and starts it beside the running
+    // ones; false when it could not be: again later while others run, else
+    // (memory or threads ran out) said, and the run stops.
+    bool StartGame(int k, int running);
+    // Reports every game that has finished and frees it; the count.
+    int ReportFinishedGames();
+    // After a stop: waits for every game, reports the finished ones, frees all.
+    void EndStoppedGames();
+    // Takes game i out of the list (under startLock_) and frees it.
+    void FreeGame(int i);
     void ReportGame(clsTourneyGame& game);
-    // False (reported) when memory for the games ran out.
-    bool CreateGames();
     // One line for every active engine whose program cannot be run; true
     // when every one can.
     bool CheckPrograms();
@@ -132,6 +166,7 @@ private:
     // After SIGTERM or SIGINT every game ends as aborted; true once one came.
     bool StopOnSignal();
 
+    clsString filePath_;            // the tournament file
     torvbase::clsMutex startLock_;  // stop flag against game starts, the games list
     torvbase::clsMutex logLock_;
     std::FILE* logFile_ = nullptr;  // under logLock_

@@ -53,18 +53,20 @@ clsString SafeFileName(const clsString& name) {
         else
             s.push_back(c);
     }
+    if (!s.empty() && s.front() == '.') s.front() = '_';  // no hidden file
     clsString out;
     out.Assign(static_cast<int>(s.size()), s.data());
     return out;
 }
 
-bool ReadTourneyFile(clsXML& document, clsTourneySettings& out) {
+bool ReadTourneyFile(clsXML& document, clsTourneySettings& out, const clsString& filePath) {
     out = clsTourneySettings();
     clsXML* tourney = document.FindPath("tourney", clsString(), clsString());
     if (!tourney) return false;
     out.HasTourney = true;
     out.Name = tourney->GetAttribute("name");
-    out.SafeName = SafeFileName(out.Name);
+    out.SafeName = SafeFileName(out.Name.IsEmpty() ? filePath.ExtractFileName(false, false) : out.Name);
+    if (out.SafeName.IsEmpty()) out.SafeName = "tourney";
     const clsString type = tourney->GetAttribute("type");
     out.Type = type == "gauntlet" ? TourneyGauntlet : type == "learning" ? TourneyLearning
                                                                          : TourneyRoundRobin;

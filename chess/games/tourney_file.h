@@ -47,7 +47,10 @@ struct clsTourneySettings {
     bool HasTourney = false;  // without it nothing else was read
     bool HasEngines = false;  // without it nothing is played
     torvbase::clsString Name;
-    torvbase::clsString SafeName;  // Name as one file-name part
+    // Name as one file-name part: the first part of the log and game file
+    // names. An unnamed tournament takes the tournament file's base name
+    // ("tourney" when that is empty too).
+    torvbase::clsString SafeName;
     int Type = TourneyRoundRobin;
     int Rounds = 1;
     bool Echo = false;
@@ -60,10 +63,13 @@ struct clsTourneySettings {
 };
 
 // Reads the settings of a loaded document; false when it has no "tourney".
-bool ReadTourneyFile(torvbase::clsXML& document, clsTourneySettings& out);
+// filePath: the tournament file, which names the files of an unnamed one.
+bool ReadTourneyFile(torvbase::clsXML& document, clsTourneySettings& out,
+                     const torvbase::clsString& filePath = torvbase::clsString());
 
-// A name usable as one part of a file name: path separators, drive colons and
-// control characters become "_", and no ".." is left.
+// A name usable as one visible part of a file name: path separators, drive
+// colons and control characters become "_", no ".." is left, and a leading
+// "." (a hidden file) becomes "_".
 torvbase::clsString SafeFileName(const torvbase::clsString& name);
 
 }  // namespace trvChess

@@ -54,6 +54,8 @@ bool clsTourney::RunLearning() {
             const clsString id = Decimal(candidate->Id);
             AppendSoulLine(SoulFileName, SoulFileLine(id, candidate->Parameters));
             GiveTraineeSoul(id, candidate->Parameters);
+            // Each candidate's games have files of their own.
+            GameMark = clsString(".L") + Decimal(g) + ".C" + Decimal(c);
             PlayTournament();
             if (StopRequested()) return true;
             clsPlayer* trainee = Players.GetItemAt(0);

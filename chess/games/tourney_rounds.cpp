@@ -2,7 +2,8 @@
 // the scheduling of at most "threads" games at a time, and the report of
 // every finished game in the tournament log.
 #include <chrono>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "chess/games/tourney.h"
 #include "torvbase/clsdatetime.h"
@@ -44,14 +45,6 @@ clsString TimeControlTag(const clsTourneyClock& clock) {
 }
 
 }  // namespace
-
-std::vector<std::pair<int, int>> PairGames(int type, int n) {
-    std::vector<std::pair<int, int>> pairs;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            if (i != j && (type == TourneyRoundRobin || i == 0 || j == 0)) pairs.emplace_back(i, j);
-    return pairs;
-}
 
 void clsTourney::SetRoundTags(clsTourneyGame& game, int k) {
     const int r = CurrentRound;
@@ -122,75 +115,124 @@ void clsTourney::AwaitChange(int ms, std::uint64_t seen) {
     }
 }
 
+bool clsTourney::StartGame(int k, int running) {
+    clsString failure;
+    {
+        torvbase::clsMutexGuard guard(startLock_);
+        if (!guard || stop_) return false;
+        try {
+            const auto [white, black] = Pairing.Game(k);
+            auto game = std::make_unique<clsTourneyGame>(k, Clock, Players.GetItemAt(white), Players.GetItemAt(black),
+                                                         GamePathPrefix + GameMark + ".R" + Decimal(CurrentRound.load()) +
+                                                             ".G" + Decimal(k) + ".pgn",
+                                                         Output);
+            game->Echo = Echo;
+            game->OnFinished = [this] { GameEnded(); };
+            SetRoundTags(*game, k);
+            torvbase::clsDateTime now;
+            now.Now();
+            game->SetTag("Date", Decimal(now.Year()) + "." + TwoDigits(now.Month()) + "." + TwoDigits(now.Day()));
+            game->SetTag("Time", TwoDigits(now.Hour()) + ":" + TwoDigits(now.Minute()) + ":" +
+                                     TwoDigits(now.Milliseconds() / 1000));
+            if (Games.Add(Decimal(white) + "-" + Decimal(black), game.get()) < 0) throw std::bad_alloc();
+            clsTourneyGame* added = game.release();
+            if (added->Start()) return true;
+            Games.RemoveAt(Games.Count - 1, true, true);
+            delete added;
+            // Started again once a running game has ended and freed what it held.
+            if (running > 0) return false;
+            failure = "cannot start a thread for game ";
+        } catch (const std::bad_alloc&) {
+            failure = "out of memory creating game ";
+        }
+    }
+    // Nothing more is started; the running games end as aborted.
+    failed_ = true;
+    Log(k, failure + Decimal(k));
+    if (Output) Output->Write(clsString("# ") + failure + Decimal(k));
+    AbortGames();
+    return false;
+}
+
+void clsTourney::FreeGame(int i) {
+    clsTourneyGame* game = nullptr;
+    {
+        torvbase::clsMutexGuard guard(startLock_);
+        game = Games.GetItemAt(i);
+        Games.RemoveAt(i, true, true);
+    }
+    delete game;
+}
+
+int clsTourney::ReportFinishedGames() {
+    int reported = 0;
+    for (int i = 0; i < Games.Count;) {
+        clsTourneyGame* game = Games.GetItemAt(i);
+        if (game && !game->Finished) {
+            ++i;
+            continue;
+        }
+        if (game) {
+            ReportGame(*game);
+            ++reported;
+        }
+        FreeGame(i);
+    }
+    return reported;
+}
+
+void clsTourney::EndStoppedGames() {
+    // The aborted games end by themselves; report them once they have.
+    while (Games.Count > 0) {
+        clsTourneyGame* game = Games.GetItemAt(0);
+        if (game) {
+            game->Join();
+            if (game->Finished) ReportGame(*game);
+        }
+        FreeGame(0);
+    }
+}
+
+void clsTourney::PlayRound() {
+    // Games are numbered 1 .. GameCount in pairing order; game k exists
+    // from its start until it is reported.
+    int next = 1;
+    int reported = 0;
+    while (reported < GameCount) {
+        // Taken before the games are looked at: a game that ends while
+        // they are looked at cuts the wait short.
+        const std::uint64_t seen = EndsSeen();
+        StopOnSignal();
+        reported += ReportFinishedGames();
+        // A finished game's thread is only returning: its place is free.
+        int running = 0;
+        for (int i = 0; i < Games.Count; ++i)
+            if (clsTourneyGame* game = Games.GetItemAt(i); game && !game->Finished) ++running;
+        for (; running < Threads && next <= GameCount && !StopRequested(); ++next, ++running)
+            if (!StartGame(next, running)) break;
+        clsString status;
+        running = 0;
+        for (int i = 0; i < Games.Count; ++i) {
+            clsTourneyGame* game = Games.GetItemAt(i);
+            if (!game || !game->IsRunning() || game->Finished) continue;
+            ++running;
+            status += clsString(game->SideToMove == 0 ? "W" : "B") + Decimal(game->FullMoves.load()) + " ";
+        }
+        if (Output)
+            Output->Write(clsString("# ROUND ") + Decimal(CurrentRound.load()) + "/" + Decimal(Rounds) +
+                          " - GAMES PLAYING " + Decimal(running) + "/" + Decimal(GameCount - reported) + " " + status);
+        if (StopRequested()) break;
+        if (reported < GameCount) AwaitChange(1000, seen);
+    }
+    if (StopRequested()) EndStoppedGames();
+}
+
 bool clsTourney::PlayTournament() {
     for (int i = 0; i < Players.Count; ++i)
         if (clsPlayer* p = Players.GetItemAt(i)) p->SetScore(0);
-
     for (CurrentRound = 1; CurrentRound <= Rounds && !StopRequested(); ++CurrentRound) {
-        const int round = CurrentRound;
-        for (int k = 1; k <= Games.Count; ++k) {
-            clsTourneyGame* game = Games.GetItemAt(k - 1);
-            if (!game) continue;
-            game->Join();
-            game->FilePath = GamePathPrefix + ".R" + Decimal(round) + ".G" + Decimal(game->GameNumber) + ".pgn";
-            game->Clear(false);
-            SetRoundTags(*game, k);
-        }
-
-        std::vector<char> reported(static_cast<std::size_t>(Games.Count), 0);
-        int unfinished = Games.Count;
-        while (unfinished > 0) {
-            // Taken before the games are looked at: a game that ends while
-            // they are looked at cuts the wait short.
-            const std::uint64_t seen = EndsSeen();
-            StopOnSignal();
-            int running = 0;
-            unfinished = 0;
-            clsString status;
-            for (int i = 0; i < Games.Count; ++i) {
-                clsTourneyGame* game = Games.GetItemAt(i);
-                if (!game) continue;
-                if (!game->Finished) {
-                    ++unfinished;
-                    if (!game->IsRunning() && running < Threads && !StopRequested()) {
-                        torvbase::clsMutexGuard guard(startLock_);
-                        if (guard && !stop_) {
-                            torvbase::clsDateTime now;
-                            now.Now();
-                            game->SetTag("Date", Decimal(now.Year()) + "." + TwoDigits(now.Month()) + "." +
-                                                     TwoDigits(now.Day()));
-                            game->SetTag("Time", TwoDigits(now.Hour()) + ":" + TwoDigits(now.Minute()) + ":" +
-                                                     TwoDigits(now.Milliseconds() / 1000));
-                            game->Start();
-                        }
-                    }
-                }
-                // A finished game's thread is only returning: its place is free.
-                if (game->IsRunning() && !game->Finished) {
-                    ++running;
-                    status += clsString(game->SideToMove == 0 ? "W" : "B") + Decimal(game->FullMoves.load()) + " ";
-                }
-                if (game->Finished && !reported[static_cast<std::size_t>(i)]) {
-                    reported[static_cast<std::size_t>(i)] = 1;
-                    ReportGame(*game);
-                }
-            }
-            if (Output)
-                Output->Write(clsString("# ROUND ") + Decimal(round) + "/" + Decimal(Rounds) + " - GAMES PLAYING " +
-                              Decimal(running) + "/" + Decimal(unfinished) + " " + status);
-            if (StopRequested()) break;
-            if (unfinished > 0) AwaitChange(1000, seen);
-        }
-        if (StopRequested()) {
-            // The aborted games end by themselves; report them once they have.
-            for (int i = 0; i < Games.Count; ++i) {
-                clsTourneyGame* game = Games.GetItemAt(i);
-                if (!game) continue;
-                game->Join();
-                if (game->Finished && !reported[static_cast<std::size_t>(i)]) ReportGame(*game);
-            }
-            break;
-        }
+        PlayRound();
+        if (StopRequested()) break;
     }
     if (CurrentRound > Rounds) CurrentRound = Rounds;
     return true;

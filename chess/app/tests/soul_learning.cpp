@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 
 #include "chess/app/learning_file.h"
 #include "chess/app/tests/engine_process.h"
@@ -85,9 +86,28 @@ TEST_F(SoulLearning, LearningTournamentOfTheEmbeddedEngine) {
     for (const std::string& line : lines)
         EXPECT_NE(log.find("\t" + line.substr(0, line.find('=') + 1)), std::string::npos) << line;
 
-    // A second run appends to the soul file.
+    // Every game is kept under the name its result line gives: a file of
+    // its own per generation and candidate.
+    std::set<std::string> paths;
+    for (const std::string& line : Lines(log)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, std::regex("\tresult\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t(.*)$"))) continue;
+        const std::string path = m[1];
+        EXPECT_TRUE(std::regex_match(path, std::regex("logs/t\\.T1\\.L[01]\\.C[0-4]\\.R1\\.G[12]\\.pgn"))) << path;
+        EXPECT_TRUE(paths.insert(path).second) << "named twice: " << path;
+        EXPECT_EQ(Tag(ReadFile(dir / path), "Result"), path[path.size() - 5] == '1' ? "1-0" : "0-1") << path;
+    }
+    EXPECT_EQ(paths.size(), 20u) << log;
+    EXPECT_EQ(Tag(ReadFile(dir / "logs" / "t.T1.L1.C3.R1.G2.pgn"), "White"), "C");
+
+    // A second run appends to the soul file and keeps the first run's games.
     ASSERT_TRUE(RunTourney(dir, "t.xml", 120000).ended);
     EXPECT_EQ(Lines(ReadFile(dir / "soul.txt")).size(), 20u);
+    for (const std::string& path : paths) {
+        const std::string kept = path.substr(0, path.size() - 4) + ".~1.pgn";
+        EXPECT_TRUE(fs::exists(dir / kept)) << kept;
+        EXPECT_TRUE(fs::exists(dir / path)) << path;
+    }
 }
 
 TEST_F(SoulLearning, ExternalEngineUnderTrainingIsStartedWithTheSoul) {
@@ -125,6 +145,13 @@ TEST_F(SoulLearning, RandomSoulsEachScoredByATournament) {
     const std::vector<std::string> souls = Lines(ReadFile(dir / "soul.txt"));
     ASSERT_EQ(souls.size(), 1u);
     ExpectSoulLines(souls, 99);
+    // Each soul's tournament keeps the games of those before it.
+    for (int kept = 1; kept <= 9; ++kept)
+        for (int g : {1, 2})
+            EXPECT_TRUE(fs::exists(dir / ("t.T1.R1.G" + std::to_string(g) + ".~" + std::to_string(kept) + ".pgn")))
+                << kept << " " << g;
+    EXPECT_TRUE(fs::exists(dir / "t.T1.R1.G2.pgn"));
+    EXPECT_FALSE(fs::exists(dir / "t.T1.R1.G2.~10.pgn"));
 }
 
 TEST(LearningFile, BlockFormat) {

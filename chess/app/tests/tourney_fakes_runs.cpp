@@ -370,3 +370,101 @@ TEST_F(TourneyFakes, MemoryDoesNotGrowWithTheGames) {
         EXPECT_LT(residentAt6000 - residentAt1000, 4 * 1024) << "KiB more after 5,000 more games of the round";
     }
 }
+
+TEST_F(TourneyFakes, AnUnnamedTournamentIsNamedAfterItsFile) {
+    // Without a name the files take the tournament file's base name ("t"),
+    // stay inside the log folder, are never hidden, and a second run keeps
+    // the first one's.
+    for (bool logFolder : {true, false}) {
+        SCOPED_TRACE(logFolder ? "log folder" : "working folder");
+        fs::remove_all(dir / "logs");
+        std::string options = Options(5000, 1);
+        if (!logFolder) options.erase(options.find("<logfolder>logs</logfolder>"), 27);
+        std::string xml = TourneyXml("", {XBoard("A", "e2e4 resign"), XBoard("B", "e7e5")}, options);
+        xml.erase(xml.find(" name=\"\""), 8);
+        const fs::path where = logFolder ? dir / "logs" : dir;
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            const RunResult r = Run(xml);
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_NE(r.output.find("\tresult\t0-1\tresign\tA\tB\t" + std::string(logFolder ? "logs/" : "") + "t.T1.R1.G1.pgn\n"),
+                      std::string::npos)
+                << r.output;
+            std::ofstream(where / "t.T1.R1.G2.pgn", std::ios::app) << "run " << run;
+        }
+        const std::string kept = ReadFile(where / "t.T1.R1.G2.~1.pgn");
+        EXPECT_EQ(kept.substr(kept.size() > 5 ? kept.size() - 5 : 0), "run 1");
+        EXPECT_TRUE(fs::exists(where / "t.T1.R1.G1.~1.log"));
+        EXPECT_EQ(Tag(ReadFile(where / "t.T1.R1.G1.pgn"), "Event"), "") << "the name as written";
+        if (logFolder) {
+            EXPECT_TRUE(fs::exists(dir / "logs" / "t.log"));
+            EXPECT_TRUE(fs::exists(dir / "logs" / "t.~1.log"));
+        }
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_NE(name[0], '.') << name;
+            if (logFolder) {
+                EXPECT_EQ(name.find(".T1."), std::string::npos) << name << " stands outside the log folder";
+            }
+        }
+    }
+}
+
+TEST_F(TourneyFakes, AThousandEnginesAreScheduledInLittleMemory) {
+    // 999,000 games: the schedule holds nothing per game, so the program
+    // plays under a limit of 2 GiB of address space (the schedule alone once
+    // took 4.6 GB; thread stacks and malloc arenas reserve most of what the
+    // limit counts now), and a stop ends it at once.
+    std::vector<EngineSpec> engines;
+    for (int i = 1; i <= 1000; ++i)
+        engines.push_back(XBoard("E" + std::to_string(i), "resign"));
+    std::ofstream(dir / "t.xml") << TourneyXml("t", engines, Options(5000, 2));
+    // AddressSanitizer reserves terabytes of address space: no limit there.
+    const std::string limit = kSanitized ? "" : "ulimit -v 2097152; ";
+    torvbase::platform::ChildProcess program;
+    ASSERT_EQ(program.Start("/bin/sh", {"-c", limit + "exec \"" + std::string(VELMORA_EXE) + "\" -use=tourney -ini=t.xml"},
+                            dir.string()),
+              torvbase::platform::StartResult::Started);
+    std::string output;
+    size_t results = 0, counted = 0;
+    char buffer[65536];
+    const auto until = torvbase::platform::ProcessClockMs() + 120000;
+    while (results < 20 && torvbase::platform::ProcessClockMs() < until) {
+        const long n = program.ReadOutput(buffer, sizeof buffer, 50);
+        if (n < 0)
+            break;
+        output.append(buffer, static_cast<size_t>(n));
+        for (size_t at; (at = output.find("\tresult\t", counted)) != std::string::npos; counted = at + 1)
+            ++results;
+    }
+    const std::string tail = output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    ASSERT_NE(output.find("\t999000 games created"), std::string::npos) << tail;
+    ASSERT_GE(results, 20u) << tail;
+    EXPECT_EQ(output.find("out of memory"), std::string::npos);
+    const long peak = PeakKiB(program.Pid());
+    EXPECT_GT(peak, 0);
+    if (!kSanitized) {
+        EXPECT_LT(peak, 200 * 1024) << "KiB at the peak";
+    }
+    ::kill(program.Pid(), SIGTERM);
+    const auto start = torvbase::platform::ProcessClockMs();
+    while (program.ReadOutput(buffer, sizeof buffer, 50) >= 0 && torvbase::platform::ProcessClockMs() < start + 30000) {
+    }
+    EXPECT_TRUE(program.Stop(5000, 1000));
+    EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 15000) << "ms from the stop to the end";
+    EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tstopped by signal " + std::to_string(SIGTERM) + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(TourneyFakes, MoreGamesThanCanBeNumberedAreRefused) {
+    // 46,342 players give 2,147,534,622 games, past the largest game number.
+    std::vector<EngineSpec> engines;
+    for (int i = 0; i < 46342; ++i)
+        engines.push_back({"E" + std::to_string(i), "embedded", "", ""});
+    const RunResult r = Run(TourneyXml("t", engines, Options()), 120000);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("\n# tournament refused: 2147534622 games are more than 2147483647\n"), std::string::npos)
+        << r.output.substr(r.output.size() > 2000 ? r.output.size() - 2000 : 0);
+    EXPECT_EQ(r.output.find("games created"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.pgn"));
+}

@@ -13,11 +13,11 @@ using torvbase::clsXML;
 
 namespace {
 
-clsTourneySettings Read(const std::string& xml) {
+clsTourneySettings Read(const std::string& xml, const char* filePath = "") {
     clsXML doc(clsXML::kDocument, nullptr);
     EXPECT_EQ(doc.Parse(clsString(xml.c_str()), ""), -1) << xml;
     clsTourneySettings s;
-    ReadTourneyFile(doc, s);
+    ReadTourneyFile(doc, s, filePath);
     return s;
 }
 
@@ -117,6 +117,34 @@ TEST(TourneyFile, MissingParts) {
     EXPECT_FALSE(ReadTourneyFile(empty, s));
 }
 
+TEST(TourneyFile, FilesOfAnUnnamedTournament) {
+    // Named after the tournament file, always inside the log folder and
+    // never a hidden file.
+    struct Case {
+        const char* tourney;
+        const char* filePath;
+        const char* safeName;
+        const char* logPath;
+    } cases[] = {
+        {R"(<tourney>)", "t.xml", "t", "games/t.log"},
+        {R"(<tourney name="">)", "sub/dir/Club cup.xml", "Club cup", "games/Club cup.log"},
+        {R"(<tourney>)", "my.cup.xml", "my.cup", "games/my.cup.log"},
+        {R"(<tourney>)", "noextension", "noextension", "games/noextension.log"},
+        {R"(<tourney>)", ".xml", "tourney", "games/tourney.log"},
+        {R"(<tourney>)", "", "tourney", "games/tourney.log"},
+        {R"(<tourney>)", "dir/.hidden.xml", "_hidden", "games/_hidden.log"},
+        {R"(<tourney name="Named">)", "t.xml", "Named", "games/Named.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filePath);
+        const clsTourneySettings s =
+            Read(std::string(c.tourney) + "<options><logfolder>games</logfolder></options></tourney>", c.filePath);
+        EXPECT_EQ(Str(s.SafeName), c.safeName);
+        EXPECT_EQ(Str(s.LogPath), c.logPath);
+    }
+    EXPECT_EQ(Str(Read("<tourney/>", "t.xml").Name), "") << "the Event tag stays the name as written";
+}
+
 TEST(TourneyFile, SafeFileNames) {
     struct Case {
         const char* name;
@@ -130,6 +158,8 @@ TEST(TourneyFile, SafeFileNames) {
         {"", ""},
         {"a\tb", "a_b"},
         {"v1.2", "v1.2"},
+        {".hidden", "_hidden"},
+        {". x", "_ x"},
     };
     for (const Case& c : cases) EXPECT_EQ(Str(SafeFileName(c.name)), c.safe) << c.name;
 }
