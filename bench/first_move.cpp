@@ -5,7 +5,8 @@
 // go wtime 300 btime 300.
 //
 // The counters give the program's resident size in KiB when it has just
-// started ("idle_kib"), after its readyok ("ready_kib") and after the move.
+// started ("idle_kib"), after its readyok ("ready_kib") and after the move,
+// the slowest of the moves and the time from "isready" to "readyok".
 // VELMORA_PROGRAM names another build of the program to measure instead.
 #include <benchmark/benchmark.h>
 
@@ -77,7 +78,7 @@ void FirstMove(benchmark::State& state) {
     std::vector<std::string> args{"-engine=velmora"};
     if (state.range(0) > 0)
         args.push_back("memory=" + std::to_string(state.range(0)));
-    double idle = 0, ready = 0, after = 0, slowest = 0;
+    double idle = 0, ready = 0, after = 0, slowest = 0, readyMs = 0;
     for (auto _ : state) {
         Program program(args);
         if (!program.Started() || !program.Send("uci") || !program.WaitFor("uciok")) {
@@ -85,10 +86,12 @@ void FirstMove(benchmark::State& state) {
             return;
         }
         idle += ResidentKiB(program.Pid());
+        const Clock::time_point asked = Clock::now();
         if (!program.Send("isready") || !program.WaitFor("readyok")) {
             state.SkipWithError("no readyok");
             return;
         }
+        readyMs += std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
         ready += ResidentKiB(program.Pid());
         program.Send("position startpos moves e2e4");
         const Clock::time_point go = Clock::now();
@@ -108,6 +111,7 @@ void FirstMove(benchmark::State& state) {
     state.counters["ready_kib"] = ready / runs;
     state.counters["after_kib"] = after / runs;
     state.counters["slowest_ms"] = slowest;
+    state.counters["readyok_ms"] = readyMs / runs;
 }
 
 }  // namespace

@@ -90,6 +90,13 @@ bool clsChessApplication::SetMemory(int megabytes) {
     return true;
 }
 
+void clsChessApplication::SetUpTable() {
+    // Only the own engine searches the shared table, and a running search
+    // has set it up already.
+    if (dynamic_cast<clsEngineVelmora*>(m_engine) && !m_engine->IsRunning())
+        m_engineShare.SetUpTable();
+}
+
 bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {
     if (!m_engine)
         return true;

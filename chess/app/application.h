@@ -63,6 +63,11 @@ public:
     void SelectEngine(std::string_view name);
     void ReplaceEngine(clsEngineInterface* engine);
     bool SetMemory(int megabytes);
+    // Gets the table of the own engine ready for the next search (a GUI's
+    // "isready", XBoard's "new" and "memory"), so that the search does not
+    // spend its clock on it. The program keeps the table's memory untaken
+    // until then.
+    void SetUpTable();
     // False (reported with an error line) when the engine refuses the text.
     bool SetPosition(const torvbase::clsString& fen);
     void ReportRefusedPosition(std::string_view fen);

@@ -36,6 +36,7 @@ int clsChessApplication::HandleUciCommand(const torvbase::clsString& word, const
         return HandledOk;
     }
     if (is("isready")) {
+        SetUpTable();
         WriteLine("readyok");
         return HandledOk;
     }
