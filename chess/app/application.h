@@ -71,6 +71,8 @@ public:
     // False (reported with an error line) when the engine refuses the text.
     bool SetPosition(const torvbase::clsString& fen);
     void ReportRefusedPosition(std::string_view fen);
+    // A move of a move list that the engine refused: the list ends there.
+    void ReportRefusedMove(std::string_view move);
     torvbase::clsString CurrentFen() const;
     void ShowBanner();
 

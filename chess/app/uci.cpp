@@ -90,9 +90,14 @@ int clsChessApplication::UciPosition(std::string_view rest) {
         return HandledOk;
     }
     m_gameMoves.Start(*fen);
-    for (const std::string_view move : Words(moves))
-        if (m_engine->PlayMoveText(ToCls(move)))  // a rejected move is skipped
-            ++m_gameMoves.halfMoves;
+    // The moves after a refused one belong to a game the engine does not have.
+    for (const std::string_view move : Words(moves)) {
+        if (!m_engine->PlayMoveText(ToCls(move))) {
+            ReportRefusedMove(move);
+            break;
+        }
+        ++m_gameMoves.halfMoves;
+    }
     return HandledOk;
 }
 
