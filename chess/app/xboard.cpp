@@ -155,7 +155,7 @@ struct XBoardCommands {
         return HandledOk;
     }
     static int Name(App& app, const CommandLine&) {
-        app.WriteText(app.m_engine->GetName());
+        app.EngineMessage(app.m_engine->GetName());  // a comment line the GUI reads
         return HandledOk;
     }
     static int Rating(App& app, const CommandLine&) {

@@ -288,6 +288,11 @@ TEST_P(XBoardTest, UnsupportedAndUnknownWords) {
     EXPECT_TRUE(process->WaitFor([](const std::string& l) { return l.find("book move") != std::string::npos; }));
     ASSERT_TRUE(process->Send("computer"));
     EXPECT_TRUE(process->WaitForLine("# hello my peer!"));
+    // the opponent's name is answered with the own one, as a comment line
+    ASSERT_TRUE(process->Send("name Opponent"));
+    std::string line;
+    EXPECT_TRUE(process->WaitFor([](const std::string& l) { return l.find("Opponent") == std::string::npos; }, &line));
+    EXPECT_EQ(line, std::string("# ") + GetParam().name);
     ASSERT_TRUE(Ping());
 }
 
