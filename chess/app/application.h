@@ -165,7 +165,8 @@ public:
     int ExitStatus() const { return m_exitStatus; }
 
 private:
-    // The command tables' handlers (xboard.cpp, console_commands.cpp).
+    // The command tables' handlers (uci.cpp, xboard.cpp, console_commands.cpp).
+    friend struct UciCommands;
     friend struct XBoardCommands;
     friend struct ConsoleCommands;
 
