@@ -90,6 +90,13 @@ bool clsChessApplication::SetMemory(int megabytes) {
     return true;
 }
 
+void clsChessApplication::SetUpTable() {
+    // Only the own engine searches the shared table, and a running search
+    // has set it up already.
+    if (dynamic_cast<clsEngineVelmora*>(m_engine) && !m_engine->IsRunning())
+        m_engineShare.SetUpTable();
+}
+
 bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {
     if (!m_engine)
         return true;
@@ -105,10 +112,23 @@ bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {
     return taken;
 }
 
+namespace {
+
+// A text from the GUI as an error line shows it: a long one cut short.
+std::string Shown(std::string_view text) {
+    const size_t shown = 80;
+    return text.size() > shown ? std::string(text.substr(0, shown)) + "..." : std::string(text);
+}
+
+}  // namespace
+
 void clsChessApplication::ReportRefusedPosition(std::string_view fen) {
     // The engine keeps its previous position; the GUI must not believe otherwise.
-    const size_t shown = 80;
-    Message("error: position refused: " + (fen.size() > shown ? std::string(fen.substr(0, shown)) + "..." : std::string(fen)));
+    Message("error: position refused: " + Shown(fen));
+}
+
+void clsChessApplication::ReportRefusedMove(std::string_view move) {
+    Message("error: move refused: " + Shown(move) + ", the position before it is kept");
 }
 
 torvbase::clsString clsChessApplication::CurrentFen() const {

@@ -63,9 +63,16 @@ public:
     void SelectEngine(std::string_view name);
     void ReplaceEngine(clsEngineInterface* engine);
     bool SetMemory(int megabytes);
+    // Gets the table of the own engine ready for the next search (a GUI's
+    // "isready", XBoard's "new" and "memory"), so that the search does not
+    // spend its clock on it. The program keeps the table's memory untaken
+    // until then.
+    void SetUpTable();
     // False (reported with an error line) when the engine refuses the text.
     bool SetPosition(const torvbase::clsString& fen);
     void ReportRefusedPosition(std::string_view fen);
+    // A move of a move list that the engine refused: the list ends there.
+    void ReportRefusedMove(std::string_view move);
     torvbase::clsString CurrentFen() const;
     void ShowBanner();
 
@@ -158,7 +165,8 @@ public:
     int ExitStatus() const { return m_exitStatus; }
 
 private:
-    // The command tables' handlers (xboard.cpp, console_commands.cpp).
+    // The command tables' handlers (uci.cpp, xboard.cpp, console_commands.cpp).
+    friend struct UciCommands;
     friend struct XBoardCommands;
     friend struct ConsoleCommands;
 

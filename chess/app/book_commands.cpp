@@ -223,7 +223,9 @@ void clsChessApplication::CmdConvertBooks() {
         first.LoadFromPath(path, 0);
         std::string second = WithExtension(path, "vb2");
         first.SaveToPath(second, 0);
-        m_console->Write("\n# test", true);
+        // An empty line and "test" as messages: every line reaches the GUI in its protocol's form.
+        Message("");
+        Message("test");
         clsBook again;
         again.LoadFromPath(second, 0);
         std::string third = WithExtension(second, "vb3");

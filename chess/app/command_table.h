@@ -1,4 +1,4 @@
-// The command tables of the front end. The XBoard handler and the console
+// The command tables of the front end. The UCI and XBoard handlers and the console
 // dispatcher each keep their words in one constexpr table of rows, a word and
 // the function that handles it; a line's first word finds its row, ignoring
 // case, and a word no row holds goes on to the next handler.

@@ -132,25 +132,26 @@ void clsChessApplication::ResultStep(int64_t now) {
     PeriodicOutput();
     int score = 0;
     const torvbase::clsString best = m_engine->GetBestMove(true, score);
+    // The move as the protocols send it; "0000" when the search found none.
+    const torvbase::clsString sent = best.IsEmpty() ? torvbase::clsString("0000") : ProtocolMove(best);
     if (m_searchState == EpdTestRun) {
-        JudgeEpdAnswer(best.IsEmpty() ? std::string("0000") : ProtocolMoveText(View(best)));
+        JudgeEpdAnswer(View(sent));
         return;
     }
     if (m_searchState != EnginePlaysWhite && m_searchState != EnginePlaysBlack) {
         // The GUI left the game ("force", "stop" ...): nothing is played, but a
         // UCI search always ends in an answer.
         if (Protocol() == clsEngineInterface::ProtocolUci)
-            WriteLine("bestmove " + (best.IsEmpty() ? std::string("0000") : ProtocolMoveText(View(best))));
+            WriteText(torvbase::clsString("bestmove ") + sent);
         return;
     }
     if (best.IsEmpty()) {
         if (Protocol() == clsEngineInterface::ProtocolUci) {
-            WriteLine("bestmove 0000");
+            WriteText(torvbase::clsString("bestmove ") + sent);
             m_searchState = SearchIdle;
         }
         return;
     }
-    const torvbase::clsString sent = ToCls(ProtocolMoveText(View(best)));
     int64_t elapsed = now - m_thinkStart + 1;
     m_ownTimeLeft = ClockSub(ClockAdd(m_ownTimeLeft, m_increment), elapsed);
     EngineMessage(m_engine->Statistics(static_cast<int>(elapsed)));
@@ -235,7 +236,7 @@ void clsChessApplication::PeriodicOutput() {
             int score = 0;
             const torvbase::clsString move = m_engine->GetBestMove(false, score);
             if (!move.IsEmpty())
-                WriteLine("info currmove " + ProtocolMoveText(View(move)));
+                WriteText(torvbase::clsString("info currmove ") + ProtocolMove(move));
             break;
         }
         default:

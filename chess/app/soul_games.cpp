@@ -46,7 +46,7 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
         }
         mover->Join();
         int score = 0;
-        const torvbase::clsString move = ToCls(apptext::ProtocolMoveText(View(mover->GetBestMove(true, score))));
+        const torvbase::clsString move = apptext::ProtocolMove(mover->GetBestMove(true, score));
         m_console->Write(move + " ", false);
         if (!move.IsEmpty())
             judge.PlayMoveText(move);

@@ -70,20 +70,44 @@ std::pair<std::string, std::string> OptionNameValue(std::string_view rest) {
     return {n, v};
 }
 
-std::string ProtocolMoveText(std::string_view move) {
-    std::string m(move);
+namespace {
+
+// The protocol form of a move text: the length of the text it keeps, and the
+// promotion letter that follows the kept part (0: none).
+struct MoveForm {
+    size_t keep;
+    char promotion;
+};
+
+MoveForm ProtocolForm(std::string_view m) {
     while (!m.empty() && (m.back() == '?' || IsBlank(m.back())))
-        m.pop_back();
+        m.remove_suffix(1);
     if (m.size() >= 5) {
-        std::string out = m.substr(0, 4);
-        std::string_view tail(m);
-        tail.remove_prefix(4);
-        if (!tail.empty() && tail.front() == '=')
+        std::string_view tail = m.substr(4);
+        if (tail.front() == '=')
             tail.remove_prefix(1);
         if (tail.size() == 1 && torvbase::ascii::IsAlpha(tail.front()))
-            return out + torvbase::ascii::ToLower(tail.front());
+            return {4, torvbase::ascii::ToLower(tail.front())};
     }
-    return m;
+    return {m.size(), 0};
+}
+
+}  // namespace
+
+std::string ProtocolMoveText(std::string_view move) {
+    const MoveForm form = ProtocolForm(move);
+    std::string out(move.substr(0, form.keep));
+    if (form.promotion)
+        out += form.promotion;
+    return out;
+}
+
+torvbase::clsString ProtocolMove(const torvbase::clsString& move) {
+    const MoveForm form = ProtocolForm(torvbase::text::View(move));
+    torvbase::clsString out = move.Left(static_cast<int>(form.keep));
+    if (form.promotion)
+        out += torvbase::clsString(form.promotion);
+    return out;
 }
 
 std::string MoveKey(std::string_view move) {

@@ -55,6 +55,8 @@ std::pair<std::string, std::string> OptionNameValue(std::string_view rest);
 // The coordinate form both protocols send: "e7e8=q" and "e7e8Q" become
 // "e7e8q"; a trailing illegality mark is dropped.  Other texts unchanged.
 std::string ProtocolMoveText(std::string_view move);
+// The same form of a move text of the engines' type.
+torvbase::clsString ProtocolMove(const torvbase::clsString& move);
 
 // From square, to square and promotion of a coordinate move in any of the
 // accepted forms, lower-cased; used to compare two move texts.

@@ -1,8 +1,9 @@
-// The UCI front end.
+// The UCI front end: one table row per command word of the protocol.
 #include <algorithm>
 #include <optional>
 
 #include "chess/app/application.h"
+#include "chess/app/command_table.h"
 #include "chess/app/go_limits.h"
 #include "chess/app/position_check.h"
 #include "chess/app/text_util.h"
@@ -17,62 +18,88 @@ using torvbase::text::ToStd;
 using torvbase::text::View;
 
 using Engine = clsEngineInterface;
+using App = clsChessApplication;
+
+// The handlers of the UCI words, one per row of the table below.
+struct UciCommands {
+    static int Ignore(App&, const CommandLine&) { return HandledOk; }
+
+    static int XBoard(App& app, const CommandLine&) {
+        app.m_engine->Protocol = Engine::ProtocolXBoard;
+        return HandledOk;
+    }
+    static int Uci(App& app, const CommandLine&) {
+        app.WriteText(torvbase::clsString("id name ") + app.m_engine->GetName());
+        app.WriteLine("uciok");
+        return HandledOk;
+    }
+    static int Debug(App& app, const CommandLine&) {
+        app.m_engine->SetDebug(true);
+        return HandledOk;
+    }
+    static int IsReady(App& app, const CommandLine&) {
+        app.SetUpTable();
+        app.WriteLine("readyok");
+        return HandledOk;
+    }
+    static int SetOption(App& app, const CommandLine& line) {
+        auto [name, value] = OptionNameValue(View(line.Rest));
+        app.m_engine->SetOption(ToCls(name), ToCls(value));
+        return HandledOk;
+    }
+    static int NewGame(App& app, const CommandLine&) {
+        app.AbandonSearch();
+        app.ResetDepth();
+        app.ShowBanner();
+        return HandledOk;
+    }
+    static int Position(App& app, const CommandLine& line) { return app.UciPosition(View(line.Rest)); }
+    static int Go(App& app, const CommandLine& line) { return app.UciGo(View(line.Rest)); }
+    static int Stop(App& app, const CommandLine&) {
+        app.m_stopReceived = true;
+        app.StopAndWait();  // the main loop then writes the best move
+        return HandledOk;
+    }
+    static int Quit(App& app, const CommandLine&) {
+        app.m_searchState = SearchIdle;
+        app.AbandonSearch();
+        return QuitProgram;
+    }
+    // The counts of the XBoard words answer here too.
+    static int Count(App& app, const CommandLine& line) {
+        app.CountPerft(View(line.Rest), EqualsNoCase(View(line.Word), "divide"));
+        return HandledOk;
+    }
+};
+
+namespace {
+
+using U = UciCommands;
+
+constexpr CommandEntry UciRows[] = {
+    {"xboard", U::XBoard},
+    {"uci", U::Uci},
+    {"debug", U::Debug},
+    {"isready", U::IsReady},
+    {"setoption", U::SetOption},
+    {"register", U::Ignore},
+    {"ucinewgame", U::NewGame},
+    {"position", U::Position},
+    {"go", U::Go},
+    {"stop", U::Stop},
+    {"ponderhit", U::Ignore},
+    {"quit", U::Quit},
+    {"perft", U::Count},
+    {"divide", U::Count},
+};
+
+}  // namespace
 
 int clsChessApplication::HandleUciCommand(const torvbase::clsString& word, const torvbase::clsString& rest) {
     if (!m_engine)
         return DispatchConsoleCommand(word, rest);
-    auto is = [&](const char* w) { return EqualsNoCase(View(word), w); };
-    if (is("xboard")) {
-        m_engine->Protocol = Engine::ProtocolXBoard;
-        return HandledOk;
-    }
-    if (is("uci")) {
-        WriteText(torvbase::clsString("id name ") + m_engine->GetName());
-        WriteLine("uciok");
-        return HandledOk;
-    }
-    if (is("debug")) {
-        m_engine->SetDebug(true);
-        return HandledOk;
-    }
-    if (is("isready")) {
-        WriteLine("readyok");
-        return HandledOk;
-    }
-    if (is("setoption")) {
-        auto [name, value] = OptionNameValue(View(rest));
-        m_engine->SetOption(ToCls(name), ToCls(value));
-        return HandledOk;
-    }
-    if (is("register"))
-        return HandledOk;
-    if (is("ucinewgame")) {
-        AbandonSearch();
-        ResetDepth();
-        ShowBanner();
-        return HandledOk;
-    }
-    if (is("position"))
-        return UciPosition(View(rest));
-    if (is("go"))
-        return UciGo(View(rest));
-    if (is("stop")) {
-        m_stopReceived = true;
-        StopAndWait();  // the main loop then writes the best move
-        return HandledOk;
-    }
-    if (is("ponderhit"))
-        return HandledOk;
-    if (is("quit")) {
-        m_searchState = SearchIdle;
-        AbandonSearch();
-        return QuitProgram;
-    }
-    // The counts of the XBoard words answer here too.
-    if (is("perft") || is("divide")) {
-        CountPerft(View(rest), is("divide"));
-        return HandledOk;
-    }
+    if (const CommandEntry* row = FindCommand(UciRows, View(word)))
+        return row->Run(*this, CommandLine{word, rest});
     return DispatchConsoleCommand(word, rest);
 }
 
@@ -89,9 +116,14 @@ int clsChessApplication::UciPosition(std::string_view rest) {
         return HandledOk;
     }
     m_gameMoves.Start(*fen);
-    for (const std::string_view move : Words(moves))
-        if (m_engine->PlayMoveText(ToCls(move)))  // a rejected move is skipped
-            ++m_gameMoves.halfMoves;
+    // The moves after a refused one belong to a game the engine does not have.
+    for (const std::string_view move : Words(moves)) {
+        if (!m_engine->PlayMoveText(ToCls(move))) {
+            ReportRefusedMove(move);
+            break;
+        }
+        ++m_gameMoves.halfMoves;
+    }
     return HandledOk;
 }
 

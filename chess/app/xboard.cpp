@@ -71,6 +71,7 @@ struct XBoardCommands {
         app.m_searchState = EnginePlaysBlack;
         app.m_ownTimeLeft = app.m_opponentTimeLeft = app.m_initialTime;
         app.ShowBanner();
+        app.SetUpTable();
         return HandledOk;
     }
     static int Quit(App& app, const CommandLine&) {
@@ -154,7 +155,7 @@ struct XBoardCommands {
         return HandledOk;
     }
     static int Name(App& app, const CommandLine&) {
-        app.WriteText(app.m_engine->GetName());
+        app.EngineMessage(app.m_engine->GetName());  // a comment line the GUI reads
         return HandledOk;
     }
     static int Rating(App& app, const CommandLine&) {
@@ -167,8 +168,9 @@ struct XBoardCommands {
     }
     static int Memory(App& app, const CommandLine& line) {
         app.m_engine->SetOption("memory", line.Rest);
-        if (!app.IsEngineThinking())
-            app.SetMemory(line.Rest.IsEmpty() ? app.m_hashSize : LeadingInt32(View(line.Rest)));
+        if (!app.IsEngineThinking() &&
+            app.SetMemory(line.Rest.IsEmpty() ? app.m_hashSize : LeadingInt32(View(line.Rest))))
+            app.SetUpTable();  // the GUI sizes the table as it gets a game ready
         return HandledOk;
     }
     static int Option(App& app, const CommandLine& line) {

@@ -349,7 +349,7 @@ bool clsEngineVelmora::ListBookEntries() {
         }
         EngineMessage(line);
     });
-    WriteLine(best + " <--- best entry");
+    EngineMessage(best + " <--- best entry");
     return true;
 }
 

@@ -36,7 +36,7 @@ void clsEngineShare::ResizeTT(int megabytes) {
     torvbase::platform::ReleaseZeroed(table, reserved_);
     table = nullptr;
     reserved_ = 0;
-    prepared_ = false;
+    prepared_.store(false);
     entries = 0;
     size = 0;
     if (megabytes <= 0) return;
@@ -58,7 +58,6 @@ void clsEngineShare::ResizeTT(int megabytes) {
 }
 
 void clsEngineShare::Prepare() {
-    prepared_ = true;
     if (table) torvbase::platform::PopulateMemory(table, reserved_);
 }
 

@@ -42,12 +42,27 @@ public:
     // until an allocation succeeds.
     void ResizeTT(int megabytes);
 
-    // Called as a search starts: the first search on a table sized anew has
-    // a large table's memory taken at once by several threads (a smaller
-    // table takes its pages as the search writes them).
-    void PrepareForSearch() {
-        if (!prepared_) Prepare();
+    // Takes a large table's memory at once, by several threads, when it has
+    // not been taken since the table was sized (a smaller table takes its
+    // pages as the search writes them). The application calls it while no
+    // search runs, when it gets ready to play, so that the first search does
+    // not spend its clock on it.
+    void SetUpTable() {
+        if (!prepared_.exchange(true)) Prepare();
     }
+    // Whether the table has been set up since it was sized.
+    bool TableSetUp() const { return prepared_.load(); }
+
+    // Called as a search starts: a table that nobody set up is set up now,
+    // on the search's clock, and counted.
+    void PrepareForSearch() {
+        if (!prepared_.exchange(true)) {
+            searchSetUps_.fetch_add(1, std::memory_order_relaxed);
+            Prepare();
+        }
+    }
+    // Searches that had to set their table up themselves.
+    std::uint64_t SearchSetUps() const { return searchSetUps_.load(std::memory_order_relaxed); }
 
     // Slot of a table key, or null without a table.
     clsTT* Slot(std::uint64_t key) const {
@@ -70,8 +85,9 @@ public:
 
 private:
     std::atomic<std::uint32_t> games_{0};
-    std::uint64_t reserved_ = 0;  // bytes of the table's block
-    bool prepared_ = true;        // the table has been searched since it was sized
+    std::uint64_t reserved_ = 0;        // bytes of the table's block
+    std::atomic<bool> prepared_{true};  // set up since it was sized
+    std::atomic<std::uint64_t> searchSetUps_{0};
     void Prepare();
 };
 

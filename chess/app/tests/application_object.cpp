@@ -259,6 +259,37 @@ TEST(ApplicationObject, PingWaitsForTheMoveAndMemoryForTheSearch) {
     EXPECT_TRUE(h.app->SetMemory(1));
 }
 
+// The GUI's getting ready ("isready", XBoard's "new" and "memory") sets the
+// own engine's table up, so that the first search spends nothing on it; the
+// program keeps the table's memory untaken until then.
+TEST(ApplicationObject, FirstSearchFindsItsTableSetUp) {
+    struct Case {
+        const char* engine;
+        std::vector<std::string> ready;  // the lines before the search
+        const char* search;
+        const char* answer;
+        bool setUpBeforeSearch;
+        std::uint64_t searchSetUps;
+    };
+    const Case cases[] = {
+        {"-engine=velmora", {"uci", "isready", "position startpos moves e2e4"}, "go wtime 300 btime 300", "bestmove ", true, 0},
+        {"-engine=velmora", {"uci", "position startpos moves e2e4"}, "go wtime 300 btime 300", "bestmove ", false, 1},
+        {"-engine=velmora", {"xboard", "new", "level 0 0:02 0"}, "e2e4", "move ", true, 0},
+        {"-engine=velmora", {"xboard", "memory 512", "level 0 0:02 0", "force", "e2e4"}, "go", "move ", true, 0},
+        {"-engine=tivor", {"uci", "isready", "position startpos"}, "go depth 1", "bestmove ", false, 0},
+    };
+    for (const Case& c : cases) {
+        Harness h({c.engine, "memory=256"});
+        EXPECT_FALSE(h.app->EngineShare().TableSetUp()) << "the idle program holds no table memory";
+        for (const std::string& line : c.ready)
+            h.Send(line);
+        EXPECT_EQ(h.app->EngineShare().TableSetUp(), c.setUpBeforeSearch) << c.ready[1];
+        h.Send(c.search);
+        ASSERT_TRUE(h.WaitFor(c.answer)) << c.ready[1];
+        EXPECT_EQ(h.app->EngineShare().SearchSetUps(), c.searchSetUps) << c.ready[1];
+    }
+}
+
 TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords) {
     Harness h;
     EXPECT_EQ(h.Send("xboard"), HandledOk);

@@ -2,6 +2,10 @@
 // books that the test builds from a few games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "chess/app/engine_kinds.h"
 #include "chess/app/tests/engine_process.h"
 #include "chess/app/tests/temp_folder.h"
@@ -27,6 +31,26 @@ size_t WriteBook(const TempFolder& folder, const std::string& name) {
     return count;
 }
 
+// The lines a command writes: it is sent, then "isready", and the lines up
+// to the "readyok" are taken.
+std::vector<std::string> LinesOf(EngineProcess& p, const std::string& command) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(p.Send(command) && p.Send("isready"));
+    EXPECT_TRUE(p.WaitFor([&](const std::string& l) {
+        if (l == "readyok")
+            return true;
+        lines.push_back(l);
+        return false;
+    })) << command;
+    return lines;
+}
+
+// In UCI mode every line is one a GUI reads: an "info string".
+void ExpectInfoStrings(const std::vector<std::string>& lines, const std::string& command) {
+    for (const std::string& l : lines)
+        EXPECT_EQ(l.rfind("info string ", 0), 0u) << command << ": \"" << l << "\"";
+}
+
 }  // namespace
 
 TEST(BookCommands, LoadListSaveAndBookMove) {
@@ -49,14 +73,15 @@ TEST(BookCommands, LoadListSaveAndBookMove) {
     ASSERT_TRUE(p.Send("\\LOADBOOK games.vbk"));
     EXPECT_TRUE(p.WaitForLine("info string book games.vbk loaded with " + std::to_string(count) + " positions"));
 
-    // the book moves of the start position: e2e4 and d2d4 are in it
-    ASSERT_TRUE(p.Send("\\listbook"));
-    ASSERT_TRUE(p.Send("isready"));
-    ASSERT_TRUE(p.WaitForLine("readyok"));
-    bool listedE4 = false;
-    for (const std::string& l : p.AllLines())
-        listedE4 = listedE4 || (l.find("e2") != std::string::npos && l.find("e4") != std::string::npos);
-    EXPECT_TRUE(listedE4);
+    // the book moves of the start position: e2e4 and d2d4 are in it, and
+    // e2e4 (the won game) is the best entry
+    const std::vector<std::string> listed = LinesOf(p, "\\listbook");
+    ASSERT_EQ(listed.size(), 21u);  // the 20 moves and the best entry
+    ExpectInfoStrings(listed, "\\listbook");
+    EXPECT_NE(listed[0].find(" ???"), std::string::npos) << listed[0];
+    const std::string& best = listed.back();
+    EXPECT_NE(best.find(" Pe2-e4 "), std::string::npos) << best;
+    EXPECT_TRUE(best.ends_with(" <--- best entry")) << best;
 
     ASSERT_TRUE(p.Send("\\savebook copy.vbk"));
     EXPECT_TRUE(p.WaitForLine("info string book copy.vbk saved"));
@@ -90,15 +115,11 @@ TEST(BookCommands, MergeAndConvertFolders) {
 
     // the book folder setting is the current folder: every book there is
     // sorted into .vb2, read back into .vb3, and the two compared
-    ASSERT_TRUE(p.Send("\\cvbooks"));
-    int ok = 0;
-    for (int i = 0; i < 3; ++i) {
-        std::string line;
-        ASSERT_TRUE(p.WaitFor([](const std::string& l) { return l == "info string ok" || l == "info string bad saved book!"; },
-                              &line));
-        ok += line == "info string ok";
-    }
-    EXPECT_EQ(ok, 3);
+    const std::vector<std::string> converted = LinesOf(p, "\\cvbooks");
+    ExpectInfoStrings(converted, "\\cvbooks");
+    EXPECT_EQ(std::count(converted.begin(), converted.end(), "info string ok"), 3);
+    EXPECT_EQ(std::count(converted.begin(), converted.end(), "info string test"), 3);
+    EXPECT_EQ(converted.size(), 12u);  // per book: its name, an empty line, "test" and "ok"
     EXPECT_TRUE(folder.Exists("merged.vb2"));
     EXPECT_TRUE(folder.Exists("merged.vb3"));
     EXPECT_EQ(folder.Read("a.vb2"), folder.Read("a.vb3"));

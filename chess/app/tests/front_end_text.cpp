@@ -98,10 +98,15 @@ TEST(MoveText, ProtocolFormOfPromotions) {
         {"e2e4", "e2e4"},
         {"e1g1", "e1g1"},
         {"e7e8n?", "e7e8n"},
+        {"e7e8=", "e7e8="},
+        {"e2e4 ", "e2e4"},
         {"", ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ProtocolMoveText(c.in), c.out) << c.in;
+        // the same form for a text of the engines' type
+        EXPECT_EQ(torvbase::text::ToStd(ProtocolMove(torvbase::clsString(c.in))), c.out) << c.in;
+    }
     EXPECT_EQ(MoveKey("E7E8=Q"), MoveKey("e7e8q"));
     EXPECT_NE(MoveKey("e7e8=q"), MoveKey("e7e8=n"));
     EXPECT_NE(MoveKey("e7e8q"), MoveKey("e7e8"));

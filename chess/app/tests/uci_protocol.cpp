@@ -146,6 +146,44 @@ TEST_P(UciTest, BrokenPositionsAreRefusedAndThePreviousOneKept) {
         EXPECT_EQ(l.find("bestmove 0000"), std::string::npos) << l;
 }
 
+// A move list stops at its first refused move: the position reached before
+// it is kept, the refusal is said, and the moves after it are not played.
+TEST_P(UciTest, RefusedMoveEndsTheMoveList) {
+    struct Case {
+        const char* position;
+        const char* refused;
+        const char* kept;  // the board line's start
+    };
+    const Case cases[] = {
+        {"startpos moves e2e4 e7e5 e1e3 g1f3", "e1e3", "white [rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq"},
+        {"startpos moves e7e5 e2e4", "e7e5", "white [rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"},
+        {"startpos moves e2e4 e2e4 e7e5", "e2e4", "black [rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq"},
+        {"fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d8 e4e5 junk e5e6", "junk", "black [3k4/8/8/4P3/8/8/8/4K3 b -"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(process->Send(std::string("position ") + c.position));
+        EXPECT_TRUE(process->WaitForLine(std::string("info string error: move refused: ") + c.refused +
+                                         ", the position before it is kept"))
+            << c.position;
+        // "\\" shows the board and toggles the display: twice leaves it off.
+        ASSERT_TRUE(process->Send("\\"));
+        ASSERT_TRUE(process->Send("\\"));
+        auto board = [](const std::string& l) {
+            return l.rfind("info string white [", 0) == 0 || l.rfind("info string black [", 0) == 0;
+        };
+        std::string line, again;
+        EXPECT_TRUE(process->WaitFor(board, &line) && process->WaitFor(board, &again)) << c.position;
+        EXPECT_EQ(line.rfind(std::string("info string ") + c.kept, 0), 0u) << c.position << ": " << line;
+    }
+    // A list whose moves are all taken says nothing.
+    ASSERT_TRUE(process->Send("position startpos moves e2e4 e7e5"));
+    ASSERT_TRUE(process->Send("isready"));
+    std::string line;
+    ASSERT_TRUE(process->WaitFor(
+        [](const std::string& l) { return l == "readyok" || l.find("refused") != std::string::npos; }, &line));
+    EXPECT_EQ(line, "readyok");
+}
+
 TEST_P(UciTest, MateInOneAndPromotionInUciForm) {
     struct Case {
         const char* fen;

@@ -202,6 +202,36 @@ TEST_P(XBoardTest, IllegalMovesAreRefused) {
     EXPECT_EQ(Board(ShownFen()), Board(StartFen));
 }
 
+// The moves a GUI sends after a setboard, one command each: a refused one is
+// answered as the protocol has it and leaves the position as it was, so the
+// GUI takes it back and the game goes on from there.
+TEST_P(XBoardTest, RefusedMoveAfterSetboardKeepsThePosition) {
+    ASSERT_TRUE(process->Send("new"));
+    ASSERT_TRUE(process->Send("force"));
+    ASSERT_TRUE(process->Send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"));
+    struct Case {
+        const char* line;
+        const char* refused;  // null: the move is played
+        const char* board;    // placement and side after the line
+    };
+    const Case cases[] = {
+        {"usermove e2e4", nullptr, "4k3/8/8/8/4P3/8/8/4K3 b"},
+        {"usermove e4e5", "e4e5", "4k3/8/8/8/4P3/8/8/4K3 b"},  // White's move, Black to move
+        {"e8e6", "e8e6", "4k3/8/8/8/4P3/8/8/4K3 b"},
+        {"e8d8", nullptr, "3k4/8/8/8/4P3/8/8/4K3 w"},
+        {"usermove e1e3", "e1e3", "3k4/8/8/8/4P3/8/8/4K3 w"},
+        {"e4e5", nullptr, "3k4/8/8/4P3/8/8/8/4K3 b"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(process->Send(c.line));
+        if (c.refused)
+            EXPECT_TRUE(process->WaitForLine(std::string("Illegal move: ") + c.refused)) << c.line;
+        else
+            EXPECT_TRUE(process->WaitForLine("# I'm not thinking")) << c.line;
+        EXPECT_EQ(Board(ShownFen()), c.board) << c.line;
+    }
+}
+
 TEST_P(XBoardTest, PerftAndDivideCounts) {
     ASSERT_TRUE(process->Send("new"));
     ASSERT_TRUE(process->Send("divide 2"));
@@ -258,6 +288,11 @@ TEST_P(XBoardTest, UnsupportedAndUnknownWords) {
     EXPECT_TRUE(process->WaitFor([](const std::string& l) { return l.find("book move") != std::string::npos; }));
     ASSERT_TRUE(process->Send("computer"));
     EXPECT_TRUE(process->WaitForLine("# hello my peer!"));
+    // the opponent's name is answered with the own one, as a comment line
+    ASSERT_TRUE(process->Send("name Opponent"));
+    std::string line;
+    EXPECT_TRUE(process->WaitFor([](const std::string& l) { return l.find("Opponent") == std::string::npos; }, &line));
+    EXPECT_EQ(line, std::string("# ") + GetParam().name);
     ASSERT_TRUE(Ping());
 }
 

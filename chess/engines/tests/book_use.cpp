@@ -149,6 +149,14 @@ TEST(BookUse, SearchThreadPlaysTheBookMove) {
     EXPECT_EQ(e->NodeCount.load(), 0u);
 }
 
+// Every line of a listing is an engine message of the protocol in use.
+static void ExpectEveryLineStartsWith(const std::string& text, const std::string& prefix) {
+    std::size_t lines = 0;
+    for (std::size_t at = 0, lf; (lf = text.find('\n', at)) != std::string::npos; at = lf + 1, ++lines)
+        EXPECT_EQ(text.compare(at, prefix.size(), prefix), 0) << text.substr(at, lf - at);
+    EXPECT_EQ(lines, 21u) << text;  // the 20 moves of the start position and the best entry
+}
+
 TEST(BookUse, ListingMarksUnknownPositionsAndTheBestEntry) {
     CapturedOutput out;
     auto e = NewEngine(&out.writer);
@@ -158,8 +166,8 @@ TEST(BookUse, ListingMarksUnknownPositionsAndTheBestEntry) {
     int unknown = 0;
     for (std::size_t at = 0; (at = text.find(" ???\n", at)) != std::string::npos; ++at) ++unknown;
     EXPECT_EQ(unknown, 20);
-    EXPECT_NE(text.find("info string "), std::string::npos);
-    EXPECT_NE(text.find("\n <--- best entry\n"), std::string::npos) << text;
+    ExpectEveryLineStartsWith(text, "info string ");
+    EXPECT_NE(text.find("\ninfo string  <--- best entry\n"), std::string::npos) << text;
 
     CapturedOutput out2;
     auto b = NewEngine(&out2.writer);
@@ -170,7 +178,8 @@ TEST(BookUse, ListingMarksUnknownPositionsAndTheBestEntry) {
     char key[17];
     std::snprintf(key, sizeof key, "%016llX", static_cast<unsigned long long>(KeyAfter({"e2e4"})));
     const std::string best = std::string(key) + " Pe2-e4 3 0 1 75.00%";
+    ExpectEveryLineStartsWith(text, "# ");
     EXPECT_NE(text.find("# " + best + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n" + best + " <--- best entry\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n# " + best + " <--- best entry\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" Pd2-d4 0 2 0 50.00%"), std::string::npos) << text;
 }

@@ -71,6 +71,25 @@ TEST(EngineShare, LargeTableIsZeroAndUsableAtBothEnds) {
     EXPECT_EQ(share.table[share.entries - 1].flags, 0u);
 }
 
+TEST(EngineShare, TableSetUpAheadIsNotTheSearchsWork) {
+    clsEngineShare share;
+    share.ResizeTT(256);
+    EXPECT_FALSE(share.TableSetUp());
+    share.table[7].flags = TT_BOUND;
+    share.SetUpTable();
+    EXPECT_TRUE(share.TableSetUp());
+    EXPECT_EQ(share.table[7].flags, TT_BOUND);
+    share.PrepareForSearch();
+    EXPECT_EQ(share.SearchSetUps(), 0u);
+    // Sized anew and not set up: the search does it and is counted, once.
+    share.ResizeTT(256);
+    EXPECT_FALSE(share.TableSetUp());
+    share.PrepareForSearch();
+    share.PrepareForSearch();
+    EXPECT_EQ(share.SearchSetUps(), 1u);
+    EXPECT_TRUE(share.TableSetUp());
+}
+
 TEST(EngineShare, SlotIsKeyModuloEntries) {
     clsEngineShare share;
     share.ResizeTT(1);
