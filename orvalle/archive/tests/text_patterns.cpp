@@ -4,15 +4,11 @@
 // cases runs through all of them.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "archive_fixture.h"
+#include "bound_database.h"
 #include "qzodbc/odbc_database.h"
-#include "qzodbc/tests/odbc_databases.h"
-
-// The PostgreSQL driver keeps a few bytes per process that it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\n"; }
 
 using namespace archive_test;
 
@@ -124,42 +120,10 @@ TEST(TextPatterns, WhereClauseInMemoryIgnoresTrailingBlanks) {
     }
 }
 
-// A database with the cases' rows in a table words(Code, Name).
-struct Database {
-    std::string skip;
-    std::string connection;
-    std::function<std::string(const std::string&)> shell;
-};
-
-Database Open(const std::string& kind) {
-    Database d;
-    auto& files = odbctest::OdbcFiles::Get();
-    if (kind == "sqlite") {
-        if (!files.HasSqlite() || odbctest::Run("command -v sqlite3").empty()) {
-            d.skip = "SQLite ODBC driver or sqlite3 shell not installed";
-            return d;
-        }
-        const std::string path = (files.Folder() / "patterns.db").string();
-        d.connection = "Driver={SQLite3};Database=" + path + ";";
-        d.shell = [path](const std::string& sql) {
-            return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
-        };
-        return d;
-    }
-    auto& cluster = odbctest::PostgresCluster::Get();
-    if (!files.HasPostgres() || !cluster.Error().empty()) {
-        d.skip = files.HasPostgres() ? cluster.Error() : "PostgreSQL ODBC driver not installed";
-        return d;
-    }
-    d.connection = cluster.ConnectionString();
-    d.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
-    return d;
-}
-
 class BoundTextPatterns : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BoundTextPatterns, ChooseTheRowsMemoryChooses) {
-    const Database db = Open(GetParam());
+    const bound_test::Database db = bound_test::Open(GetParam(), "patterns.db");
     if (!db.skip.empty()) GTEST_SKIP() << db.skip;
     db.shell("drop table if exists words");
     db.shell("create table words(Code integer, Name varchar(30))");
