@@ -205,7 +205,8 @@ void clsArchivio::ExplainFailure(int depth) {
     m_statementError = "cannot read the statement";
     for (const Database& d : m_databases) {
         if (!d.database->LastErrorText.IsEmpty()) {
-            m_statementError = d.database->LastErrorText;
+            // One line, as the error texts that show it are.
+            m_statementError = d.database->LastErrorText.Replaced("\r\n", " ").Replaced("\n", " ").Replaced("\r", " ");
             break;
         }
     }
