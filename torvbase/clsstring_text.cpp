@@ -1,8 +1,10 @@
 // clsString search, pieces, token readers and the small text parsers.
 #include <cstring>
+#include <vector>
 
 #include "torvbase/clsstring.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text_search.h"
 
 namespace torvbase {
 
@@ -83,26 +85,23 @@ bool EndsWith(const char* a, int la, const char* b, int lb) {
 
 bool Contains(const char* a, int la, const char* b, int lb) { return ascii::CaseSearch(a, la, b, lb) >= 0; }
 
-// "%" pattern: the part before the first "%" must start the text, the part
-// between the first and the second "%" must occur in it and the part after
-// the last "%" must end it; empty parts are not tested.
-bool MatchPattern(const char* a, int la, const char* b, int lb) {
-    const char* first = static_cast<const char*>(std::memchr(b, '%', static_cast<size_t>(lb)));
-    if (first == nullptr) return StartsWith(a, la, b, lb) && EndsWith(a, la, b, lb);
-    const int f = static_cast<int>(first - b);
-    int second = -1;
-    int last = f;
-    for (int i = f + 1; i < lb; ++i) {
-        if (b[i] == '%') {
-            if (second < 0) second = i;
-            last = i;
-        }
+// The length of the n bytes of t without their trailing blanks.
+int WithoutTrailingBlanks(const char* t, int n) {
+    while (n > 0 && t[n - 1] == ' ') --n;
+    return n;
+}
+
+// The "%" pattern test of the formulas' "#%", a missing text read as the
+// empty one; with ignoreBlanks both texts lose their trailing blanks first.
+int MatchPattern(const char* a, int la, const char* b, int lb, bool ignoreBlanks) {
+    la = a == nullptr ? 0 : LengthToNul(a, la);
+    lb = b == nullptr ? 0 : LengthToNul(b, lb);
+    if (ignoreBlanks) {
+        la = WithoutTrailingBlanks(a, la);
+        lb = WithoutTrailingBlanks(b, lb);
     }
-    const int middleEnd = second < 0 ? lb : second;
-    if (f > 0 && !StartsWith(a, la, b, f)) return false;
-    if (middleEnd - f - 1 > 0 && !Contains(a, la, b + f + 1, middleEnd - f - 1)) return false;
-    if (lb - last - 1 > 0 && !EndsWith(a, la, b + last + 1, lb - last - 1)) return false;
-    return true;
+    std::vector<int> table;
+    return text::CaseMatchPattern(a == nullptr ? "" : a, la, b == nullptr ? "" : b, lb, table);
 }
 
 }  // namespace
@@ -110,14 +109,14 @@ bool MatchPattern(const char* a, int la, const char* b, int lb) {
 int clsString::CompareText(const char* text, int flags, int len) const {
     if (len < 0) len = text == nullptr ? 0 : static_cast<int>(std::strlen(text));
     const int mode = (flags & CompareExact) ? CompareExact : CompareMode(flags);
+    if (mode == ComparePattern) return MatchPattern(m_text, Length(), text, len, (flags & CompareIgnoreTrailingBlanks) != 0);
     if (m_text == nullptr || text == nullptr) {
         const bool mine = m_text != nullptr;
         const bool theirs = text != nullptr;
         switch (mode) {
             case CompareOrder: return mine ? 1 : (theirs ? -1 : 0);
             case CompareStartsWith:
-            case CompareEndsWith:
-            case ComparePattern: return !mine && !theirs;
+            case CompareEndsWith: return !mine && !theirs;
             case CompareContains: return !theirs;
             default: return 0;
         }
@@ -125,17 +124,15 @@ int clsString::CompareText(const char* text, int flags, int len) const {
     if (mode == CompareExact) {
         return len == m_length && (len == 0 || std::memcmp(m_text, text, static_cast<size_t>(len)) == 0);
     }
-    const int fullA = LengthToNul(m_text, Length());
-    int la = fullA;
+    int la = LengthToNul(m_text, Length());
     int lb = LengthToNul(text, len);
     if (flags & CompareIgnoreTrailingBlanks) {
-        while (la > 0 && m_text[la - 1] == ' ') --la;
-        while (lb > 0 && text[lb - 1] == ' ') --lb;
+        la = WithoutTrailingBlanks(m_text, la);
+        lb = WithoutTrailingBlanks(text, lb);
     }
     if (la == 0 || lb == 0) {
         switch (mode) {
             case CompareOrder: return la > 0 ? 1 : (lb > 0 ? -1 : 0);
-            case ComparePattern: return la == 0 && lb == 0;
             case CompareContains: return lb == 0;
             default: return 0;
         }
@@ -151,7 +148,6 @@ int clsString::CompareText(const char* text, int flags, int len) const {
         case CompareEndsWith: return EndsWith(m_text, la, text, lb);
         case CompareContains: return Contains(m_text, la, text, lb);
         case CompareContainedIn: return Contains(text, lb, m_text, la);
-        case ComparePattern: return MatchPattern(m_text, fullA, text, lb);
         default: return 0;
     }
 }

@@ -192,9 +192,38 @@ int clsArchivio::CountRows(const clsString& statement) {
     return rows ? result : -1;
 }
 
+int clsArchivio::RefuseStatement(const clsString& reason) {
+    m_statementError = reason;
+    m_errorDepth = m_statementDepth;
+    return -1;
+}
+
+// The reason of a statement that failed without naming one: what a database
+// said, else that the text is not a statement of the dialect.
+void clsArchivio::ExplainFailure(int depth) {
+    if (m_errorDepth == depth && !m_statementError.IsEmpty()) return;
+    m_statementError = "cannot read the statement";
+    for (const Database& d : m_databases) {
+        if (!d.database->LastErrorText.IsEmpty()) {
+            // One line, as the error texts that show it are.
+            m_statementError = d.database->LastErrorText.Replaced("\r\n", " ").Replaced("\n", " ").Replaced("\r", " ");
+            break;
+        }
+    }
+    m_errorDepth = depth;
+}
+
 clsRowSet* clsArchivio::RunStatement(const clsString& statement, int mode, bool count, int& result) {
     if (m_logging & LogStatements) Log(statement);
-    if (!m_currentUser) return nullptr;
+    m_statementError.Clear();
+    if (!m_currentUser) {
+        m_statementError = "no current user";
+        return nullptr;
+    }
+    if (m_statementDepth == 0) {
+        for (const Database& d : m_databases) d.database->LastErrorText.Clear();
+    }
+    const int depth = ++m_statementDepth;
     auto* rows = new clsSqlRowSet(this);
     clsUser* user = m_currentUser;
     user->PushScope();
@@ -208,19 +237,22 @@ clsRowSet* clsArchivio::RunStatement(const clsString& statement, int mode, bool 
                 case 'i': result = rows->ParseInsert(text); break;
                 case 'u': result = rows->ParseUpdate(text); break;
                 case 's': result = count ? rows->CountSelect(text) : rows->ParseSelect(text, false, mode == 1); break;
-                default: result = -1; break;
+                default: result = RefuseStatement("not a select, insert, update or delete"); break;
             }
             // A counted select gives its count; any other statement its rows.
             if (count && kind != 's' && result >= 0) result = rows->RowCount();
         }
     } catch (...) {
-        result = -1;
+        result = RefuseStatement("stopped by an error while it ran");
     }
+    --m_statementDepth;
     if (m_currentUser == user) user->PopScope();
     if (result < 0) {
+        ExplainFailure(depth);
         delete rows;
         return nullptr;
     }
+    m_statementError.Clear();
     return rows;
 }
 

@@ -121,6 +121,12 @@ public:
     int FindRowInRange(int handle, const clsString& fieldA, const clsString& fieldB,
                        const clsString& value) override;
     int HandleCount() const { return m_rowSets.Count; }
+    // Why the last statement failed: "no table X", "no column X", the
+    // database's own message, ...; empty after a statement that worked.
+    clsString StatementError() const override { return m_statementError; }
+    // Records why the running statement fails (a later reason of the same
+    // statement replaces it); returns -1.
+    int RefuseStatement(const clsString& reason);
 
     // clsScriptOwner: a second handle on the rows of a result.
     int DuplicateHandle(int handle) override;
@@ -186,6 +192,8 @@ private:
     // Keeps the file at the path under its backup name and renames written there.
     bool PutInPlace(const clsString& written);
     bool IsStoredTable(const clsRowSet* rows) const;
+    // Gives a failed statement of that depth a reason when it named none.
+    void ExplainFailure(int depth);
 
     clsPCollection<clsRowSet> m_rowSets;
     clsCStrings m_log;
@@ -209,6 +217,9 @@ private:
     clsTArray<unsigned int> m_pageArray{ArchivePageLength};
     struct Database;
     std::vector<Database> m_databases;
+    int m_statementDepth = 0;  // statements running, nested ones counted
+    int m_errorDepth = 0;      // the depth whose statement m_statementError explains
+    clsString m_statementError;
 };
 
 }  // namespace orvalle

@@ -310,7 +310,10 @@ bool clsRowSet::ReadOrderList(const clsString& list, std::vector<int>& keys) con
         const clsString direction = blank < 0 ? clsString() : item.MidToEnd(blank + 1);
         if (name.IsEmpty()) continue;
         const int field = m_definition.FindField(name);
-        if (field < 0) return false;
+        if (field < 0) {
+            m_archive->RefuseStatement("no column " + name);
+            return false;
+        }
         keys.push_back(direction == "desc" ? -(field + 1) : field + 1);
     }
     return true;

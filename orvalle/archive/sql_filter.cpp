@@ -39,7 +39,11 @@ bool clsRowSet::FilterRows(const clsString& whereText, bool deleteRows, bool fir
     }
 
     WhereProgram program;
-    if (!CompileWhere(where, d, program)) return false;
+    clsString missing;
+    if (!CompileWhere(where, d, program, &missing)) {
+        m_archive->RefuseStatement(missing.IsEmpty() ? "cannot read the where clause " + where : "no column " + missing);
+        return false;
+    }
     return RunWhere(program, deleteRows, firstOnly, self, source);
 }
 

@@ -64,7 +64,7 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
     const clsString columns = sql::NormaliseStatement(columnText);
     const clsString values = sql::NormaliseStatement(valueText);
     clsRowSet* target = m_archive->LookupTable(table);
-    if (!target) return -1;
+    if (!target) return m_archive->RefuseStatement("no table " + table);
     clsString list = columns;
     if (list.IsEmpty()) target->m_definition.GetFieldList(list);
     if (!target->m_definition.DatabaseName.IsEmpty()) {
@@ -78,7 +78,7 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
         int pos = 0;
         for (size_t k = 0; pos >= 0; ++k) {
             const clsString column = Trimmed(list.NextToken(',', pos, false, false));
-            if (target->m_definition.FindField(column) < 0) return -1;
+            if (target->m_definition.FindField(column) < 0) return m_archive->RefuseStatement("no column " + column);
             if (k > 0) marks += ",";
             if (k < pieces.size() && !nulls[k]) {
                 marks += "?";
@@ -97,7 +97,7 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
     for (int pos = 0, k = 0; pos >= 0; ++k) {
         const clsString column = Trimmed(list.NextToken(',', pos, false, false));
         if (column == "DummyROWID" && k < static_cast<int>(pieces.size()) && pieces[static_cast<size_t>(k)].ToInt() < 0)
-            return -1;
+            return m_archive->RefuseStatement("DummyROWID may not be negative: " + pieces[static_cast<size_t>(k)]);
     }
     clsRow* row = target->m_master ? target->AddRootDataRow() : target->AddDataRow();
     if (!row) return -1;
@@ -132,10 +132,13 @@ int clsRowSet::ParseUpdate(const clsString& statement) {
 
 int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText, const clsString& where) {
     const clsRowSet* target = m_archive->LookupTable(table);
-    if (!target) return -1;
+    if (!target) return m_archive->RefuseStatement("no table " + table);
     std::vector<sql::Assignment> assignments;
-    if (!sql::ReadAssignments(assignmentText, assignments)) return -1;
+    if (!sql::ReadAssignments(assignmentText, assignments)) return m_archive->RefuseStatement("cannot read the assignments " + assignmentText);
     if (!target->m_definition.DatabaseName.IsEmpty()) {
+        // A database has no place for a value of a column the table lacks.
+        for (const sql::Assignment& a : assignments)
+            if (target->m_definition.FindField(a.name) < 0) return m_archive->RefuseStatement("no column " + a.name);
         return UpdateOnDatabase(target, assignments, where);
     }
     clsString select = "select * from " + table;
@@ -154,7 +157,8 @@ int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText
         SetRowVariables(clsString(), CurrentRow);
         clsRow* row = RowAt(CurrentRow);
         for (const sql::Assignment& a : assignments) {
-            if (m_archive->ComputeFormula(a.formula, value, true, true) != 0) return -1;
+            if (m_archive->ComputeFormula(a.formula, value, true, true) != 0)
+                return m_archive->RefuseStatement("cannot compute " + a.name + "=" + a.formula);
             if (!a.name.IsEmpty()) m_archive->SetScopeVariable(a.name, value);
             const int field = m_definition.FindField(a.name);
             if (row && field >= 0) changes.push_back({row, field, value});

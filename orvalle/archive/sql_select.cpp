@@ -133,7 +133,7 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
     const clsString table = blank < 0 ? fromText : fromText.Left(blank);
     if (!orderText.IsEmpty()) firstOnly = false;
     clsRowSet* master = m_archive->LookupTable(table);
-    if (!master) return -1;
+    if (!master) return m_archive->RefuseStatement("no table " + table);
     m_master = master;
     const clsTableDefinition& md = master->m_definition;
 
@@ -146,7 +146,7 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
     m_definition.TypeLetters.Clear();
     for (const sql::SelectItem& item : items) {
         const int k = md.FindField(item.name);
-        if (k < 0) return -1;
+        if (k < 0) return m_archive->RefuseStatement("no column " + item.name);
         const clsString name = md.FieldName(k);
         m_definition.FieldNames.Add(name, new clsString(name));
         m_elements.Add(item.element);

@@ -231,42 +231,45 @@ private:
         return true;
     }
 
-    // y matches the pattern x: the part before the first "%" starts it, the
-    // part between the first and the second "%" occurs in it, the part after
-    // the last "%" ends it (without "%": the pattern starts and ends it).
+    // y matches the pattern x, both without their trailing blanks: the part
+    // before the first "%" starts it, the part between the first and the
+    // second "%" occurs in it, the part after the last "%" ends it, each
+    // part tested on its own; without "%" the pattern equals it, and only
+    // the empty text matches the empty pattern.
     bool PatternTest(const Operand& x, const Operand& y, Sql& out) const {
         if (x.field) return false;  // a pattern read from the rows has no SQL form here
         Sql matched;
         if (!Text(y, matched)) return false;
-        matched = Folded(matched);
+        matched = "rtrim(" + Folded(matched) + ")";
         const clsString p = WithoutTrailingBlanks(x.value).ToLower();
-        out = "rtrim(" + matched + ")";
         if (p.IsEmpty()) {
-            out = out + " = ''";
+            out = matched + " = ''";
             return true;
         }
-        out = out + " <> ''";
-        const auto require = [&](const clsString& piece, bool atStart, bool atEnd) {
-            if (piece.IsEmpty()) return;
-            const clsString literal = LikeLiteral(piece);
-            out = out + " and " +
-                  Like(matched, (atStart ? clsString() : clsString("%")) + literal + (atEnd ? clsString() : clsString("%")));
-        };
         const int first = p.IndexOf('%');
         if (first < 0) {
-            require(p, true, false);
-            require(p, false, true);
-            out = "(" + out + ")";
+            out = Like(matched, LikeLiteral(p));
             return true;
         }
+        std::vector<Sql> tests;
+        const auto require = [&](const clsString& piece, bool atStart, bool atEnd) {
+            if (piece.IsEmpty()) return;
+            tests.push_back(Like(matched, (atStart ? clsString() : clsString("%")) + LikeLiteral(piece) +
+                                              (atEnd ? clsString() : clsString("%"))));
+        };
         const int second = p.IndexOf('%', first + 1);
         int last = first;
         for (int at = first; at >= 0; at = p.IndexOf('%', at + 1)) last = at;
-        const int middleEnd = second < 0 ? p.Length() : second;
         require(p.Left(first), true, false);
-        require(p.Mid(first + 1, middleEnd - first - 1), false, false);
+        if (second > 0) require(p.Mid(first + 1, second - first - 1), false, false);
         require(p.MidToEnd(last + 1), false, true);
-        out = "(" + out + ")";
+        if (tests.empty()) {
+            out = Sql{clsString("1=1"), {}};  // "%" alone matches every text
+            return true;
+        }
+        out = "(" + tests[0];
+        for (size_t i = 1; i < tests.size(); ++i) out = out + " and " + tests[i];
+        out = out + ")";
         return true;
     }
 

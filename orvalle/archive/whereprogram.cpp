@@ -129,7 +129,7 @@ bool IsNumericLetter(char letter) {
     }
 }
 
-bool CompileWhere(const clsString& where, const clsTableDefinition& definition, WhereProgram& out) {
+bool CompileWhere(const clsString& where, const clsTableDefinition& definition, WhereProgram& out, clsString* missing) {
     out = WhereProgram();
     // A comparison is read as: left operand, operator characters, right
     // operand. A list separator (":" and, ";" or, "^" xor) repeats the last
@@ -187,7 +187,10 @@ bool CompileWhere(const clsString& where, const clsTableDefinition& definition, 
         int operand;
         if (ascii::IsAlpha(first) || first == '@' || first == '_') {
             operand = definition.FindField(token);
-            if (operand < 0) return false;
+            if (operand < 0) {
+                if (missing) *missing = token;
+                return false;
+            }
         } else {
             RawConstant c{token, false};
             if (first == '\'' || first == '"') {

@@ -52,10 +52,11 @@ struct WhereProgram {
 };
 
 // Compiles a where text against the fields of a definition. False for a
-// field name the definition lacks, "=" together with "#" or "%", an
-// operator without both operands, two operands in a row, or connectives
-// that do not join the comparisons one for one.
-bool CompileWhere(const torvbase::clsString& where, const clsTableDefinition& definition, WhereProgram& out);
+// field name the definition lacks (given in missing, when asked for), "="
+// together with "#" or "%", an operator without both operands, two operands
+// in a row, or connectives that do not join the comparisons one for one.
+bool CompileWhere(const torvbase::clsString& where, const clsTableDefinition& definition, WhereProgram& out,
+                  torvbase::clsString* missing = nullptr);
 
 // The field class a type letter makes: the letters of the factory, every
 // other letter reading as "T".

@@ -145,6 +145,8 @@ int clsParser::Compute(const clsString& formula, clsString& result, bool transla
                 parser.m_nestingRefused = false;
                 parser.m_nestedComputations = 0;
                 parser.m_errorDetail.Clear(false, false);
+                parser.m_reasonState = -1;
+                parser.m_reason.Clear(false, false);
             }
         }
         ~DepthCount() { --parser.m_computeDepth; }

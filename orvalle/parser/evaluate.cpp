@@ -4,12 +4,15 @@
 
 #include "orvalle/parser/function_call.h"
 #include "orvalle/parser/text_helpers.h"
-#include "orvalle/parser/text_search.h"
+#include "torvbase/text_search.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
 
 namespace {
+
+using torvbase::text::CaseFind;
+using torvbase::text::CaseMatchPattern;
 
 // The five text tests, case-insensitive, in time linear in the texts.
 bool TextTest(int code, const clsString& left, const clsString& right, std::vector<int>& table) {

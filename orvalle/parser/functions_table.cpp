@@ -249,7 +249,10 @@ int Lookup(FunctionCall& call, clsParserOwner& owner) {
     if (preview) return call.DoneText(statement);
 
     const int handle = owner.Execute(statement, mode);
-    if (handle < 0) return call.DoneError();
+    if (handle < 0) {
+        call.Parser.SetErrorReason(call.Entry.Position, owner.StatementError());
+        return call.DoneError();
+    }
     if (owner.GetRowCount(handle) <= 0 || owner.IsEof(handle)) {
         owner.CloseHandle(handle);
         return call.DoneError();

@@ -147,6 +147,12 @@ void clsParser::SetErrorDetail(int code, const clsString& detail) {
     m_errorDetail = detail;
 }
 
+void clsParser::SetErrorReason(int position, const clsString& reason) {
+    m_reasonState = m_stateIndex;
+    m_reasonPosition = position;
+    m_reason = reason;
+}
+
 int clsParser::SetError(int code, int position) {
     if (m_state) {
         m_state->ErrorCode = code;
@@ -175,6 +181,11 @@ int clsParser::GetErrorText(clsString& out) const {
             out += formula;
         else if (position > 0 && position < formula.Length())
             out.Append(formula.GetText() + position, formula.Length() - position);
+        if (code == ErrFunction && m_reasonState == m_stateIndex && m_reasonPosition == position &&
+            !m_reason.IsEmpty()) {
+            out += ": ";
+            out += m_reason;
+        }
         if (code == m_detailCode && !m_errorDetail.IsEmpty()) {
             out += " (";
             out += m_errorDetail;

@@ -308,6 +308,10 @@ public:
     // Keeps a text that says more about an error code of this computation;
     // the error text shows it while the computation's code is that code.
     void SetErrorDetail(int code, const clsString& detail);
+    // Keeps why the error value made at that position of the current
+    // state's formula was made; when that value ends the computation the
+    // error text says it after a colon.
+    void SetErrorReason(int position, const clsString& reason);
 
 private:
     void LeaveNested() { PopState(); }
@@ -333,7 +337,10 @@ private:
     int m_nestedComputations = 0;   // started by formula functions in this computation
     int m_detailCode = 0;           // the error code m_errorDetail belongs to
     clsString m_errorDetail;        // said after the error text of that code
-    clsString m_nameScratch;        // the rewritten "$" variable name
+    int m_reasonState = -1;         // the state and position of the error value m_reason explains
+    int m_reasonPosition = 0;
+    clsString m_reason;
+    clsString m_nameScratch;  // the rewritten "$" variable name
 };
 
 }  // namespace orvalle

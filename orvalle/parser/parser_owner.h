@@ -105,6 +105,9 @@ public:
     // row only, mode 0 for all rows. The first row of a select result is
     // current. Returns the handle, or -1.
     virtual int Execute(const clsString& statement, int mode) = 0;
+    // Why the last statement failed, said after the error text of the
+    // function that ran it; empty when unknown or when it worked.
+    virtual clsString StatementError() const { return clsString(); }
     // The row count of the statement's result (all rows), without keeping
     // the result; -1 when the statement fails.
     virtual int CountRows(const clsString& statement) {

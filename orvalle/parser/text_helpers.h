@@ -3,11 +3,13 @@
 
 #include "orvalle/parser/function_call.h"
 #include "orvalle/parser/number_text.h"
-#include "orvalle/parser/text_search.h"
+#include "torvbase/text_search.h"
 #include "torvbase/clsstring_ascii.h"
 #include "torvbase/text.h"
 
 namespace orvalle::detail {
+
+using torvbase::text::CaseFind;
 
 // Longest text a function or "&" builds; longer results are error values.
 inline constexpr int MaxBuiltText = 1 << 20;

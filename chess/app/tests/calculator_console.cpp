@@ -79,6 +79,50 @@ TEST(CalculatorConsole, ShowsBoardsAndHelpThenComputes) {
     EXPECT_EQ(error.back(), ']');
 }
 
+// A change that worked gives no row, so its line says "Error in Function"
+// and the formula, nothing more; one that failed says why after a colon,
+// and changes nothing.
+TEST(CalculatorConsole, AFailedChangeSaysWhyAndOneThatWorkedDoesNot) {
+    TempFolder folder;
+    auto p = StartConsole(folder);
+    const struct {
+        const char* formula;
+        const char* reason;  // empty: the statement worked
+    } cases[] = {
+        {"FGET(\"insert into ZSYSVARS(Name,Value)values('colour','blue')\")", ""},
+        {"FGET(\"update ZSYSVARS set Value='red' where Name='colour'\")", ""},
+        {"FGET(\"update ZSYSVARS set Value='red' where Name='nothing'\")", ""},
+        {"FGET(\"insert into ZSYSVAR(Name,Value)values('size','10')\")", "no table ZSYSVAR"},
+        {"FGET(\"update ZSYSVAR set Value='x'\")", "no table ZSYSVAR"},
+        {"FGET(\"delete from ZSYSVAR where Name='colour'\")", "no table ZSYSVAR"},
+        {"FGET(\"update ZSYSVARS set Value='x' where Nmae='colour'\")", "no column Nmae"},
+        {"FGET(\"delete from ZSYSVARS where Nmae='colour'\")", "no column Nmae"},
+        {"FGET(\"select Nmae from ZSYSVARS\")", "no column Nmae"},
+        {"FLIST(\"ZSYSVARS\", \"Value\", \"Nmae='colour'\", \";\")", "no column Nmae"},
+        {"FGET(\"delete from ZSYSVARS where Name=\")", "cannot read the where clause Name="},
+        {"FGET(\"update ZSYSVARS set Value=1/0 where Name='colour'\")", "cannot compute Value=1/0"},
+        {"FGET(\"insert into ZSYSVARS(DummyROWID,Name)values(-5,'x')\")", "DummyROWID may not be negative: -5"},
+        {"FGET(\"insert into ZSYSVARS values('x','y')\")", "cannot read the statement"},
+        {"FGET(\"delete from ZSYSVARS; delete from ZSYSOPTIONS\")", "cannot read the statement"},
+        {"FGET(\"drop table ZSYSVARS\")", "cannot read the statement"},
+        {"FGET(\"create table T(a)\")", "not a select, insert, update or delete"},
+    };
+    for (const auto& c : cases) {
+        const std::string expected =
+            std::string(" \t[Error in Function: ") + c.formula + (*c.reason ? std::string(": ") + c.reason : "") + "]";
+        EXPECT_EQ(Result(*p, c.formula), expected) << c.formula;
+    }
+    // Nothing of the failed ones was written.
+    EXPECT_EQ(Result(*p, "FLIST(\"ZSYSVARS\", \"Name,Value\", \"\", \";\")"), "colour;red\t[Ok]");
+    // The reason belongs to the failed call: another error at the end of the
+    // line says none, and a failure used up inside a formula is not shown.
+    EXPECT_EQ(Result(*p, "5/0 & FGET(\"delete from ZSYSVAR\")"),
+              " \t[Error in Function: 5/0 & FGET(\"delete from ZSYSVAR\")]");
+    EXPECT_EQ(Result(*p, "IF(FGET(\"delete from ZSYSVAR\") = 1, 1, 2)"), "2\t[Ok]");
+    EXPECT_EQ(Result(*p, "FGET(\"select Value from ZSYSVARS where Name='nothing'\")"),
+              " \t[Error in Function: FGET(\"select Value from ZSYSVARS where Name='nothing'\")]");
+}
+
 TEST(CalculatorConsole, ExitReturnsToTheProtocolInAnyCase) {
     for (const char* word : {"exit", "EXIT", "Exit"}) {
         TempFolder folder;

@@ -464,9 +464,9 @@ TEST(OdbcTranslation, WhereAndValues) {
         {"Name#<' '", SqlDialect::Standard, "(1=0)", ""},
         {"Name#''", SqlDialect::Standard, "(1=1)", ""},
         {"Name#%/'a%b'", SqlDialect::Standard,
-         "((rtrim(lower(coalesce(cast(Name as text), ''))) <> '' and lower(coalesce(cast(Name as text), '')) like ? escape '!' and "
-         "lower(coalesce(cast(Name as text), '')) like ? escape '!' and lower(coalesce(cast(Name as text), '')) like ? escape '!'))",
-         "a%|%b%|%b"},
+         "((rtrim(lower(coalesce(cast(Name as text), ''))) like ? escape '!' and "
+         "rtrim(lower(coalesce(cast(Name as text), ''))) like ? escape '!'))",
+         "a%|%b"},
         {"Name#%/''", SqlDialect::Standard, "(rtrim(lower(coalesce(cast(Name as text), ''))) = '')", ""},
         {"Name#<Name", SqlDialect::Standard,
          "((rtrim(lower(coalesce(cast(Name as text), ''))) <> '' and lower(coalesce(cast(Name as text), '')) like replace(replace(replace("

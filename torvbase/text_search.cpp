@@ -1,14 +1,14 @@
-#include "orvalle/parser/text_search.h"
+#include "torvbase/text_search.h"
 
 #include <cstddef>
 
 #include "torvbase/clsstring_ascii.h"
 
-namespace orvalle {
+namespace torvbase::text {
 
 namespace {
 
-char Fold(char c) { return torvbase::ascii::ToLower(c); }
+char Fold(char c) { return ascii::ToLower(c); }
 
 bool SameFolded(const char* a, const char* b, int n) {
     for (int i = 0; i < n; ++i)
@@ -60,4 +60,4 @@ bool CaseMatchPattern(const char* text, int n, const char* pattern, int m, std::
     return true;
 }
 
-}  // namespace orvalle
+}  // namespace torvbase::text
