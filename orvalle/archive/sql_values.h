@@ -1,0 +1,33 @@
+// Number values of tables bound to a database, exactly as the program's
+// fields hold them: a stored value read in SQL the way the field reads it
+// (a value the field cannot hold stops the statement with an error), and the
+// constants of the dialect written as the exact numbers their fields make.
+#pragma once
+
+#include "orvalle/archive/where_sql.h"
+#include "torvbase/clsstring.h"
+
+namespace orvalle {
+
+// True for the field types whose stored values are checked: "L", "I", "U",
+// "F" and "C".
+bool IsCheckedNumber(char letter);
+
+// The SQL value of expression x for a field of that type: NULL reads 0, a
+// value the field holds reads as itself, any other value (out of range, a
+// fraction in an integer field, a currency beyond 2 decimals, a double the
+// database cannot hand over exactly, a text) makes the database fail the
+// statement. Empty for a type that is not checked.
+torvbase::clsString HeldValue(const torvbase::clsString& x, char letter, SqlDialect dialect);
+
+// The SQL number for a constant of a number field: the value the field makes
+// of text, written exactly. False when text does not begin with a number or
+// the field cannot hold that number (2.9 or 1750000000000 for a 32-bit
+// field); what follows the number is ignored, as the field ignores it.
+bool ExactConstant(const torvbase::clsString& text, char letter, torvbase::clsString& sql);
+
+// Reads a whole decimal number (sign, digits, point, exponent) exactly, as
+// a database writes it. False for anything else.
+bool ReadExactDouble(const torvbase::clsString& text, double& value);
+
+}  // namespace orvalle
