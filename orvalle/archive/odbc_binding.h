@@ -17,8 +17,9 @@ struct clsArchivio::Database {
 };
 
 // The value of an update assignment to field target as SQL that the
-// database computes exactly as the program does: a plain value (a number
-// the field holds, a quoted text as a "?" parameter, NULL), or for an
+// database computes exactly as the program does: a plain value (for a
+// number field the number the field makes of it, a text as a "?"
+// parameter, NULL), or for an
 // integer field + - * and parentheses over integer fields and integers,
 // its result checked against the field's range. False for anything else
 // (a division, fractions, a formula).

@@ -6,6 +6,7 @@
 #include "orvalle/archive/sql_values.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -85,9 +86,12 @@ clsString PostgresHeld(const clsString& x, char letter) {
             return Checked(x, n + " = round(" + n + ", 2) and abs(" + n + ") <= " + CurrencyLimit, n, failure);
         }
         default: {
+            // As text: the driver would hand a numeric over as a double.
             const clsString n = "cast(" + text + " as numeric)";
-            return Checked(x, n + " = trunc(" + n + ") and " + n + " between 0 and " + IntegerRange('U').high, n,
-                           failure);
+            return "cast(" +
+                   Checked(x, n + " = trunc(" + n + ") and " + n + " between 0 and " + IntegerRange('U').high, n,
+                           failure) +
+                   " as text)";
         }
     }
 }
@@ -138,6 +142,15 @@ bool ExactConstant(const clsString& text, char letter, clsString& sql) {
     // more is a value the field does not hold.
     if (std::fabs(held - exact) > std::fabs(exact) * 4e-16) return false;
     sql = letter == 'F' ? torvbase::text::ShortestDouble(held) : field->AsText(0);
+    return !sql.IsEmpty();
+}
+
+bool FieldValue(const clsString& text, char letter, SqlDialect dialect, clsString& sql) {
+    if (!IsCheckedNumber(letter)) return false;
+    const std::unique_ptr<clsField> field(CreateField(letter));
+    field->SetText(text, 0);
+    if (letter == 'U' && dialect != SqlDialect::Postgres && field->AsUInt64(0) > uint64_t{INT64_MAX}) return false;
+    sql = letter == 'F' ? torvbase::text::ShortestDouble(field->AsDouble(0)) : field->AsText(0);
     return !sql.IsEmpty();
 }
 

@@ -26,6 +26,11 @@ torvbase::clsString HeldValue(const torvbase::clsString& x, char letter, SqlDial
 // field); what follows the number is ignored, as the field ignores it.
 bool ExactConstant(const torvbase::clsString& text, char letter, torvbase::clsString& sql);
 
+// The value a field of that type makes of text (as an insert or update in
+// memory stores it) as an SQL number. False when the database cannot store
+// that number as it is (SQLite's integers end at 2^63 - 1).
+bool FieldValue(const torvbase::clsString& text, char letter, SqlDialect dialect, torvbase::clsString& sql);
+
 // Reads a whole decimal number (sign, digits, point, exponent) exactly, as
 // a database writes it. False for anything else.
 bool ReadExactDouble(const torvbase::clsString& text, double& value);

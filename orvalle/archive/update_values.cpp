@@ -91,15 +91,13 @@ bool ReadTokens(const clsString& formula, const clsTableDefinition& definition, 
 bool IsIntegerField(char letter) { return letter == 'L' || letter == 'I'; }
 
 // A plain value: one text or number (a leading "-" allowed), NULL, or nothing.
-bool PlainValue(const std::vector<Token>& tokens, char letter, clsString& sql, std::vector<clsString>& params) {
+bool PlainValue(const std::vector<Token>& tokens, char letter, SqlDialect dialect, clsString& sql,
+                std::vector<clsString>& params) {
     const bool negative = tokens.size() == 2 && tokens[0].kind == Token::Symbol && tokens[0].text == "-" &&
                           tokens[1].kind == Token::Number;
     if (tokens.size() > 1 && !negative) return false;
     if (tokens.empty()) {
-        if (IsCheckedNumber(letter)) {
-            sql = "0";  // the empty text makes 0 of a number field
-            return true;
-        }
+        if (IsCheckedNumber(letter)) return FieldValue(clsString(), letter, dialect, sql);
         params.push_back(clsString());
         sql = "?";
         return true;
@@ -111,8 +109,8 @@ bool PlainValue(const std::vector<Token>& tokens, char letter, clsString& sql, s
     }
     if (value.kind != Token::Text && value.kind != Token::Number) return false;
     const clsString text = negative ? "-" + value.text : value.text;
-    // A number field stores what it makes of the value, and only a value it holds.
-    if (IsCheckedNumber(letter)) return ExactConstant(text, letter, sql);
+    // A number field stores what it makes of the value, as in memory.
+    if (IsCheckedNumber(letter)) return FieldValue(text, letter, dialect, sql);
     // A fraction reaches a text column in the database's own number text.
     if (value.kind == Token::Number && value.text.IndexOf('.') >= 0) return false;
     params.push_back(text);
@@ -162,7 +160,7 @@ bool ValueToSql(const clsString& formula, const clsTableDefinition& definition, 
     if (target < 0 || target >= definition.FieldCount() || !ReadTokens(formula, definition, tokens)) return false;
     const char letter = definition.FieldType(target);
     std::vector<clsString> plainParams;
-    if (PlainValue(tokens, letter, sql, plainParams)) {
+    if (PlainValue(tokens, letter, dialect, sql, plainParams)) {
         params.insert(params.end(), plainParams.begin(), plainParams.end());
         return true;
     }

@@ -8,61 +8,19 @@
 #include <string>
 
 #include "archive_fixture.h"
+#include "odbc_archive.h"
 #include "orvalle/archive/odbc_binding.h"
 #include "orvalle/archive/sql_values.h"
 #include "qzodbc/odbc_database.h"
-#include "qzodbc/tests/odbc_databases.h"
 
 // The PostgreSQL driver keeps a few bytes per process that it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\n"; }
 
 using namespace archive_test;
+using odbc_archive_test::Database;
+using odbc_archive_test::Open;
 
 namespace {
-
-struct Database {
-    std::string skip;
-    std::string connection;
-    std::function<std::string(const std::string&)> shell;
-    std::string hexOfName;   // SQL: the UTF-8 bytes of items.Name as upper-case hex
-    std::string longText;    // SQL: a text of 100,000 characters, two of them repeated
-    std::string alterTable;  // SQL: changes the table, failing at once while another session holds it
-};
-
-Database Open(const std::string& kind) {
-    Database d;
-    auto& files = odbctest::OdbcFiles::Get();
-    if (kind == "sqlite") {
-        if (!files.HasSqlite() || odbctest::Run("command -v sqlite3").empty()) {
-            d.skip = "SQLite ODBC driver or sqlite3 shell not installed";
-            return d;
-        }
-        const std::string path = (files.Folder() / "tables.db").string();
-        d.connection = "Driver={SQLite3};Database=" + path + ";";
-        d.shell = [path](const std::string& sql) {
-            return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
-        };
-        d.hexOfName = "hex(Name)";
-        d.longText = "replace(hex(zeroblob(50000)), '00', ?)";
-        d.alterTable = "insert into items values(7, 'other')";  // the shell does not wait for a lock
-        return d;
-    }
-    if (!files.HasPostgres()) {
-        d.skip = "PostgreSQL ODBC driver not installed";
-        return d;
-    }
-    auto& cluster = odbctest::PostgresCluster::Get();
-    if (!cluster.Error().empty()) {
-        d.skip = cluster.Error();
-        return d;
-    }
-    d.connection = cluster.ConnectionString();
-    d.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
-    d.hexOfName = "upper(encode(convert_to(Name, 'UTF8'), 'hex'))";
-    d.longText = "repeat(?, 50000)";
-    d.alterTable = "set lock_timeout = 1000; alter table items add column Extra integer";
-    return d;
-}
 
 class OdbcTables : public ::testing::TestWithParam<std::string> {
 protected:
@@ -533,8 +491,8 @@ TEST(OdbcTranslation, WhereAndValues) {
         {"Code", "NULL", "NULL", ""},
         {"Name", "", "?", ""},
         {"Code", "", "0", ""},
-        {"Code", "2.9", "ERR", ""},
-        {"Code", "3000000000", "ERR", ""},
+        {"Code", "2.9", "2", ""},  // what the field makes of it, as in memory
+        {"Code", "3000000000", "2147483647", ""},
         {"Code", "Code/2", "ERR", ""},
         {"Code", "Code*1.5", "ERR", ""},
         {"Code", "Code+Price", "ERR", ""},

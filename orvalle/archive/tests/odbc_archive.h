@@ -1,0 +1,56 @@
+// The two real databases of the archive's ODBC tests: a SQLite file and the
+// private PostgreSQL cluster, each with a shell for checks from outside.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "qzodbc/tests/odbc_databases.h"
+
+namespace odbc_archive_test {
+
+struct Database {
+    std::string skip;
+    std::string connection;
+    std::function<std::string(const std::string&)> shell;
+    std::string hexOfName;   // SQL: the UTF-8 bytes of items.Name as upper-case hex
+    std::string longText;    // SQL: a text of 100,000 characters, two of them repeated
+    std::string alterTable;  // SQL: changes the table, failing at once while another session holds it
+};
+
+inline Database Open(const std::string& kind) {
+    Database d;
+    auto& files = odbctest::OdbcFiles::Get();
+    if (kind == "sqlite") {
+        if (!files.HasSqlite() || odbctest::Run("command -v sqlite3").empty()) {
+            d.skip = "SQLite ODBC driver or sqlite3 shell not installed";
+            return d;
+        }
+        const std::string path = (files.Folder() / "tables.db").string();
+        d.connection = "Driver={SQLite3};Database=" + path + ";";
+        d.shell = [path](const std::string& sql) {
+            return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
+        };
+        d.hexOfName = "hex(Name)";
+        d.longText = "replace(hex(zeroblob(50000)), '00', ?)";
+        d.alterTable = "insert into items values(7, 'other')";  // the shell does not wait for a lock
+        return d;
+    }
+    if (!files.HasPostgres()) {
+        d.skip = "PostgreSQL ODBC driver not installed";
+        return d;
+    }
+    auto& cluster = odbctest::PostgresCluster::Get();
+    if (!cluster.Error().empty()) {
+        d.skip = cluster.Error();
+        return d;
+    }
+    d.connection = cluster.ConnectionString();
+    d.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
+    d.hexOfName = "upper(encode(convert_to(Name, 'UTF8'), 'hex'))";
+    d.longText = "repeat(?, 50000)";
+    d.alterTable = "set lock_timeout = 1000; alter table items add column Extra integer";
+    return d;
+}
+
+}  // namespace odbc_archive_test
