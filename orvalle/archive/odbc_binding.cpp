@@ -18,13 +18,16 @@ namespace ascii = torvbase::ascii;
 namespace {
 
 // The select list of a bound table: number fields read through the check of
-// what the field holds, so a value it cannot hold fails the select.
+// what the field holds, so a value it cannot hold fails the select; text
+// fields read the text that where clauses compare.
 clsString CheckedFieldList(const clsTableDefinition& d, SqlDialect dialect) {
     clsString list;
     for (int k = 0; k < d.FieldCount(); ++k) {
-        const clsString held = HeldValue(d.FieldName(k), d.FieldType(k), dialect);
+        const char letter = d.FieldType(k);
+        clsString value = letter == 'T' ? TextValue(d.FieldName(k), dialect) : HeldValue(d.FieldName(k), letter, dialect);
+        if (value.IsEmpty()) value = d.FieldName(k);
         if (k > 0) list += ",";
-        list += held.IsEmpty() ? d.FieldName(k) : held;
+        list += value;
     }
     return list;
 }

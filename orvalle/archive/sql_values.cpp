@@ -102,6 +102,11 @@ bool IsCheckedNumber(char letter) {
     return letter == 'L' || letter == 'I' || letter == 'U' || letter == 'F' || letter == 'C';
 }
 
+clsString TextValue(const clsString& x, SqlDialect dialect) {
+    if (dialect == SqlDialect::Postgres) return "format('%s', " + x + ")";
+    return "coalesce(cast(" + x + " as text), '')";
+}
+
 clsString HeldValue(const clsString& x, char letter, SqlDialect dialect) {
     if (!IsCheckedNumber(letter)) return clsString();
     return dialect == SqlDialect::Postgres ? PostgresHeld(x, letter) : SqliteHeld(x, letter);

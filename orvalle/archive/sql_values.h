@@ -20,6 +20,11 @@ bool IsCheckedNumber(char letter);
 // statement. Empty for a type that is not checked.
 torvbase::clsString HeldValue(const torvbase::clsString& x, char letter, SqlDialect dialect);
 
+// The SQL text of expression x for a text field, NULL as the empty text: in
+// PostgreSQL the text the driver hands over (a char column with its padding,
+// a numeric with its scale), not the text a cast makes of it.
+torvbase::clsString TextValue(const torvbase::clsString& x, SqlDialect dialect);
+
 // The SQL number for a constant of a number field: the value the field makes
 // of text, written exactly. False when text does not begin with a number or
 // the field cannot hold that number (2.9 or 1750000000000 for a 32-bit

@@ -159,7 +159,7 @@ private:
         }
         if (o.kind == Kind::Text) {
             // Whatever the column's type, its text (a text field may show a number column).
-            out = Sql{"coalesce(cast(" + o.name + " as text), '')", {}};
+            out = Sql{TextValue(o.name, m_dialect), {}};
             return true;
         }
         if (o.kind != Kind::Integer) return false;

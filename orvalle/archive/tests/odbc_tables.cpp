@@ -435,7 +435,7 @@ TEST(OdbcTranslation, WhereAndValues) {
         {"Code==1", SqlDialect::Standard, "(1=1)", ""},
         {"'x'=Name", SqlDialect::Standard, "(lower(?) = lower(coalesce(cast(Name as text), '')))", "x"},
         {"Name<'b'", SqlDialect::Postgres,
-         "(translate(coalesce(cast(Name as text), ''), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\" < "
+         "(translate(format('%s', Name), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\" < "
          "translate(?, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\")",
          "b"},
         {"Name%'a*'", SqlDialect::Standard, "(1=0)", ""},  // no comparison bit: never holds

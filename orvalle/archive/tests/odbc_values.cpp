@@ -176,6 +176,40 @@ TEST_P(OdbcValues, IntegerColumnsHoldingOtherValuesAreReadAsAnError) {
     EXPECT_EQ(Outside("select count(*) from n"), "3");
 }
 
+// The codes of a select's rows in their order, or "ERR".
+std::string Codes(clsArchivio& archive, const std::string& statement) {
+    return Rows(archive, "select Code from " + statement + " order by Code");
+}
+
+// Text fields over char, numeric and real columns hold the text the driver
+// hands over (PostgreSQL: a char with its padding, a numeric with its
+// scale); where clauses compare that same text, so they choose the rows
+// they choose in memory.
+TEST_P(OdbcValues, TextFieldsOverOtherColumnsCompareTheTextTheProgramHolds) {
+    const std::vector<std::string> rows = {"1, 'ab', 2.50, 0.1", "2, 'b', 10, 0.5", "3, 'ab c', 0.125, 2.25"};
+    Bind("tx", "Code integer, Name char(5), Amount numeric(8,3), Ratio real", rows, "Code,Name,Amount,Ratio", "LTTT");
+    if (!Sqlite()) {
+        EXPECT_EQ(Rows(archive, "select Name,Amount,Ratio from tx where Code=1"), "ab   |2.500|0.1");
+    }
+    ASSERT_TRUE(MakeTable(archive, "memory", "Code,Name,Amount,Ratio", "LTTT"));
+    const int h = archive.Execute("select * from tx", 0);
+    ASSERT_GE(h, 0);
+    clsRowSet* loaded = archive.GetRows(h);
+    ASSERT_EQ(loaded->RowCount(), 3);
+    for (int r = 0; r < loaded->RowCount(); ++r) {
+        orvalle::clsRow* row = archive.LookupTable("memory")->AddDataRow();
+        for (int f = 0; f < 4; ++f) row->SetFieldText(f, loaded->FieldText(f, r), 0);
+    }
+    archive.CloseHandle(h);
+    for (const char* where : {"Name='ab'", "Name='ab   '", "Name#>'b'", "Name#>' '", "Name<'ab '", "Name#'b '",
+                              "Amount='2.50'", "Amount='2.500'", "Amount#'.5'", "Amount='10'", "Ratio='0.1'",
+                              "Ratio#<'0.1'", "Ratio>'0.2'"}) {
+        const std::string inMemory = Codes(archive, std::string("memory where ") + where);
+        ASSERT_NE(inMemory, "ERR") << where;
+        EXPECT_EQ(Codes(archive, std::string("tx where ") + where), inMemory) << where;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcValues, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
