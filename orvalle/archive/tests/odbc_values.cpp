@@ -9,6 +9,7 @@
 
 #include "archive_fixture.h"
 #include "odbc_archive.h"
+#include "orvalle/archive/sql_values.h"
 #include "orvalle/fields/clsfield.h"
 #include "qzodbc/odbc_database.h"
 
@@ -208,6 +209,43 @@ TEST_P(OdbcValues, TextFieldsOverOtherColumnsCompareTheTextTheProgramHolds) {
         ASSERT_NE(inMemory, "ERR") << where;
         EXPECT_EQ(Codes(archive, std::string("tx where ") + where), inMemory) << where;
     }
+}
+
+// The numbers the program writes into SQL: a where constant only when the
+// field holds it, an insert or update value as the field makes it.
+TEST(OdbcNumbers, ConstantsAndValues) {
+    using orvalle::SqlDialect;
+    const struct {
+        const char* text;
+        char letter;
+        const char* constant;  // "ERR": the clause is refused
+        const char* value;     // "ERR": the statement is refused (SQLite)
+    } cases[] = {
+        {"1750000000000", 'L', "ERR", "2147483647"},
+        {"2147483647", 'L', "2147483647", "2147483647"},
+        {"-2147483648", 'L', "-2147483648", "-2147483648"},
+        {"2.9", 'L', "ERR", "2"},
+        {"3x", 'L', "3", "3"},  // the field reads the number in front, as in memory
+        {"x", 'L', "ERR", "0"},
+        {"", 'L', "ERR", "0"},
+        {"40000", 'I', "ERR", "-25536"},  // a short field keeps the low bits, as in memory
+        {"1e20", 'F', "ERR", "1"},        // the field's own reading of 1e20 is 1
+        {"0.3333333333", 'F', "0.3333333333", "0.3333333333"},
+        {"-0.5", 'F', "-0.5", "-0.5"},
+        {"2.555", 'C', "ERR", "2.56"},
+        {"2.55", 'C', "2.55", "2.55"},
+        {"18446744073709551615", 'U', "18446744073709551615", "ERR"},
+        {"5", 'T', "ERR", "ERR"},
+    };
+    for (const auto& c : cases) {
+        clsString sql;
+        EXPECT_EQ(orvalle::ExactConstant(c.text, c.letter, sql) ? Text(sql) : "ERR", c.constant) << c.text;
+        EXPECT_EQ(orvalle::FieldValue(c.text, c.letter, SqlDialect::Standard, sql) ? Text(sql) : "ERR", c.value)
+            << c.text;
+    }
+    clsString sql;
+    ASSERT_TRUE(orvalle::FieldValue("18446744073709551615", 'U', SqlDialect::Postgres, sql));
+    EXPECT_EQ(Text(sql), "18446744073709551615");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, OdbcValues, ::testing::Values("sqlite", "postgres"),
