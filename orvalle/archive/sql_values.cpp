@@ -1,5 +1,5 @@
 // Stored values are checked in SQL rather than after loading because a
-// driver may hand over a value altered (SQLite's reads an integer column
+// driver may hand over a value altered (SQLite's driver reads an integer column
 // holding 2.9 as 2 and doubles through 15 digits); the check runs where the
 // value is, and a failed check fails the whole statement, so nothing
 // changes.
