@@ -6,6 +6,7 @@
 #include "qzodbc/odbc_database.h"
 #include "qzodbc/odbc_statement.h"
 #include "qzodbc/wide_text.h"
+#include "torvbase/text.h"
 
 namespace qzodbc {
 
@@ -234,6 +235,12 @@ clsString clsOdbcColumn::AsString() const {
         default:
             return text;
     }
+}
+
+clsString clsOdbcColumn::AsExactString() const {
+    if (Target == SQL_C_DOUBLE && Data && Indicator != SQL_NULL_DATA && BufferLength >= 8)
+        return torvbase::text::ShortestDouble(Read<double>(Data.get()));
+    return AsString();
 }
 
 }  // namespace qzodbc

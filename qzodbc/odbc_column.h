@@ -48,6 +48,9 @@ public:
 
     // The fetched value as text; empty for NULL and for columns not read.
     clsString AsString() const;
+    // The same, but a double as the shortest text that reads back as that
+    // very double (AsString keeps 10 decimals).
+    clsString AsExactString() const;
 
     // C type the value is read as, 0 for none.
     SQLSMALLINT TargetType() const { return Target; }

@@ -105,6 +105,8 @@ bool clsOdbcDatabase::WideTextIsExact() {
 
 void clsOdbcDatabase::Disconnect() {
     Pool.Clear(false);
+    OpenReads = 0;
+    PendingChanges = false;
     WideFunctions = true;
     DbmsName.Clear();
     if (Connection != SQL_NULL_HDBC) {
@@ -151,6 +153,7 @@ clsOdbcSql* clsOdbcDatabase::Query(const clsString& text, std::vector<clsString>
 bool clsOdbcDatabase::EndTransaction(SQLSMALLINT completion) {
     if (Connection == SQL_NULL_HDBC) return false;
     LastCode = SQLEndTran(SQL_HANDLE_DBC, Connection, completion);
+    PendingChanges = false;
     return IsSuccess(LastCode);
 }
 

@@ -58,6 +58,10 @@ public:
     clsString DbmsName;
     torvbase::clsPCollection<clsOdbcStatement> Pool;
     clsString LastErrorText;
+    // Results not yet read to their end or closed.
+    int OpenReads = 0;
+    // A statement other than a read ran since the last commit or rollback.
+    bool PendingChanges = false;
 
 private:
     bool EndTransaction(SQLSMALLINT completion);

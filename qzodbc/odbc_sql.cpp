@@ -13,7 +13,18 @@ clsOdbcSql::~clsOdbcSql() { Close(); }
 
 SQLHSTMT clsOdbcSql::Handle() const { return Statement ? Statement->Handle : SQL_NULL_HSTMT; }
 
+void clsOdbcSql::EndRead() {
+    if (!Reading) return;
+    Reading = false;
+    if (Statement && Statement->Handle != SQL_NULL_HSTMT) SQLFreeStmt(Statement->Handle, SQL_CLOSE);
+    if (!Database) return;
+    if (Database->OpenReads > 0) --Database->OpenReads;
+    // Rolling back a transaction that only read loses nothing.
+    if (Database->OpenReads == 0 && !Database->PendingChanges) Database->Rollback();
+}
+
 void clsOdbcSql::Close() {
+    EndRead();
     if (Statement) {
         if (Statement->Handle != SQL_NULL_HSTMT) SQLFreeStmt(Statement->Handle, SQL_UNBIND);
         Statement->Close();
@@ -117,6 +128,10 @@ bool clsOdbcSql::Open() {
             column->Describe();
             Columns.Add(column->Name, column);
         }
+        Reading = true;
+        ++Database->OpenReads;
+    } else {
+        Database->PendingChanges = true;
     }
     // Nothing is bound: each fetch reads the values in column order.
     const SQLRETURN unbind = SQLFreeStmt(handle, SQL_UNBIND);
@@ -126,11 +141,15 @@ bool clsOdbcSql::Open() {
 
 bool clsOdbcSql::Fetch() {
     ErrorText.Clear();
+    if (!Reading && AtEnd()) return false;  // read to its end and closed
     const SQLHSTMT handle = Handle();
     if (handle == SQL_NULL_HSTMT) return false;
     LastCode = SQLFetch(handle);
     if (!IsSuccess(LastCode)) {
-        if (LastCode != SQL_NO_DATA) ErrorText = GetLastErrorText();
+        if (LastCode != SQL_NO_DATA)
+            ErrorText = GetLastErrorText();
+        else
+            EndRead();
         return false;
     }
     for (int i = 0; i < Columns.GetCount(); ++i) {

@@ -24,7 +24,8 @@ public:
     // Prepares the own text, binds the parameters, executes and describes the
     // result columns.
     bool Open() override;
-    // Unbinds, hands the statement back to the pool and deletes the columns.
+    // Ends the read, unbinds, hands the statement back to the pool and
+    // deletes the columns.
     void Close() override;
     clsString GetLastErrorText() override;
 
@@ -38,6 +39,10 @@ public:
     // reason (it also holds why the text or a value was refused).
     bool Fetch();
     bool AtEnd() const { return LastCode == SQL_NO_DATA; }
+    // Closes the cursor of a result; once no result of the database is open
+    // and nothing waits for a commit, the read transaction ends too, so the
+    // read holds no lock on the database. Done by the last fetch and by Close.
+    void EndRead();
     clsString ErrorText;
 
     SQLHSTMT Handle() const;
@@ -53,6 +58,8 @@ public:
 
 private:
     bool BindParameters();
+
+    bool Reading = false;  // a result is open and counted by the database
 
     std::vector<clsString> Parameters;
     std::vector<WideText> ParameterText;

@@ -1,5 +1,6 @@
 #include "torvbase/text.h"
 
+#include <charconv>
 #include <limits>
 
 namespace torvbase::text {
@@ -28,6 +29,13 @@ int LeadingInt32(std::string_view text) {
     if (v < std::numeric_limits<int>::min())
         return std::numeric_limits<int>::min();
     return static_cast<int>(v);
+}
+
+clsString ShortestDouble(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return result.ec == std::errc() ? ToCls(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)))
+                                    : clsString();
 }
 
 }  // namespace torvbase::text

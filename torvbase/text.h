@@ -143,4 +143,8 @@ constexpr int LowBits32(std::int64_t value) {
     return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
+// A double as the shortest decimal text that reads back as the same double
+// ("0.1", "0.30000000000000004", "1.6e+12").
+clsString ShortestDouble(double value);
+
 }  // namespace torvbase::text

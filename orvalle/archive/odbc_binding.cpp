@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/sql_values.h"
 #include "orvalle/archive/sqltext.h"
 #include "orvalle/archive/where_sql.h"
 #include "torvbase/clsstring_ascii.h"
@@ -14,70 +15,34 @@ namespace orvalle {
 
 namespace ascii = torvbase::ascii;
 
-bool ValueToSql(const clsString& formula, const clsTableDefinition& definition, clsString& sql,
-                std::vector<clsString>& params) {
-    sql.Clear();
-    const char* t = formula.CharPtr(0);
-    const int n = formula.Length();
-    int depth = 0;
-    bool any = false;
-    for (int i = 0; i < n;) {
-        const char c = t[i];
-        clsString token;
-        if (c == ' ') {
-            ++i;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            int end = i + 1;
-            while (end < n && !(t[end] == c && (end + 1 >= n || t[end + 1] != c))) end += t[end] == c ? 2 : 1;
-            if (end >= n) return false;  // no closing quote
-            clsString text;
-            text.Assign(end + 1 - i, t + i, 0);
-            text.Unquote('\0');
-            params.push_back(text);
-            token = "?";
-            i = end + 1;
-        } else if (ascii::IsDigit(c)) {
-            const int start = i;
-            while (i < n && ascii::IsDigit(t[i])) ++i;
-            if (i < n && t[i] == '.') {
-                ++i;
-                while (i < n && ascii::IsDigit(t[i])) ++i;
-            }
-            token.Assign(i - start, t + start, 0);
-        } else if (ascii::IsAlpha(c) || c == '_' || c == '@') {
-            const int start = i;
-            while (i < n && (ascii::IsAlnum(t[i]) || t[i] == '_' || t[i] == '@')) ++i;
-            clsString name;
-            name.Assign(i - start, t + start, 0);
-            if (name == "NULL") {
-                token = "NULL";
-            } else {
-                const int field = definition.FindField(name);
-                if (field < 0) return false;
-                token = definition.FieldName(field);
-            }
-        } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')') {
-            if (c == '(') ++depth;
-            if (c == ')' && --depth < 0) return false;
-            token.AppendByte(c);
-            ++i;
-        } else {
-            return false;
-        }
-        // Tokens apart, so that no two characters join into a comment.
-        if (any) sql += " ";
-        sql += token;
-        any = true;
+namespace {
+
+// The select list of a bound table: number fields read through the check of
+// what the field holds, so a value it cannot hold fails the select; text
+// fields read the text that where clauses compare.
+clsString CheckedFieldList(const clsTableDefinition& d, SqlDialect dialect) {
+    clsString list;
+    for (int k = 0; k < d.FieldCount(); ++k) {
+        const char letter = d.FieldType(k);
+        clsString value = letter == 'T' ? TextValue(d.FieldName(k), dialect) : HeldValue(d.FieldName(k), letter, dialect);
+        if (value.IsEmpty()) value = d.FieldName(k);
+        if (k > 0) list += ",";
+        list += value;
     }
-    if (depth != 0) return false;
-    if (!any) {
-        params.push_back(clsString());
-        sql = "?";
-    }
-    return true;
+    return list;
 }
+
+// Stores a fetched value: doubles exactly, everything else by its text.
+void StoreValue(clsRow* row, int field, char letter, const qzodbc::clsOdbcColumn& column) {
+    const clsString text = column.AsExactString();
+    double value = 0;
+    if ((letter == 'F' || letter == 'S') && ReadExactDouble(text, value))
+        row->SetFieldDouble(field, value, 0);
+    else
+        row->SetFieldText(field, text, 0);
+}
+
+}  // namespace
 
 qzodbc::clsOdbcDatabase* clsArchivio::FindDatabase(const clsString& name) const {
     if (name.IsEmpty()) return nullptr;
@@ -115,9 +80,7 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
     if (d.PassThrough) {
         text = m_statement;
     } else {
-        clsString fields;
-        d.GetFieldList(fields);
-        text = "select " + fields + " from " + d.TableName;
+        text = "select " + CheckedFieldList(d, DialectOf(database->DbmsName)) + " from " + d.TableName;
         clsString condition;
         if (!where.IsEmpty()) {
             if (!WhereToSql(where, d, DialectOf(database->DbmsName), condition, params)) {
@@ -139,7 +102,7 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
         for (int i = 0; i < fieldCount; ++i) {
             const int k = d.FindField(m_definition.FieldName(i));
             qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
-            if (column) row->SetFieldText(i, column->AsString(), 0);
+            if (column) StoreValue(row, i, m_definition.FieldType(i), *column);
         }
     }
     // A fetch that failed (a value that cannot be read whole) fails the select.
@@ -156,12 +119,18 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
 int clsRowSet::UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::Assignment>& assignments,
                                 const clsString& where) const {
     const clsTableDefinition& d = target->m_definition;
+    qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(d.DatabaseName);
+    if (!database) return -1;
     std::vector<clsString> params;
     clsString text = "update " + d.TableName + " set ";
     for (size_t i = 0; i < assignments.size(); ++i) {
         const int field = d.FindField(assignments[i].name);
         clsString value;
-        if (field < 0 || !ValueToSql(assignments[i].formula, d, value, params)) return -1;
+        if (field < 0 || !ValueToSql(assignments[i].formula, d, field, DialectOf(database->DbmsName), value, params)) {
+            database->LastErrorText = "the database would not compute this value as the program does: " +
+                                      assignments[i].formula;
+            return -1;
+        }
         text += (i ? ", " : "") + d.FieldName(field) + " = " + value;
     }
     return RunOnDatabase(target, text, where, params);

@@ -16,10 +16,14 @@ struct clsArchivio::Database {
     std::unique_ptr<qzodbc::clsOdbcDatabase> database;
 };
 
-// The value of an update assignment as an SQL expression: field names of
-// the definition, numbers, NULL, + - * / and parentheses; quoted texts become
-// "?" parameters. False for anything else.
-bool ValueToSql(const clsString& formula, const clsTableDefinition& definition, clsString& sql,
-                std::vector<clsString>& params);
+// The value of an update assignment to field target as SQL that the
+// database computes exactly as the program does: a plain value (for a
+// number field the number the field makes of it, a text as a "?"
+// parameter, NULL), or for an
+// integer field + - * and parentheses over integer fields and integers,
+// its result checked against the field's range. False for anything else
+// (a division, fractions, a formula).
+bool ValueToSql(const clsString& formula, const clsTableDefinition& definition, int target, SqlDialect dialect,
+                clsString& sql, std::vector<clsString>& params);
 
 }  // namespace orvalle

@@ -5,6 +5,7 @@
 
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrowset.h"
+#include "orvalle/archive/sql_values.h"
 #include "orvalle/archive/sqltext.h"
 #include "qzodbc/odbc_database.h"
 #include "torvbase/clsstring_ascii.h"
@@ -68,23 +69,34 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
     clsString list = columns;
     if (list.IsEmpty()) target->m_definition.GetFieldList(list);
     if (!target->m_definition.DatabaseName.IsEmpty()) {
-        // Column names are checked against the definition; values go as
-        // parameters, NULL and the values left out as SQL NULL.
+        // Column names are checked against the definition; a number field's
+        // value is the number the field makes of it, as in memory; texts go
+        // as parameters, NULL and the values left out as SQL NULL.
         std::vector<clsString> pieces;
         std::vector<bool> nulls;
         sql::ReadInsertValues(values, pieces, &nulls);
+        const clsTableDefinition& d = target->m_definition;
+        qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(d.DatabaseName);
+        if (!database) return -1;
         std::vector<clsString> params;
         clsString marks;
         int pos = 0;
         for (size_t k = 0; pos >= 0; ++k) {
             const clsString column = Trimmed(list.NextToken(',', pos, false, false));
-            if (target->m_definition.FindField(column) < 0) return m_archive->RefuseStatement("no column " + column);
+            const int field = d.FindField(column);
+            if (field < 0) return m_archive->RefuseStatement("no column " + column);
             if (k > 0) marks += ",";
-            if (k < pieces.size() && !nulls[k]) {
+            clsString number;
+            if (k >= pieces.size() || nulls[k]) {
+                marks += "NULL";
+            } else if (!IsCheckedNumber(d.FieldType(field))) {
                 marks += "?";
                 params.push_back(pieces[k]);
+            } else if (FieldValue(pieces[k], d.FieldType(field), DialectOf(database->DbmsName), number)) {
+                marks += number;
             } else {
-                marks += "NULL";
+                database->LastErrorText = "the database cannot store the value " + pieces[k];
+                return -1;
             }
         }
         return RunOnDatabase(target, "insert into " + target->m_definition.TableName + "(" + list + ") values(" + marks + ")",

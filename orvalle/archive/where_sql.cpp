@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "orvalle/archive/clstabledefinition.h"
+#include "orvalle/archive/sql_values.h"
 #include "orvalle/archive/whereprogram.h"
 #include "orvalle/fields/clsfield.h"
 #include "torvbase/clsstring_ascii.h"
@@ -56,28 +57,15 @@ Kind KindOf(char letter) {
 }
 
 // One operand: a field of the source, or a constant as the text its field
-// gives back (so "2.9" before an integer field reads "2").
+// gives back; a number constant the field cannot hold (2.9 before an integer
+// field) has no exact SQL form.
 struct Operand {
     bool field = false;
     clsString name;
+    char letter = 0;
     Kind kind = Kind::Other;
     clsString value;
 };
-
-bool IsPlainNumber(const clsString& text) {
-    const char* t = text.CharPtr(0);
-    const int n = text.Length();
-    int i = n > 0 && t[0] == '-' ? 1 : 0;
-    const int digits = i;
-    while (i < n && ascii::IsDigit(t[i])) ++i;
-    if (i == digits) return false;
-    if (i < n && t[i] == '.') {
-        const int fraction = ++i;
-        while (i < n && ascii::IsDigit(t[i])) ++i;
-        if (i == fraction) return false;
-    }
-    return i == n;
-}
 
 clsString WithoutTrailingBlanks(clsString text) {
     int n = text.Length();
@@ -139,22 +127,27 @@ private:
         if (k >= 0) {
             out.field = true;
             out.name = m_definition.FieldName(k);
-            out.kind = KindOf(m_definition.FieldType(k));
+            out.letter = m_definition.FieldType(k);
+            out.kind = KindOf(out.letter);
             return out.kind != Kind::Other;
         }
         const WhereConstant& c = m_program.constants[static_cast<size_t>(~k)];
         out.kind = KindOf(c.letter);
         if (c.formula || out.kind == Kind::Other) return false;
+        if (out.kind != Kind::Text) return ExactConstant(c.text, c.letter, out.value);
         std::unique_ptr<clsField> field(CreateField(c.letter));
         if (!field) return false;
         field->SetText(c.text, 0);
         out.value = field->AsText(0);
-        return out.kind == Kind::Text || IsPlainNumber(out.value);
+        return true;
     }
 
+    // A number field's value as the program holds it; the database fails
+    // the statement on a stored value the field cannot hold.
     Sql Number(const Operand& o) const {
         if (!o.field) return Sql{o.value, {}};
-        return Sql{"coalesce(" + o.name + ", 0)", {}};
+        const clsString held = HeldValue(o.name, o.letter, m_dialect);
+        return Sql{held.IsEmpty() ? "coalesce(" + o.name + ", 0)" : held, {}};
     }
 
     // The operand's text, as the field's text form; false for fractional
@@ -166,11 +159,11 @@ private:
         }
         if (o.kind == Kind::Text) {
             // Whatever the column's type, its text (a text field may show a number column).
-            out = Sql{"coalesce(cast(" + o.name + " as text), '')", {}};
+            out = Sql{TextValue(o.name, m_dialect), {}};
             return true;
         }
         if (o.kind != Kind::Integer) return false;
-        out = Sql{"cast(coalesce(" + o.name + ", 0) as text)", {}};
+        out = "cast(" + Number(o) + " as text)";
         return true;
     }
 

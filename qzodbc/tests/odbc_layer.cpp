@@ -283,6 +283,41 @@ TEST_P(OdbcLayer, ClosedStatementReturnsToThePoolWithANewHandle) {
     EXPECT_EQ(db.Pool.GetCount(), 1);
 }
 
+// A read ends its transaction once it is read to the end or closed, so it
+// holds no lock; a change that waits for its commit is kept.
+TEST_P(OdbcLayer, ReadsReleaseTheDatabaseForOtherWriters) {
+    ASSERT_TRUE(db.ExecuteCommit("insert into items(id, name) values(1, 'a')"));
+    // A writer that waits at most 5 s for a lock: it succeeds only when none is held.
+    clsOdbcDatabase other;
+    ASSERT_TRUE(other.Connect(clsString((backend.connection + "Timeout=5000;").c_str()))) << Str(other.LastErrorText);
+    const auto othersWrite = [&](int id) {
+        if (backend.name == "postgres")  // an insert would not wait for a reader here; a change of the table does
+            return backend.shell("set lock_timeout = 5000; alter table items add column c" + std::to_string(id) +
+                                 " integer") == "";
+        return other.ExecuteCommit("insert into items(id, name) values(?, 'b')", {clsString(id)});
+    };
+
+    std::unique_ptr<clsOdbcSql> read(db.Query("select id from items"));
+    ASSERT_TRUE(read) << Str(db.LastErrorText);
+    while (read->Fetch()) {
+    }
+    EXPECT_TRUE(read->AtEnd());
+    EXPECT_TRUE(othersWrite(2)) << "read to its end, its object kept";
+    EXPECT_FALSE(read->Fetch());
+    EXPECT_TRUE(read->AtEnd());
+    read.reset(db.Query("select id from items"));
+    ASSERT_TRUE(read && read->Fetch());
+    read.reset();
+    EXPECT_TRUE(othersWrite(3)) << "closed before its end";
+
+    // A read after an uncommitted insert leaves the insert to its commit.
+    ASSERT_TRUE(std::unique_ptr<clsOdbcSql>(db.Query("insert into items(id, name) values(9, 'z')")));
+    EXPECT_EQ(Rows("select name from items where id = 9"), "z\n");
+    EXPECT_EQ(backend.shell("select count(*) from items where id = 9"), "0\n");
+    ASSERT_TRUE(db.Commit());
+    EXPECT_EQ(backend.shell("select count(*) from items where id = 9"), "1\n");
+}
+
 TEST_P(OdbcLayer, TwoStatementsInOneTextAreRefused) {
     EXPECT_FALSE(db.ExecuteCommit("insert into items(id, name) values(1, 'a'); delete from items"));
     EXPECT_EQ(backend.shell("select count(*) from items"), "0\n");

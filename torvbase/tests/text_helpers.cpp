@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,17 @@ TEST(TextNumbers, DecimalOfEveryWidthAndSign) {
     EXPECT_EQ(ToStd(Decimal(UINT64_MAX)), "18446744073709551615");  // not read as -1
     EXPECT_EQ(ToStd(Decimal(std::uint32_t{4000000000u})), "4000000000");
     EXPECT_EQ(ToStd(Decimal(static_cast<signed char>(-128))), "-128");
+}
+
+TEST(TextNumbers, ShortestDoubleReadsBackExactly) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0.1, "0.1"}, {0.1 + 0.2, "0.30000000000000004"}, {1.0 / 3, "0.3333333333333333"}, {1e300, "1e+300"}, {-2.5, "-2.5"}, {1600000000000.0, "1.6e+12"}, {5e-324, "5e-324"}, {0.0, "0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToStd(ShortestDouble(c.value)), c.text);
+        EXPECT_EQ(std::strtod(ToStd(ShortestDouble(c.value)).c_str(), nullptr), c.value) << c.text;
+    }
 }
 
 TEST(TextCompare, AsciiCaseOnly) {

@@ -8,60 +8,16 @@
 #include <string>
 
 #include "archive_fixture.h"
+#include "odbc_archive.h"
 #include "orvalle/archive/odbc_binding.h"
+#include "orvalle/archive/sql_values.h"
 #include "qzodbc/odbc_database.h"
-#include "qzodbc/tests/odbc_databases.h"
-
-// The PostgreSQL driver keeps a few bytes per process that it never frees.
-extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\n"; }
 
 using namespace archive_test;
+using odbc_archive_test::Database;
+using odbc_archive_test::Open;
 
 namespace {
-
-struct Database {
-    std::string skip;
-    std::string connection;
-    std::function<std::string(const std::string&)> shell;
-    std::string hexOfName;   // SQL: the UTF-8 bytes of items.Name as upper-case hex
-    std::string longText;    // SQL: a text of 100,000 characters, two of them repeated
-    std::string alterTable;  // SQL: changes the table, failing at once while another session holds it
-};
-
-Database Open(const std::string& kind) {
-    Database d;
-    auto& files = odbctest::OdbcFiles::Get();
-    if (kind == "sqlite") {
-        if (!files.HasSqlite() || odbctest::Run("command -v sqlite3").empty()) {
-            d.skip = "SQLite ODBC driver or sqlite3 shell not installed";
-            return d;
-        }
-        const std::string path = (files.Folder() / "tables.db").string();
-        d.connection = "Driver={SQLite3};Database=" + path + ";";
-        d.shell = [path](const std::string& sql) {
-            return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
-        };
-        d.hexOfName = "hex(Name)";
-        d.longText = "replace(hex(zeroblob(50000)), '00', ?)";
-        d.alterTable = "insert into items values(7, 'other')";  // the shell does not wait for a lock
-        return d;
-    }
-    if (!files.HasPostgres()) {
-        d.skip = "PostgreSQL ODBC driver not installed";
-        return d;
-    }
-    auto& cluster = odbctest::PostgresCluster::Get();
-    if (!cluster.Error().empty()) {
-        d.skip = cluster.Error();
-        return d;
-    }
-    d.connection = cluster.ConnectionString();
-    d.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
-    d.hexOfName = "upper(encode(convert_to(Name, 'UTF8'), 'hex'))";
-    d.longText = "repeat(?, 50000)";
-    d.alterTable = "set lock_timeout = 1000; alter table items add column Extra integer";
-    return d;
-}
 
 class OdbcTables : public ::testing::TestWithParam<std::string> {
 protected:
@@ -254,7 +210,7 @@ const struct {
     {"Code=1^3", false},
     {"Code==1", false},
     {"Code!<5", false},
-    {"Code=2.9", false},
+    {"Code=2.9", true},
     {"Code='3x'", false},
     {"Code=-1", false},
     {"Price>1", false},
@@ -450,14 +406,14 @@ TEST(OdbcTranslation, WhereAndValues) {
         const char* sql;  // "ERR": refused
         const char* params;
     } wheres[] = {
-        {"Code=1", SqlDialect::Standard, "(coalesce(Code, 0) = 1)", ""},
-        {"Code=2.9", SqlDialect::Standard, "(coalesce(Code, 0) = 2)", ""},
-        {"Price>=-0.5", SqlDialect::Standard, "(coalesce(Price, 0) >= -0.5)", ""},
+        {"Code=1", SqlDialect::Standard, "(held(Code) = 1)", ""},
+        {"Code=2.9", SqlDialect::Standard, "ERR", ""},  // an integer field cannot hold 2.9
+        {"Price>=-0.5", SqlDialect::Standard, "(held(Price) >= -0.5)", ""},
         {"Code>3 and Name#'a''b'", SqlDialect::Standard,
-         "((coalesce(Code, 0) > 3) and (lower(coalesce(cast(Name as text), '')) like ? escape '!'))", "%a'b%"},
-        {"code=1;2", SqlDialect::Standard, "((coalesce(Code, 0) = 1) or (coalesce(Code, 0) = 2))", ""},
+         "((held(Code) > 3) and (lower(coalesce(cast(Name as text), '')) like ? escape '!'))", "%a'b%"},
+        {"code=1;2", SqlDialect::Standard, "((held(Code) = 1) or (held(Code) = 2))", ""},
         {"Code!=1 or Code<>2 xor Code<=3", SqlDialect::Standard,
-         "((((not (coalesce(Code, 0) = 1)) or (coalesce(Code, 0) <> 2))) <> (coalesce(Code, 0) <= 3))", ""},
+         "((((not (held(Code) = 1)) or (held(Code) <> 2))) <> (held(Code) <= 3))", ""},
         {"Name#<'5%_!'", SqlDialect::Standard, "(lower(coalesce(cast(Name as text), '')) like ? escape '!')", "5!%!_!!%"},
         {"Name#>'X '", SqlDialect::Standard, "(rtrim(lower(coalesce(cast(Name as text), ''))) like ? escape '!')", "%x"},
         {"Name#>''", SqlDialect::Standard, "(1=0)", ""},
@@ -472,11 +428,11 @@ TEST(OdbcTranslation, WhereAndValues) {
          "((rtrim(lower(coalesce(cast(Name as text), ''))) <> '' and lower(coalesce(cast(Name as text), '')) like replace(replace(replace("
          "rtrim(lower(coalesce(cast(Name as text), ''))), '!', '!!'), '%', '!%'), '_', '!_') || '%' escape '!'))",
          ""},
-        {"Code#'1'", SqlDialect::Standard, "(lower(cast(coalesce(Code, 0) as text)) like ? escape '!')", "%1%"},
+        {"Code#'1'", SqlDialect::Standard, "(lower(cast(held(Code) as text)) like ? escape '!')", "%1%"},
         {"Code==1", SqlDialect::Standard, "(1=1)", ""},
         {"'x'=Name", SqlDialect::Standard, "(lower(?) = lower(coalesce(cast(Name as text), '')))", "x"},
         {"Name<'b'", SqlDialect::Postgres,
-         "(translate(coalesce(cast(Name as text), ''), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\" < "
+         "(translate(format('%s', Name), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\" < "
          "translate(?, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') collate \"C\")",
          "b"},
         {"Name%'a*'", SqlDialect::Standard, "(1=0)", ""},  // no comparison bit: never holds
@@ -493,37 +449,70 @@ TEST(OdbcTranslation, WhereAndValues) {
         for (size_t i = 0; i < params.size(); ++i) out += (i ? "|" : "") + Text(params[i]);
         return out;
     };
+    // A number field's checked value (tested on the databases) is written held(name).
+    const auto shortened = [&](const clsString& sql, SqlDialect dialect) {
+        std::string text = Text(sql);
+        for (const char* name : {"Code", "Price"}) {
+            const std::string held = Text(orvalle::HeldValue(name, d.FieldType(d.FindField(name)), dialect));
+            for (size_t at; (at = text.find(held)) != std::string::npos;)
+                text.replace(at, held.size(), std::string("held(") + name + ")");
+        }
+        return text;
+    };
     for (const auto& c : wheres) {
         clsString sql;
         std::vector<clsString> params;
         const bool ok = orvalle::WhereToSql(c.where, d, c.dialect, sql, params);
-        EXPECT_EQ(ok ? Text(sql) : "ERR", c.sql) << c.where;
+        EXPECT_EQ(ok ? shortened(sql, c.dialect) : "ERR", c.sql) << c.where;
         if (ok) {
             EXPECT_EQ(joined(params), c.params) << c.where;
         }
     }
+    // Update values: plain values, and integer arithmetic into an integer
+    // field with its result checked ("check:" and the expression).
     const struct {
+        const char* target;
         const char* formula;
         const char* sql;
         const char* params;
     } values[] = {
-        {"'it''s; --'", "?", "it's; --"},
-        {"code+1", "Code + 1", ""},
-        {"Code--1", "Code - - 1", ""},
-        {"(Code*2)/ 3.5", "( Code * 2 ) / 3.5", ""},
-        {"NULL", "NULL", ""},
-        {"", "?", ""},
-        {"Name||'x'", "ERR", ""},
-        {"FLEN(Name)", "ERR", ""},
-        {"Code+1;drop", "ERR", ""},
-        {"(Code", "ERR", ""},
-        {"'open", "ERR", ""},
+        {"Name", "'it''s; --'", "?", "it's; --"},
+        {"Name", "12", "?", "12"},
+        {"Name", "2.50", "ERR", ""},
+        {"Code", "code+1", "check:(held(Code) + 1)", ""},
+        {"Code", "Code--1", "check:(held(Code) - - 1)", ""},
+        {"Code", "(Code*2)-3", "check:(( held(Code) * 2 ) - 3)", ""},
+        {"Code", "-7", "-7", ""},
+        {"Code", "'7'", "7", ""},
+        {"Price", "-0.5", "-0.5", ""},
+        {"Code", "NULL", "NULL", ""},
+        {"Name", "", "?", ""},
+        {"Code", "", "0", ""},
+        {"Code", "2.9", "2", ""},  // what the field makes of it, as in memory
+        {"Code", "3000000000", "2147483647", ""},
+        {"Code", "Code/2", "ERR", ""},
+        {"Code", "Code*1.5", "ERR", ""},
+        {"Code", "Code+Price", "ERR", ""},
+        {"Price", "Code+1", "ERR", ""},
+        {"Name", "Name||'x'", "ERR", ""},
+        {"Name", "FLEN(Name)", "ERR", ""},
+        {"Code", "Code+1;drop", "ERR", ""},
+        {"Code", "(Code", "ERR", ""},
+        {"Name", "'open", "ERR", ""},
     };
     for (const auto& c : values) {
         clsString sql;
         std::vector<clsString> params;
-        const bool ok = orvalle::ValueToSql(c.formula, d, sql, params);
-        EXPECT_EQ(ok ? Text(sql) : "ERR", c.sql) << c.formula;
+        const bool ok = orvalle::ValueToSql(c.formula, d, d.FindField(c.target), SqlDialect::Standard, sql, params);
+        std::string expected = c.sql;
+        if (expected.rfind("check:", 0) == 0) {
+            // The expression's result goes through the target's check.
+            std::string inner = expected.substr(6);
+            const std::string held = Text(orvalle::HeldValue("Code", 'L', SqlDialect::Standard));
+            for (size_t at; (at = inner.find("held(Code)")) != std::string::npos;) inner.replace(at, 10, held);
+            expected = Text(orvalle::HeldValue(inner.c_str(), 'L', SqlDialect::Standard));
+        }
+        EXPECT_EQ(ok ? Text(sql) : "ERR", expected) << c.formula;
         if (ok) {
             EXPECT_EQ(joined(params), c.params) << c.formula;
         }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive_fixture.h"
-#include "bound_database.h"
+#include "odbc_archive.h"
 #include "qzodbc/odbc_database.h"
 
 using namespace archive_test;
@@ -74,7 +74,7 @@ TEST_F(StatementErrors, TableFunctionsSayTheReasonOfTheirStatement) {
 class BoundStatementErrors : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        db = bound_test::Open(GetParam(), "errors.db");
+        db = odbc_archive_test::Open(GetParam(), "errors.db");
         if (!db.skip.empty()) GTEST_SKIP() << db.skip;
         db.shell("drop table if exists strict");
         db.shell("create table strict(Code integer not null, Name varchar(20))");
@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(archive.AddDatabase("shop", connection, "strict"));
     }
 
-    bound_test::Database db;
+    odbc_archive_test::Database db;
     clsArchivio archive;
 };
 

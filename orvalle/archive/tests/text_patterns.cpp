@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive_fixture.h"
-#include "bound_database.h"
+#include "odbc_archive.h"
 #include "qzodbc/odbc_database.h"
 
 using namespace archive_test;
@@ -123,7 +123,7 @@ TEST(TextPatterns, WhereClauseInMemoryIgnoresTrailingBlanks) {
 class BoundTextPatterns : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BoundTextPatterns, ChooseTheRowsMemoryChooses) {
-    const bound_test::Database db = bound_test::Open(GetParam(), "patterns.db");
+    const odbc_archive_test::Database db = odbc_archive_test::Open(GetParam(), "patterns.db");
     if (!db.skip.empty()) GTEST_SKIP() << db.skip;
     db.shell("drop table if exists words");
     db.shell("create table words(Code integer, Name varchar(30))");

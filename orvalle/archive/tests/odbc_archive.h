@@ -1,6 +1,6 @@
-// A database for the tests of bound tables: a SQLite file in the ODBC test
-// folder, or the private PostgreSQL cluster, with a shell that runs SQL on
-// it from outside the program. Included by one test file per program.
+// The two real databases of the archive's ODBC tests: a SQLite file and the
+// private PostgreSQL cluster, each with a shell for checks from outside.
+// Included by one test file per program.
 #pragma once
 
 #include <functional>
@@ -11,16 +11,19 @@
 // The PostgreSQL driver keeps a few bytes per process that it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\n"; }
 
-namespace bound_test {
+namespace odbc_archive_test {
 
 struct Database {
-    std::string skip;  // why the database is not there
+    std::string skip;
     std::string connection;
     std::function<std::string(const std::string&)> shell;
+    std::string hexOfName;   // SQL: the UTF-8 bytes of items.Name as upper-case hex
+    std::string longText;    // SQL: a text of 100,000 characters, two of them repeated
+    std::string alterTable;  // SQL: changes the table, failing at once while another session holds it
 };
 
-// kind "sqlite" (the file named file) or "postgres".
-inline Database Open(const std::string& kind, const std::string& file) {
+// kind "sqlite" (the file named file in the ODBC test folder) or "postgres".
+inline Database Open(const std::string& kind, const std::string& file = "tables.db") {
     Database d;
     auto& files = odbctest::OdbcFiles::Get();
     if (kind == "sqlite") {
@@ -33,6 +36,9 @@ inline Database Open(const std::string& kind, const std::string& file) {
         d.shell = [path](const std::string& sql) {
             return odbctest::Run("sqlite3 -batch " + odbctest::Quote(path) + " " + odbctest::Quote(sql) + " 2>&1");
         };
+        d.hexOfName = "hex(Name)";
+        d.longText = "replace(hex(zeroblob(50000)), '00', ?)";
+        d.alterTable = "insert into items values(7, 'other')";  // the shell does not wait for a lock
         return d;
     }
     if (!files.HasPostgres()) {
@@ -46,7 +52,10 @@ inline Database Open(const std::string& kind, const std::string& file) {
     }
     d.connection = cluster.ConnectionString();
     d.shell = [&cluster](const std::string& sql) { return cluster.Psql(sql); };
+    d.hexOfName = "upper(encode(convert_to(Name, 'UTF8'), 'hex'))";
+    d.longText = "repeat(?, 50000)";
+    d.alterTable = "set lock_timeout = 1000; alter table items add column Extra integer";
     return d;
 }
 
-}  // namespace bound_test
+}  // namespace odbc_archive_test

@@ -1,0 +1,162 @@
+// Stored values are checked in SQL rather than after loading because a
+// driver may hand over a value altered (SQLite's driver reads an integer column
+// holding 2.9 as 2 and doubles through 15 digits); the check runs where the
+// value is, and a failed check fails the whole statement, so nothing
+// changes.
+#include "orvalle/archive/sql_values.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cmath>
+#include <memory>
+
+#include "orvalle/fields/clsfield.h"
+#include "torvbase/text.h"
+
+namespace orvalle {
+
+using torvbase::clsString;
+
+namespace {
+
+// The integer range of a field type.
+struct Range {
+    const char* low;
+    const char* high;
+};
+
+Range IntegerRange(char letter) {
+    switch (letter) {
+        case 'I': return {"-32768", "32767"};
+        case 'U': return {"0", "18446744073709551615"};
+        default: return {"-2147483648", "2147483647"};
+    }
+}
+
+// Largest amount whose cents a double still holds exactly.
+constexpr const char* CurrencyLimit = "90000000000000";
+// Integers a double holds exactly.
+constexpr const char* DoubleIntegerLimit = "9007199254740992";
+
+clsString Checked(const clsString& x, const clsString& held, const clsString& value, const clsString& failure) {
+    return "(case when " + x + " is null then 0 when " + held + " then " + value + " else " + failure + " end)";
+}
+
+// SQLite: abs() of the smallest 64-bit integer stops the statement with
+// "integer overflow"; the operand depends on the value so that it is
+// computed only for the row that needs it.
+clsString SqliteFailure(const clsString& x) { return "abs(-9223372036854775807 - 1 + 0 * length(" + x + "))"; }
+
+clsString SqliteHeld(const clsString& x, char letter) {
+    const clsString isInteger = "typeof(" + x + ") = 'integer'";
+    // The double the database hands over: its 15-digit text read back.
+    const clsString exactReal = "typeof(" + x + ") = 'real' and cast(cast(" + x + " as text) as real) = " + x;
+    clsString held;
+    switch (letter) {
+        case 'F':
+            held = "(" + isInteger + " and " + x + " between -" + DoubleIntegerLimit + " and " + DoubleIntegerLimit +
+                   ") or (" + exactReal + ")";
+            break;
+        case 'C':
+            held = "(" + isInteger + " or " + exactReal + ") and " + x + " between -" + CurrencyLimit + " and " +
+                   CurrencyLimit + " and round(" + x + ", 2) = " + x;
+            break;
+        case 'U':
+            held = isInteger + " and " + x + " >= 0";
+            break;
+        default: {
+            const Range r = IntegerRange(letter);
+            held = isInteger + " and " + x + " between " + r.low + " and " + r.high;
+        }
+    }
+    return Checked(x, held, x, SqliteFailure(x));
+}
+
+// PostgreSQL reads a value the way the driver hands it over, through its
+// text; the casts from that text fail on what the type cannot hold.
+clsString PostgresHeld(const clsString& x, char letter) {
+    const clsString text = "cast(" + x + " as text)";
+    const clsString failure = "cast(" + text + " || ' is a value its field cannot hold' as integer)";
+    switch (letter) {
+        case 'L': return "coalesce(cast(" + text + " as integer), 0)";
+        case 'I': return "coalesce(cast(" + text + " as smallint), 0)";
+        case 'F': return "coalesce(cast(" + text + " as double precision), 0)";
+        case 'C': {
+            const clsString n = "cast(" + text + " as numeric)";
+            return Checked(x, n + " = round(" + n + ", 2) and abs(" + n + ") <= " + CurrencyLimit, n, failure);
+        }
+        default: {
+            // As text: the driver would hand a numeric over as a double.
+            const clsString n = "cast(" + text + " as numeric)";
+            return "cast(" +
+                   Checked(x, n + " = trunc(" + n + ") and " + n + " between 0 and " + IntegerRange('U').high, n,
+                           failure) +
+                   " as text)";
+        }
+    }
+}
+
+}  // namespace
+
+bool IsCheckedNumber(char letter) {
+    return letter == 'L' || letter == 'I' || letter == 'U' || letter == 'F' || letter == 'C';
+}
+
+clsString TextValue(const clsString& x, SqlDialect dialect) {
+    if (dialect == SqlDialect::Postgres) return "format('%s', " + x + ")";
+    return "coalesce(cast(" + x + " as text), '')";
+}
+
+clsString HeldValue(const clsString& x, char letter, SqlDialect dialect) {
+    if (!IsCheckedNumber(letter)) return clsString();
+    return dialect == SqlDialect::Postgres ? PostgresHeld(x, letter) : SqliteHeld(x, letter);
+}
+
+bool ReadExactDouble(const clsString& text, double& value) {
+    const char* begin = text.GetText();
+    if (!begin || text.IsEmpty()) return false;
+    const char* end = begin + text.Length();
+    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+}
+
+namespace {
+
+// The number a text begins with, read exactly (blanks before it skipped);
+// false when it begins with none.
+bool ReadLeadingNumber(const clsString& text, double& value) {
+    const char* begin = text.GetText();
+    if (!begin) return false;
+    const char* end = begin + text.Length();
+    while (begin < end && *begin == ' ') ++begin;
+    const auto result = std::from_chars(begin, end, value, std::chars_format::general);
+    return result.ec == std::errc() && std::isfinite(value);
+}
+
+}  // namespace
+
+bool ExactConstant(const clsString& text, char letter, clsString& sql) {
+    if (!IsCheckedNumber(letter)) return false;
+    // What follows the number is ignored by the field, as in memory.
+    double exact = 0;
+    if (!ReadLeadingNumber(text, exact)) return false;
+    const std::unique_ptr<clsField> field(CreateField(letter));
+    field->SetText(text, 0);
+    const double held = field->AsDouble(0);
+    // A double may read the text one unit in the last place apart; anything
+    // more is a value the field does not hold.
+    if (std::fabs(held - exact) > std::fabs(exact) * 4e-16) return false;
+    sql = letter == 'F' ? torvbase::text::ShortestDouble(held) : field->AsText(0);
+    return !sql.IsEmpty();
+}
+
+bool FieldValue(const clsString& text, char letter, SqlDialect dialect, clsString& sql) {
+    if (!IsCheckedNumber(letter)) return false;
+    const std::unique_ptr<clsField> field(CreateField(letter));
+    field->SetText(text, 0);
+    if (letter == 'U' && dialect != SqlDialect::Postgres && field->AsUInt64(0) > uint64_t{INT64_MAX}) return false;
+    sql = letter == 'F' ? torvbase::text::ShortestDouble(field->AsDouble(0)) : field->AsText(0);
+    return !sql.IsEmpty();
+}
+
+}  // namespace orvalle

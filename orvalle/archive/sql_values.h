@@ -1,0 +1,43 @@
+// Number values of tables bound to a database, exactly as the program's
+// fields hold them: a stored value read in SQL the way the field reads it
+// (a value the field cannot hold stops the statement with an error), and the
+// constants of the dialect written as the exact numbers their fields make.
+#pragma once
+
+#include "orvalle/archive/where_sql.h"
+#include "torvbase/clsstring.h"
+
+namespace orvalle {
+
+// True for the field types whose stored values are checked: "L", "I", "U",
+// "F" and "C".
+bool IsCheckedNumber(char letter);
+
+// The SQL value of expression x for a field of that type: NULL reads 0, a
+// value the field holds reads as itself, any other value (out of range, a
+// fraction in an integer field, a currency beyond 2 decimals, a double the
+// database cannot hand over exactly, a text) makes the database fail the
+// statement. Empty for a type that is not checked.
+torvbase::clsString HeldValue(const torvbase::clsString& x, char letter, SqlDialect dialect);
+
+// The SQL text of expression x for a text field, NULL as the empty text: in
+// PostgreSQL the text the driver hands over (a char column with its padding,
+// a numeric with its scale), not the text a cast makes of it.
+torvbase::clsString TextValue(const torvbase::clsString& x, SqlDialect dialect);
+
+// The SQL number for a constant of a number field: the value the field makes
+// of text, written exactly. False when text does not begin with a number or
+// the field cannot hold that number (2.9 or 1750000000000 for a 32-bit
+// field); what follows the number is ignored, as the field ignores it.
+bool ExactConstant(const torvbase::clsString& text, char letter, torvbase::clsString& sql);
+
+// The value a field of that type makes of text (as an insert or update in
+// memory stores it) as an SQL number. False when the database cannot store
+// that number as it is (SQLite's integers end at 2^63 - 1).
+bool FieldValue(const torvbase::clsString& text, char letter, SqlDialect dialect, torvbase::clsString& sql);
+
+// Reads a whole decimal number (sign, digits, point, exponent) exactly, as
+// a database writes it. False for anything else.
+bool ReadExactDouble(const torvbase::clsString& text, double& value);
+
+}  // namespace orvalle

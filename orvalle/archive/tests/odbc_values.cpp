@@ -1,0 +1,254 @@
+// Bound tables whose database holds values their fields cannot: such a
+// value is read as an error, a clause or an update whose result could differ
+// from the program's is refused, and a refused statement touches no row.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive_fixture.h"
+#include "odbc_archive.h"
+#include "orvalle/archive/sql_values.h"
+#include "orvalle/fields/clsfield.h"
+#include "qzodbc/odbc_database.h"
+
+using namespace archive_test;
+
+namespace {
+
+class OdbcValues : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        db = odbc_archive_test::Open(GetParam());
+        if (!db.skip.empty()) GTEST_SKIP() << db.skip;
+        auto* connection = new qzodbc::clsOdbcDatabase;
+        ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
+        ASSERT_TRUE(archive.AddDatabase("shop", connection));
+    }
+
+    bool Sqlite() const { return GetParam() == "sqlite"; }
+
+    // Creates the table in the database with its rows and binds a table of
+    // the archive with those fields and type letters to it.
+    void Bind(const std::string& table, const std::string& columns, const std::vector<std::string>& rows,
+              const char* fields, const char* letters) {
+        db.shell("drop table if exists " + table);
+        ASSERT_EQ(db.shell("create table " + table + "(" + columns + ")"), "");
+        for (const std::string& row : rows) ASSERT_EQ(db.shell("insert into " + table + " values(" + row + ")"), "");
+        ASSERT_TRUE(MakeTable(archive, table.c_str(), fields, letters));
+        archive.LookupTable(table.c_str())->Definition().DatabaseName = "shop";
+    }
+
+    // The database's own rows, fields joined by "|", rows by ";".
+    std::string Outside(const std::string& sql) {
+        std::string out = db.shell(sql);
+        for (char& c : out) c = c == '\n' ? ';' : c;
+        if (!out.empty() && out.back() == ';') out.pop_back();
+        return out;
+    }
+
+    odbc_archive_test::Database db;
+    clsArchivio archive;
+};
+
+TEST_P(OdbcValues, StampsBeyondAThirtyTwoBitFieldAreRefusedAndTheTableStaysWhole) {
+    const std::string stamps = "1|1600000000000;2|1700000000000;3|1800000000000";
+    Bind("ev", "Code integer, Stamp bigint", {"1, 1600000000000", "2, 1700000000000", "3, 1800000000000"},
+         "Code,Stamp", "LL");
+    // Read as an error, not cut to 2147483647.
+    EXPECT_EQ(Rows(archive, "select * from ev"), "ERR");
+    EXPECT_EQ(Rows(archive, "select Code from ev where Stamp>5"), "ERR");
+    for (const char* statement :
+         {"delete from ev where Stamp>1750000000000",  // a constant the field cannot hold
+          "delete from ev where Stamp>5",              // stored values the field cannot hold
+          "delete from ev where Code>0 and Stamp<>0", "update ev set Code=9 where Stamp>5",
+          "update ev set Stamp=Stamp+1 where Code=1"})
+        EXPECT_FALSE(Exec(archive, statement)) << statement;
+    EXPECT_EQ(Outside("select Code, Stamp from ev order by Code"), stamps);
+
+    // In memory the constant is cut to the field's range, and the same delete removes nothing.
+    ASSERT_TRUE(MakeTable(archive, "memory", "Code,Stamp", "LL"));
+    for (const char* row : {"1,1600000000000", "2,1700000000000", "3,1800000000000"})
+        ASSERT_TRUE(Exec(archive, std::string("insert into memory(Code,Stamp)values(") + row + ")"));
+    ASSERT_TRUE(Exec(archive, "delete from memory where Stamp>1750000000000"));
+    EXPECT_EQ(Table(archive, "memory"), "1|2147483647;2|2147483647;3|2147483647");
+
+    // A field that holds the stamps reads them exactly, and the clause is exact.
+    Bind("ev2", "Code integer, Stamp bigint", {"1, 1600000000000", "2, 1700000000000", "3, 1800000000000"},
+         "Code,Stamp", "LF");
+    EXPECT_EQ(Rows(archive, "select * from ev2"), stamps);
+    ASSERT_TRUE(Exec(archive, "delete from ev2 where Stamp>1750000000000"));
+    EXPECT_EQ(Outside("select Code from ev2 order by Code"), "1;2");
+}
+
+TEST_P(OdbcValues, DoublesAreReadExactlyOrRefused) {
+    Bind("m", "Code integer, P double precision", {"1, 0.5", "2, 0.1", "3, 2.75", "4, 1.0/3"}, "Code,P", "LF");
+    EXPECT_EQ(Rows(archive, "select * from m where Code<4"), "1|0.5;2|0.1;3|2.75");
+    ASSERT_TRUE(Exec(archive, "delete from m where Code<4 and P=0.1"));
+    EXPECT_EQ(Outside("select Code from m order by Code"), "1;3;4");
+    if (Sqlite()) {
+        // The driver hands a double over through 15 digits: one that needs
+        // more cannot be read exactly, and a clause on it is refused.
+        EXPECT_EQ(Rows(archive, "select * from m where Code=4"), "ERR");
+        EXPECT_FALSE(Exec(archive, "delete from m where P<>0.3333333333"));
+        EXPECT_EQ(Outside("select Code from m order by Code"), "1;3;4");
+        return;
+    }
+    // The field holds the stored double (and shows 10 decimals of it); the
+    // database compares that same double, as memory does.
+    EXPECT_EQ(Rows(archive, "select * from m where Code=4"), "4|0.3333333333");
+    const std::unique_ptr<orvalle::clsField> third(orvalle::CreateField('F'));
+    third->SetDouble(1.0 / 3, 0);
+    const std::unique_ptr<orvalle::clsField> shown(orvalle::CreateField('F'));
+    shown->SetText("0.3333333333", 0);
+    const int h = archive.Execute("select * from m where Code=4", 0);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(archive.GetRows(h)->RowAt(0)->CompareField(1, third.get()), 0);
+    EXPECT_NE(archive.GetRows(h)->RowAt(0)->CompareField(1, shown.get()), 0);
+    archive.CloseHandle(h);
+    ASSERT_TRUE(Exec(archive, "delete from m where P<>0.3333333333"));
+    EXPECT_EQ(Outside("select Code from m order by Code"), "");
+}
+
+TEST_P(OdbcValues, CurrencyBeyondTwoDecimalsIsRefused) {
+    Bind("c", "Code integer, Amount numeric(12,3)", {"1, 2.55", "2, 2.555"}, "Code,Amount", "LC");
+    EXPECT_EQ(Rows(archive, "select * from c where Code=1"), "1|2.55");
+    EXPECT_EQ(Rows(archive, "select * from c"), "ERR");  // not 2.56
+    for (const char* statement : {"delete from c where Amount=2.56", "delete from c where Amount=2.555",
+                                  "delete from c where Amount>0"})
+        EXPECT_FALSE(Exec(archive, statement)) << statement;
+    EXPECT_EQ(Outside("select count(*) from c"), "2");
+    db.shell("delete from c where Code=2");
+    ASSERT_TRUE(Exec(archive, "delete from c where Amount=2.55"));
+    EXPECT_EQ(Outside("select count(*) from c"), "0");
+}
+
+// PostgreSQL hands a real (float4) over as its shortest text, so the
+// program holds 0.1 where the column holds 0.100000001490116; the clause
+// compares what the program holds.
+TEST_P(OdbcValues, RealColumnsCompareWhatTheProgramHolds) {
+    Bind("r", "Code integer, P real", {"1, 0.1", "2, 0.5"}, "Code,P", "LF");
+    EXPECT_EQ(Rows(archive, "select * from r"), "1|0.1;2|0.5");
+    ASSERT_TRUE(Exec(archive, "delete from r where P=0.1"));
+    EXPECT_EQ(Outside("select Code from r"), "2");
+}
+
+TEST_P(OdbcValues, UpdatesTheDatabaseWouldComputeDifferentlyAreRefused) {
+    Bind("d", "Code integer, P double precision", {"7, 1.5"}, "Code,P", "LF");
+    // In memory P=Code/2 stores 3.5 and Code=Code/0 is refused; a database
+    // divides integers to 3 and SQLite writes NULL for a division by zero.
+    for (const char* statement : {"update d set P=Code/2", "update d set Code=Code/0", "update d set P=P+0.1",
+                                  "update d set Code=Code*1.5", "update d set Code=Code*1000000000",
+                                  "update d set Code=Code+1,P=Code/2"})
+        EXPECT_FALSE(Exec(archive, statement)) << statement;
+    EXPECT_EQ(Outside("select Code, P from d"), "7|1.5");
+    // What both compute alike goes through.
+    ASSERT_TRUE(Exec(archive, "update d set Code=(Code-1)*2+1, P=3.5"));
+    EXPECT_EQ(Outside("select Code, P from d"), "13|3.5");
+    ASSERT_TRUE(Exec(archive, "update d set Code=2.9"));  // the field makes 2 of it, as in memory
+    EXPECT_EQ(Outside("select Code from d"), "2");
+}
+
+TEST_P(OdbcValues, IntegerColumnsHoldingOtherValuesAreReadAsAnError) {
+    // SQLite keeps a real in an integer column; PostgreSQL's numeric does the same.
+    Bind("n", Sqlite() ? "Code integer, Big integer, Small integer" : "Code integer, Big numeric, Small numeric",
+         {"1, 5, 5"}, "Code,Big,Small", "LUL");
+    // An insert stores the number the field makes of a value, as in memory.
+    ASSERT_TRUE(Exec(archive, "insert into n(Code,Big,Small)values(2,7,2.9)"));
+    EXPECT_EQ(Rows(archive, "select * from n"), "1|5|5;2|7|2");
+    // SQLite's integers end at 2^63 - 1: the value would be kept as a real.
+    EXPECT_EQ(Exec(archive, "insert into n(Code,Big,Small)values(3,18446744073709551615,3)"), !Sqlite());
+    if (!Sqlite()) {
+        EXPECT_EQ(Rows(archive, "select Big from n where Code=3"), "18446744073709551615");
+        db.shell("delete from n where Code=3");
+    }
+    EXPECT_EQ(Outside("select count(*) from n"), "2");
+
+    // Written from outside: read as an error, not as 1 or 2.
+    const std::vector<std::string> outside = Sqlite() ? std::vector<std::string>{"4, 1e20, 1", "4, 2.9, 1", "4, -1, 1", "4, 5, 2.9"}
+                                                      : std::vector<std::string>{"4, 2.9, 1", "4, -1, 1", "4, 5, 2.9"};
+    for (const std::string& row : outside) {
+        db.shell("delete from n where Code=4");
+        ASSERT_EQ(db.shell("insert into n values(" + row + ")"), "") << row;
+        EXPECT_EQ(Rows(archive, "select * from n"), "ERR") << row;
+    }
+    EXPECT_FALSE(Exec(archive, "delete from n where Small=2"));
+    EXPECT_EQ(Outside("select count(*) from n"), "3");
+}
+
+// The codes of a select's rows in their order, or "ERR".
+std::string Codes(clsArchivio& archive, const std::string& statement) {
+    return Rows(archive, "select Code from " + statement + " order by Code");
+}
+
+// Text fields over char, numeric and real columns hold the text the driver
+// hands over (PostgreSQL: a char with its padding, a numeric with its
+// scale); where clauses compare that same text, so they choose the rows
+// they choose in memory.
+TEST_P(OdbcValues, TextFieldsOverOtherColumnsCompareTheTextTheProgramHolds) {
+    const std::vector<std::string> rows = {"1, 'ab', 2.50, 0.1", "2, 'b', 10, 0.5", "3, 'ab c', 0.125, 2.25"};
+    Bind("tx", "Code integer, Name char(5), Amount numeric(8,3), Ratio real", rows, "Code,Name,Amount,Ratio", "LTTT");
+    if (!Sqlite()) {
+        EXPECT_EQ(Rows(archive, "select Name,Amount,Ratio from tx where Code=1"), "ab   |2.500|0.1");
+    }
+    ASSERT_TRUE(MakeTable(archive, "memory", "Code,Name,Amount,Ratio", "LTTT"));
+    const int h = archive.Execute("select * from tx", 0);
+    ASSERT_GE(h, 0);
+    clsRowSet* loaded = archive.GetRows(h);
+    ASSERT_EQ(loaded->RowCount(), 3);
+    for (int r = 0; r < loaded->RowCount(); ++r) {
+        orvalle::clsRow* row = archive.LookupTable("memory")->AddDataRow();
+        for (int f = 0; f < 4; ++f) row->SetFieldText(f, loaded->FieldText(f, r), 0);
+    }
+    archive.CloseHandle(h);
+    for (const char* where : {"Name='ab'", "Name='ab   '", "Name#>'b'", "Name#>' '", "Name<'ab '", "Name#'b '",
+                              "Amount='2.50'", "Amount='2.500'", "Amount#'.5'", "Amount='10'", "Ratio='0.1'",
+                              "Ratio#<'0.1'", "Ratio>'0.2'"}) {
+        const std::string inMemory = Codes(archive, std::string("memory where ") + where);
+        ASSERT_NE(inMemory, "ERR") << where;
+        EXPECT_EQ(Codes(archive, std::string("tx where ") + where), inMemory) << where;
+    }
+}
+
+// The numbers the program writes into SQL: a where constant only when the
+// field holds it, an insert or update value as the field makes it.
+TEST(OdbcNumbers, ConstantsAndValues) {
+    using orvalle::SqlDialect;
+    const struct {
+        const char* text;
+        char letter;
+        const char* constant;  // "ERR": the clause is refused
+        const char* value;     // "ERR": the statement is refused (SQLite)
+    } cases[] = {
+        {"1750000000000", 'L', "ERR", "2147483647"},
+        {"2147483647", 'L', "2147483647", "2147483647"},
+        {"-2147483648", 'L', "-2147483648", "-2147483648"},
+        {"2.9", 'L', "ERR", "2"},
+        {"3x", 'L', "3", "3"},  // the field reads the number in front, as in memory
+        {"x", 'L', "ERR", "0"},
+        {"", 'L', "ERR", "0"},
+        {"40000", 'I', "ERR", "-25536"},  // a short field keeps the low bits, as in memory
+        {"1e20", 'F', "ERR", "1"},        // the field's own reading of 1e20 is 1
+        {"0.3333333333", 'F', "0.3333333333", "0.3333333333"},
+        {"-0.5", 'F', "-0.5", "-0.5"},
+        {"2.555", 'C', "ERR", "2.56"},
+        {"2.55", 'C', "2.55", "2.55"},
+        {"18446744073709551615", 'U', "18446744073709551615", "ERR"},
+        {"5", 'T', "ERR", "ERR"},
+    };
+    for (const auto& c : cases) {
+        clsString sql;
+        EXPECT_EQ(orvalle::ExactConstant(c.text, c.letter, sql) ? Text(sql) : "ERR", c.constant) << c.text;
+        EXPECT_EQ(orvalle::FieldValue(c.text, c.letter, SqlDialect::Standard, sql) ? Text(sql) : "ERR", c.value)
+            << c.text;
+    }
+    clsString sql;
+    ASSERT_TRUE(orvalle::FieldValue("18446744073709551615", 'U', SqlDialect::Postgres, sql));
+    EXPECT_EQ(Text(sql), "18446744073709551615");
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, OdbcValues, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
