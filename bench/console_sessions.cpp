@@ -139,7 +139,7 @@ constexpr Dialect Sqlite{SqliteLine, "select 'end of statement';\n", "end of sta
 
 class Peer {
 public:
-    Peer(const Dialect& dialect) : dialect_(dialect) {}
+    explicit Peer(const Dialect& dialect) : dialect_(dialect) {}
 
     Session session;
 
