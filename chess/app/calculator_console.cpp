@@ -9,6 +9,7 @@
 #include "orvalle/archive/clsuser.h"
 #include "orvalle/parser/parservalue.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/heap_retention.h"
 #include "torvbase/text.h"
 
 namespace trvChess {
@@ -55,6 +56,9 @@ int clsChessApplication::RunCalculatorConsole() {
     // The protocol waits while the console runs: a search is stopped, its
     // move never played.
     AbandonSearch();
+    // Statements follow one another over the same tables: each reuses the
+    // memory the last one freed rather than taking it from the system again.
+    const torvbase::platform::HeapRetention keepHeap;
     auto archive = std::make_unique<orvalle::clsArchivio>();
     archive->CreateSystemTables();
     if (!archive->SaveAs("test.trv"))

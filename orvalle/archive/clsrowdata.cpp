@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrow.h"
@@ -118,9 +119,16 @@ clsRowData* clsRowData::NewRow(clsRowSet* owner) {
 clsRowData* clsRowData::Make(clsRowSet* owner, const clsField* const* sources, const char* letters, int count,
                              const clsTableDefinition* formulas) {
     constexpr size_t head = SlotSize(sizeof(clsRowData));
+    // Each field's placer, looked up once for the size and the placing.
+    constexpr int Inline = 32;
+    const Placer* inlinePlacers[Inline];
+    std::vector<const Placer*> morePlacers(count > Inline ? static_cast<size_t>(count) : 0);
+    const Placer** placers = count > Inline ? morePlacers.data() : inlinePlacers;
     size_t bytes = 0;
-    for (int k = 0; k < count; ++k)
-        if (const Placer* p = PlacerFor(sources ? sources[k] : nullptr, letters[k])) bytes += p->size;
+    for (int k = 0; k < count; ++k) {
+        placers[k] = PlacerFor(sources ? sources[k] : nullptr, letters[k]);
+        if (placers[k]) bytes += placers[k]->size;
+    }
     void* memory = ::operator new(head + bytes);
     clsRowData* row;
     try {
@@ -136,7 +144,7 @@ clsRowData* clsRowData::Make(clsRowSet* owner, const clsField* const* sources, c
         row->m_fields.Reserve(count);
         for (int k = 0; k < count; ++k) {
             const clsField* source = sources ? sources[k] : nullptr;
-            const Placer* p = PlacerFor(source, letters[k]);
+            const Placer* p = placers[k];
             clsField* field;
             if (p) {
                 field = source ? p->copy(slot, source) : p->make(slot);
