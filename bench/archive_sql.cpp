@@ -5,11 +5,13 @@
 // field of every result row; the ratio of the two times is the figure to
 // watch. The counts compute FRCOUNT formulas beside SQLite's count(*).
 #include <benchmark/benchmark.h>
+
 #include <sqlite3.h>
 
 #include <string>
 
 #include "orvalle/archive/clsarchivio.h"
+#include "bench_mix.h"
 
 using orvalle::clsArchivio;
 using torvbase::clsString;
@@ -19,13 +21,7 @@ namespace {
 constexpr int BigRows = 100000;
 constexpr int JoinRows = 10000;
 
-// Values that repeat in a fixed pseudo-random order.
-unsigned Mix(unsigned i) {
-    i ^= i >> 16;
-    i *= 0x45d9f3bu;
-    i ^= i >> 16;
-    return i;
-}
+using bench::Mix;
 
 struct Data {
     clsArchivio archive;

@@ -28,6 +28,7 @@
 
 #include "torvbase/platform/filesystem.h"
 #include "torvbase/platform/process.h"
+#include "bench_mix.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ constexpr int Rows = 10000;
 constexpr int LoadBatch = 500;
 constexpr int WaitMs = 120000;
 
-// Values that repeat in a fixed pseudo-random order.
-unsigned Mix(unsigned i) {
-    i ^= i >> 16;
-    i *= 0x45d9f3bu;
-    i ^= i >> 16;
-    return i;
-}
+using bench::Mix;
 
 // The rows of both tables: ZSYSMAILS (idMail, idUser, Subject, Text) and
 // ZSYSFILES (idFile, Size, Name, Note), two of the archive's own tables. The
