@@ -55,6 +55,70 @@ bool QuietWalk(trvChess::clsEngineVelmora& board, std::vector<std::string>& move
     return false;
 }
 
+// The coordinate move of an entry of the own engine's root list ("Pe2-e4",
+// "Nf3xPe5"); empty for promotions.
+std::string EntryMove(const std::string& entry) {
+    if (entry.size() < 6 || entry.find('=') != std::string::npos)
+        return "";
+    return entry.substr(1, 2) + entry.substr(entry[3] == 'x' ? 5 : 4, 2);
+}
+
+// The legal moves of the side to move, captures first.
+std::vector<std::string> LegalMoves(trvChess::clsEngineVelmora& board) {
+    const torvbase::clsString list = board.RootMovesText();
+    std::istringstream in(list.GetText() ? list.GetText() : "");
+    std::vector<std::string> captures, others;
+    const torvbase::clsString before = board.GetPositionText();
+    for (std::string entry; in >> entry;) {
+        const std::string m = EntryMove(entry);
+        if (m.empty() || !board.PlayMoveText(torvbase::clsString(m.c_str())))
+            continue;
+        board.SetPositionText(before);
+        (entry[3] == 'x' ? captures : others).push_back(m);
+    }
+    captures.insert(captures.end(), others.begin(), others.end());
+    return captures;
+}
+
+// A game from the start position in which Black gives away every man but
+// its king, and White, to move at the end, still has men: White takes
+// whenever it can, Black moves a man where it can be taken when it can. A
+// depth-first search on the own engine, bounded in its steps.
+bool GiveAwayGame(trvChess::clsEngineVelmora& board, std::vector<std::string>& moves, int& steps) {
+    const trvChess::clsBoard& b = board.Board;
+    if (b.Side == 0 && (b.BlackMen() & ~b.Kings) == 0)
+        return true;
+    if (moves.size() >= 200 || ++steps > 20000)
+        return false;
+    const torvbase::clsString before = board.GetPositionText();
+    std::vector<std::string> candidates = LegalMoves(board);
+    if (b.Side == 1) {
+        // Black: first the moves after which White can take a man.
+        std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& m) {
+            board.PlayMoveText(torvbase::clsString(m.c_str()));
+            const torvbase::clsString text = board.RootMovesText();
+            const std::string list = text.GetText() ? text.GetText() : "";
+            board.SetPositionText(before);
+            return list.find("xP") != std::string::npos || list.find("xN") != std::string::npos ||
+                   list.find("xB") != std::string::npos || list.find("xR") != std::string::npos ||
+                   list.find("xQ") != std::string::npos;
+        });
+    } else if (candidates.size() > 3) {
+        candidates.resize(3);
+    }
+    for (const std::string& m : candidates) {
+        board.PlayMoveText(torvbase::clsString(m.c_str()));
+        if (board.GameState() == trvChess::RESULT_UNFINISHED) {
+            moves.push_back(m);
+            if (GiveAwayGame(board, moves, steps))
+                return true;
+            moves.pop_back();
+        }
+        board.SetPositionText(before);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST_F(TourneyFakes, MateAndIllegalMove) {
@@ -166,6 +230,63 @@ TEST_F(TourneyFakes, HowGamesEnd) {
                    "is never compared)";
         }
     }
+}
+
+TEST_F(TourneyFakes, ResignationEndsTheGameAtAnyMoment) {
+    // A resignation ends the game whoever is to move: sent as the own move,
+    // or right after the own move in the same write (as GNU Chess does),
+    // while the other side thinks.
+    struct Case {
+        const char* what;
+        EngineSpec white, black;
+        const char* moves;  // the PGN's move section
+        const char* resignLine;
+    } cases[] = {
+        {"White before its first move", XBoard("A", "resign"), XBoard("B", "e7e5"), "0-1", "W\tresign"},
+        {"White after its move", XBoard("A", "e2e4:resign d2d4 c2c4"), XBoard("B", "e7e5 d7d5"), "1. e2e4 0-1",
+         "W\tresign"},
+        {"Black before its first move", XBoard("A", "e2e4 d2d4"), XBoard("B", "resign"), "1. e2e4 1-0", "B\tresign"},
+        {"Black after its move", XBoard("A", "e2e4 d2d4 c2c4"), XBoard("B", "e7e5:resign d7d5"), "1. e2e4 e7e5 1-0",
+         "B\tresign"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "logs");
+        Run(TourneyXml("t", {c.white, c.black}, Options(5000, 1)));
+        const std::string g1 = Game(1, 1);
+        EXPECT_EQ(MoveSection(g1), c.moves) << Game(1, 1, "log");
+        EXPECT_EQ(Tag(g1, "Reason"), "resign");
+        // The resignation is the last line of play: the result follows it.
+        const std::vector<std::string> log = Lines(Game(1, 1, "log"));
+        const auto resign = std::find(log.begin(), log.end(), c.resignLine);
+        ASSERT_NE(resign, log.end()) << Game(1, 1, "log");
+        ASSERT_NE(resign + 1, log.end());
+        const std::string result = std::string(c.moves).substr(std::string(c.moves).rfind(' ') + 1);
+        EXPECT_EQ(*(resign + 1), "-\t" + result + " resign") << Game(1, 1, "log");
+    }
+}
+
+TEST_F(TourneyFakes, TimeLossAgainstABareKingIsADraw) {
+    // Black gives away every man; then White never moves again and loses on
+    // time against a side that cannot mate: a draw.
+    trvChess::clsEngineVelmora board(nullptr, "walk", nullptr, nullptr, false);
+    std::vector<std::string> moves;
+    int steps = 0;
+    ASSERT_TRUE(GiveAwayGame(board, moves, steps)) << steps << " steps";
+    std::string white, black;
+    for (size_t i = 0; i < moves.size(); ++i)
+        (i % 2 == 0 ? white : black) += moves[i] + " ";
+    const RunResult r = Run(TourneyXml("t", {XBoard("A", white), XBoard("B", black)}, Options(3000, 1)));
+    const std::string g1 = Game(1, 1);
+    EXPECT_EQ(Tag(g1, "Result"), "1/2-1/2") << g1;
+    EXPECT_EQ(Tag(g1, "Reason"), "forfeit against insufficient material");
+    EXPECT_NE(Tag(g1, "Forfeit_ms"), "");
+    EXPECT_EQ(Count(MoveSection(g1), " "), moves.size() + (moves.size() + 1) / 2) << "every move played";
+    const std::string log = Game(1, 1, "log");
+    EXPECT_NE(log.find("W\tA forfeits on time ("), std::string::npos) << log;
+    EXPECT_NE(log.find("-\t1/2-1/2 forfeit against insufficient material\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("-\t'A' result 1 score 1"), std::string::npos) << log;
+    EXPECT_NE(r.output.find("forfeits on time"), std::string::npos) << "forfeits are still echoed";
 }
 
 TEST_F(TourneyFakes, FiftyMoveRule) {

@@ -1,10 +1,11 @@
 // Tournaments of fake engines through the built program where something is
 // in the way: an XBoard engine that waits for the answer to each feature,
 // files that cannot be written, descriptors a child could inherit, a second
-// run in the same folder, a tournament name that looks like a run mark, and
-// an engine line of several megabytes.
+// run in the same folder, a tournament name that looks like a run mark, an
+// engine line of several megabytes, and the program killed outright.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -170,4 +171,46 @@ done
     EXPECT_NE(log.find("W\tline longer than 4194304 bytes: its first 4096 read, the rest dropped\r\n"), std::string::npos)
         << log.substr(0, 2000);
     EXPECT_LT(log.size(), 20000u) << "the dropped rest is not logged";
+}
+
+namespace {
+
+// Whether a process runs: it exists and is no zombie (an orphan's new parent
+// may be slow to reap it, or never do).
+bool Runs(int pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST_F(TourneyFakes, EnginesDieWithAKilledProgram) {
+    // Engines that never read their input, so never see it end: after the
+    // program is killed outright (no destructor, no signal handler) they go
+    // with it.
+    const std::string deaf = Script("deaf.sh", "echo \"open $$\" >> events\nexec sleep 600\n");
+    std::ofstream(dir / "t.xml") << TourneyXml("t", {{"A", "xboard", deaf, ""}, {"B", "xboard", deaf, ""}},
+                                               Options(600000, 1));
+    torvbase::platform::ChildProcess program;
+    ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
+              torvbase::platform::StartResult::Started);
+    std::vector<int> pids;
+    for (const auto until = torvbase::platform::ProcessClockMs() + 60000;
+         pids.size() < 2 && torvbase::platform::ProcessClockMs() < until;) {
+        torvbase::platform::SleepMs(20);
+        pids = StartedPids();
+    }
+    ASSERT_EQ(pids.size(), 2u) << "both engines started";
+    ASSERT_EQ(kill(program.Pid(), SIGKILL), 0);
+    // A wide margin: the kernel sends the signal as the program dies.
+    for (const auto until = torvbase::platform::ProcessClockMs() + 10000;
+         (Runs(pids[0]) || Runs(pids[1])) && torvbase::platform::ProcessClockMs() < until;)
+        torvbase::platform::SleepMs(20);
+    for (int pid : pids) {
+        EXPECT_FALSE(Runs(pid)) << pid;
+        if (Runs(pid))
+            kill(pid, SIGKILL);
+    }
+    program.Stop(0, 1000);
 }
