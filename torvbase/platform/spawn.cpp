@@ -3,7 +3,10 @@
 #include "torvbase/platform/spawn.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -97,9 +100,7 @@ int AboveStandard(int fd, int report) {
     FailInChild(report, errno);
 }
 
-}  // namespace
-
-int SpawnChild(const SpawnRequest& request) {
+int SpawnHere(const SpawnRequest& request) {
     // The child tells why it failed through a pipe that its exec closes:
     // nothing read means it runs the program.
     int report[2] = {-1, -1};
@@ -131,6 +132,65 @@ int SpawnChild(const SpawnRequest& request) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return -(error != 0 ? error : ECHILD);
+}
+
+// The thread that forks every child. Linux sends the parent-death signal
+// when the thread that forked ends, not the process: a child forked on an
+// engine's pump thread would die with the pump. This thread lives as long as
+// the program, takes no signals and runs one start at a time.
+class SpawnThread {
+public:
+    SpawnThread() {
+        sigset_t all, was;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &was);
+        std::thread([this] { Serve(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    }
+
+    int Spawn(const SpawnRequest& request) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return job_ == nullptr; });
+        Job job{&request};
+        job_ = &job;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return job.done; });
+        return job.result;
+    }
+
+private:
+    struct Job {
+        const SpawnRequest* request;
+        int result = 0;
+        bool done = false;
+    };
+
+    [[noreturn]] void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return job_ != nullptr && !job_->done; });
+            Job& job = *job_;
+            lock.unlock();
+            const int result = SpawnHere(*job.request);
+            lock.lock();
+            job.result = result;
+            job.done = true;
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Job* job_ = nullptr;  // under mutex_
+};
+
+}  // namespace
+
+int SpawnChild(const SpawnRequest& request) {
+    // Never destroyed: it serves until the program ends.
+    static SpawnThread* const spawner = new SpawnThread;
+    return spawner->Spawn(request);
 }
 
 }  // namespace torvbase::platform

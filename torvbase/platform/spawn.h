@@ -18,10 +18,9 @@ struct SpawnRequest {
 // Starts the child in a process group of its own, with default handling of
 // every signal this program catches (and of SIGPIPE, SIGTERM, SIGINT and
 // SIGHUP), an empty signal mask and no descriptor but 0, 1 and 2. On Linux
-// the child is killed when the thread that started it ends, so a program
-// killed outright leaves no child behind: start it from a thread that
-// outlives it. The child's pid, or the negated error number of the step that
-// failed (the exec included).
+// the child is killed when this program ends, so a program killed outright
+// leaves no child behind. Any thread. The child's pid, or the negated error
+// number of the step that failed (the exec included).
 int SpawnChild(const SpawnRequest& request);
 
 }  // namespace torvbase::platform

@@ -176,7 +176,13 @@ TEST_F(ChildTest, CancelStopsThePumpAndTerminateEndsTheChild) {
     EXPECT_LT(pf::ProcessClockMs() - before, 300);
     EXPECT_FALSE(c.IsRunning());
     const int pid = c.ChildPid();
-    EXPECT_TRUE(pf::ProcessExists(pid)) << "the child outlives its pump";
+    // Alive, not a zombie: the child does not die with the thread that
+    // started it (only with the program).
+    pf::SleepMs(100);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.rfind(')'), std::string::npos) << "the child outlives its pump";
+    EXPECT_NE(text.substr(text.rfind(')') + 2, 1), "Z") << text;
     EXPECT_TRUE(c.Terminate());
     EXPECT_FALSE(pf::ProcessExists(pid));
 }
