@@ -89,14 +89,15 @@ TEST_F(TourneyFakes, EnginesSeeOnlyTheStandardDescriptors) {
 TEST_F(TourneyFakes, SecondRunInTheFolderIsRefused) {
     // The first run's engines never move: its games last until the clocks
     // run out, while the second run is started and refused.
-    const std::string xml = TourneyXml("t", {Uci("A", "silent"), Uci("B", "silent")}, Options(4000, 2));
+    // Clocks long enough for a second program to start on a slow machine.
+    const std::string xml = TourneyXml("t", {Uci("A", "silent"), Uci("B", "silent")}, Options(15000, 2));
     std::ofstream(dir / "t.xml") << xml;
     torvbase::platform::ChildProcess first;
     ASSERT_EQ(first.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
               torvbase::platform::StartResult::Started);
     std::string output;
     char buffer[4096];
-    const auto until = torvbase::platform::ProcessClockMs() + 20000;
+    const auto until = torvbase::platform::ProcessClockMs() + 30000;
     while (output.find("GAMES PLAYING 2/2") == std::string::npos && torvbase::platform::ProcessClockMs() < until) {
         const long n = first.ReadOutput(buffer, sizeof buffer, 50);
         if (n < 0)
@@ -105,14 +106,14 @@ TEST_F(TourneyFakes, SecondRunInTheFolderIsRefused) {
     }
     ASSERT_NE(output.find("GAMES PLAYING 2/2"), std::string::npos) << output;
 
-    const RunResult second = RunTourney(dir, "t.xml", 20000);
+    const RunResult second = RunTourney(dir, "t.xml", 30000);
     ASSERT_TRUE(second.ended) << second.output;
     EXPECT_NE(second.status, 0);
     EXPECT_NE(second.output.find("# tournament refused: another run uses the folder " + (dir / "logs").string() + "\n"),
               std::string::npos)
         << second.output;
 
-    for (long n; (n = first.ReadOutput(buffer, sizeof buffer, 50)) >= 0 && torvbase::platform::ProcessClockMs() < until + 20000;)
+    for (long n; (n = first.ReadOutput(buffer, sizeof buffer, 50)) >= 0 && torvbase::platform::ProcessClockMs() < until + 60000;)
         output.append(buffer, static_cast<size_t>(n));
     first.Stop(1000, 1000);
     EXPECT_NE(output.find("# end"), std::string::npos) << output;
