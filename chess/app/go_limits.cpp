@@ -1,6 +1,7 @@
 #include "chess/app/go_limits.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "chess/app/text_util.h"
@@ -14,6 +15,23 @@ namespace {
 
 bool IsMoveWord(std::string_view word) {
     return word.size() >= 4 && word[1] >= '1' && word[1] <= '8';
+}
+
+// Milliseconds of a number of seconds with an optional fraction ("2", "0.1",
+// "1.25", as XBoard GUIs send increments); digits past the third are dropped.
+int64_t SecondsToMs(std::string_view text) {
+    const int64_t whole = ClockMul(LeadingInt(text), 1000);
+    const std::string_view number = Trim(text);
+    const bool negative = !number.empty() && number[0] == '-';
+    std::size_t i = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
+    while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+    if (i >= number.size() || number[i] != '.') return whole;
+    int64_t fraction = 0;
+    for (int scale = 100; ++i < number.size() && number[i] >= '0' && number[i] <= '9' && scale > 0; scale /= 10)
+        fraction += (number[i] - '0') * scale;
+    // A saturated whole part stays as it is.
+    if (whole == std::numeric_limits<int64_t>::max() || whole == std::numeric_limits<int64_t>::min()) return whole;
+    return negative ? whole - fraction : whole + fraction;
 }
 
 }  // namespace
@@ -65,7 +83,7 @@ LevelLimits ParseLevel(std::string_view rest) {
     const int64_t m = LeadingInt(mps);
     level.movesPerPeriod = m < 0 ? 0 : m;
     level.baseMs = ClockToSeconds(base) * 1000;
-    level.incrementMs = ClockMul(LeadingInt(inc), 1000);
+    level.incrementMs = SecondsToMs(inc);
     return level;
 }
 

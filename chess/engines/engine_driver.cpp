@@ -31,6 +31,22 @@ clsString LevelTime(std::int32_t milliseconds) {
     return text;
 }
 
+// The increment of an XBoard "level" command in seconds, its fraction as it
+// is ("0.1", "2.25") and a whole number without one ("2").
+clsString LevelIncrement(std::int32_t milliseconds) {
+    const std::int32_t ms = milliseconds < 0 ? 0 : milliseconds;
+    clsString text = Decimal(ms / 1000);
+    const int fraction = ms % 1000;
+    if (fraction != 0) {
+        char digits[] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                         static_cast<char>('0' + fraction % 10), '\0'};
+        for (int last = 2; digits[last] == '0'; --last) digits[last] = '\0';
+        text += ".";
+        text += digits;
+    }
+    return text;
+}
+
 // One name=value pair of an XBoard "feature" line, starting at pos. A value
 // in double quotes runs to the closing quote and may hold blanks; the quotes
 // are not part of it. False when only blanks are left.
@@ -119,7 +135,7 @@ void clsEngineInterface::SendNewGame() {
     } else {
         SendLine("new");
         SendLine("post");
-        SendLine(clsString("level 0 ") + LevelTime(OwnTime) + " " + Decimal(OwnIncrement / 1000));
+        SendLine(clsString("level 0 ") + LevelTime(OwnTime) + " " + LevelIncrement(OwnIncrement));
     }
 }
 

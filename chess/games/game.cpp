@@ -14,13 +14,15 @@ using torvbase::text::View;
 namespace {
 
 struct ReasonName {
-    int bit;
+    int bits;  // all of them set
     const char* text;
 };
 
 constexpr ReasonName ReasonNames[] = {
     {RESULT_UNFINISHED, "?"},
     {RESULT_MATE, "mate"},
+    // The time ran out against a side that cannot mate: a draw.
+    {RESULT_FORFEIT | RESULT_INSUFFICIENT, "forfeit against insufficient material"},
     {RESULT_FORFEIT, "forfeit"},
     {RESULT_RESIGN, "resign"},
     {RESULT_ADJUDICATION, "adjudication"},
@@ -85,7 +87,7 @@ clsString clsGame::ResultText() const {
 
 clsString clsGame::ReasonText() const {
     for (const ReasonName& r : ReasonNames)
-        if (Result & r.bit) return r.text;
+        if ((Result & r.bits) == r.bits) return r.text;
     return clsString();
 }
 

@@ -1,4 +1,5 @@
-// Reading an engine's move word on the referee's board.
+// The referee's rules: an engine's move word on the referee's board, the
+// repetition key of a position and mating material.
 #include "chess/games/referee_move.h"
 
 #include <cstring>
@@ -125,6 +126,51 @@ std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
                        std::string_view(move).substr(0, 2)))
         return {};
     return move;
+}
+
+bool EnPassantCaptureLegal(clsEngineVelmora& engine) {
+    const clsBoard& board = engine.Board;
+    if (board.EpSquare == 0) return false;
+    const std::string ep = clsVelmoraCore::SquareName(board.EpSquare);
+    // The capturing pawns stand beside the pawn that passed.
+    const char rank = ep[1] == '6' ? '5' : ep[1] == '3' ? '4'
+                                                        : '\0';
+    if (rank == '\0') return false;
+    for (const int step : {-1, 1}) {
+        const char file = static_cast<char>(ep[0] + step);
+        if (file < 'a' || file > 'h') continue;
+        const std::string from{file, rank};
+        const u64 square = clsVelmoraCore::SquareFromText(from);
+        if ((board.Pawns & board.Own & square) && !engine.clsVelmoraCore::ParseMoveText(from + ep, false).empty())
+            return true;
+    }
+    return false;
+}
+
+// The men, the side to move, the castling rights and the en-passant square
+// (when a capture there is legal: otherwise the position is the same as
+// without it). The board's castling word may keep a home square after the
+// right is gone (a rook that castled leaves its corner marked), so only
+// rights whose king and rook squares are both still marked count.
+std::uint64_t RepetitionKey(const clsBoard& board, bool epCapture) {
+    clsBoard men = board;
+    men.CastleSquares = 0;
+    men.EpSquare = 0;
+    std::uint64_t key = men.ComputeZobristKey();
+    static constexpr u64 Homes[4] = {CastleWhiteKing, CastleWhiteQueen, CastleBlackKing, CastleBlackQueen};
+    std::uint64_t rights = 0;
+    for (int i = 0; i < 4; ++i)
+        if ((board.CastleSquares & Homes[i]) == Homes[i]) rights |= 1u << i;
+    key ^= (rights + 1) * 0x9E3779B97F4A7C15ULL;
+    if (epCapture) key ^= board.EpSquare * 0xC2B2AE3D27D4EB4FULL;
+    return key;
+}
+
+bool HasMatingMaterial(const clsBoard& board, int side) {
+    const u64 men = (side == board.Side ? board.Own : board.Other) & ~board.Kings;
+    if (men == 0) return false;
+    const bool singleMan = (men & (men - 1)) == 0;
+    return !(singleMan && (men & (board.Knights | board.Bishops)));
 }
 
 }  // namespace trvChess

@@ -31,44 +31,6 @@ std::int32_t ClockForEngine(std::int64_t ms) {
 
 }  // namespace
 
-bool EnPassantCaptureLegal(clsEngineVelmora& engine) {
-    const clsBoard& board = engine.Board;
-    if (board.EpSquare == 0) return false;
-    const std::string ep = clsVelmoraCore::SquareName(board.EpSquare);
-    // The capturing pawns stand beside the pawn that passed.
-    const char rank = ep[1] == '6' ? '5' : ep[1] == '3' ? '4'
-                                                        : '\0';
-    if (rank == '\0') return false;
-    for (const int step : {-1, 1}) {
-        const char file = static_cast<char>(ep[0] + step);
-        if (file < 'a' || file > 'h') continue;
-        const std::string from{file, rank};
-        const u64 square = clsVelmoraCore::SquareFromText(from);
-        if ((board.Pawns & board.Own & square) && !engine.clsVelmoraCore::ParseMoveText(from + ep, false).empty())
-            return true;
-    }
-    return false;
-}
-
-// The men, the side to move, the castling rights and the en-passant square
-// (when a capture there is legal: otherwise the position is the same as
-// without it). The board's castling word may keep a home square after the
-// right is gone (a rook that castled leaves its corner marked), so only
-// rights whose king and rook squares are both still marked count.
-std::uint64_t RepetitionKey(const clsBoard& board, bool epCapture) {
-    clsBoard men = board;
-    men.CastleSquares = 0;
-    men.EpSquare = 0;
-    std::uint64_t key = men.ComputeZobristKey();
-    static constexpr u64 Homes[4] = {CastleWhiteKing, CastleWhiteQueen, CastleBlackKing, CastleBlackQueen};
-    std::uint64_t rights = 0;
-    for (int i = 0; i < 4; ++i)
-        if ((board.CastleSquares & Homes[i]) == Homes[i]) rights |= 1u << i;
-    key ^= (rights + 1) * 0x9E3779B97F4A7C15ULL;
-    if (epCapture) key ^= board.EpSquare * 0xC2B2AE3D27D4EB4FULL;
-    return key;
-}
-
 clsTourneyGame::clsTourneyGame(int number, const clsTourneyClock& clock, clsPlayer* white, clsPlayer* black,
                                const clsString& filePath, torvbase::clsTSafeOutput* output)
     : clsThread(clsString()),
@@ -387,6 +349,12 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
     while (!Stopping() && CurrentResult() == RESULT_UNFINISHED) {
         const int side = SideToMove;
         clsEngineInterface& mover = *engines[side];
+        // What the waiting engine sent before the mover's lines: it resigns
+        // or claims at any moment (GNU Chess resigns right after its own move).
+        if (const int ended = WaitingSideResult(*engines[1 - side], 1 - side); ended != RESULT_UNFINISHED) {
+            EndGame(ended);
+            break;
+        }
         // A bounded number of lines per pass, each charged up to its arrival:
         // the clock is looked at between lines, so output never holds it.
         bool passedOn = false;
@@ -410,21 +378,6 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
             Forfeit(side, elapsed);
             break;
         }
-        // The engine that waits may still claim a result (an XBoard engine
-        // claims a draw right after the move that repeats); its other lines
-        // are not for the referee.
-        clsEngineInterface& waiting = *engines[1 - side];
-        int claimed = RESULT_UNFINISHED;
-        for (int n = 0; n < LinesPerPass && claimed == RESULT_UNFINISHED && NextLine(1 - side, waiting, line); ++n) {
-            const clsString stray = ReplyOf(waiting, line);
-            if (stray.IsEmpty()) continue;
-            Log(1 - side, stray);
-            if (stray.CompareText("result ", torvbase::CompareStartsWith)) claimed = Claim(1 - side, stray.MidToEnd(7));
-        }
-        if (claimed != RESULT_UNFINISHED) {
-            EndGame(claimed);
-            break;
-        }
         if (mover.IsStopped() && !HasPending(side, mover)) {
             Log(side, mover.Name + " has crashed!");
             SetResultLocked(ResultCrash[side]);
@@ -434,12 +387,41 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
     }
 }
 
+// The lines of the engine that waits: a resignation or a claim (an XBoard
+// engine claims a draw right after the move that repeats) ends the game; its
+// other lines are not for the referee. A line that came after the mover's
+// time ran out is left for later: the mover lost first.
+int clsTourneyGame::WaitingSideResult(clsEngineInterface& waiting, int side) {
+    const std::int64_t moverLimit = moveStart_ + clock_[1 - side] + ForfeitGraceMs;
+    Pending line;
+    for (int n = 0; n < LinesPerPass && NextLine(side, waiting, line); ++n) {
+        if (line.ArrivedMs > moverLimit) {
+            pending_[side].push_front(std::move(line));
+            break;
+        }
+        const clsString stray = ReplyOf(waiting, line);
+        if (stray.IsEmpty()) continue;
+        Log(side, stray);
+        int result = RESULT_UNFINISHED;
+        if (stray == "resign")
+            result = ResultResign[side];
+        else if (stray.CompareText("result ", torvbase::CompareStartsWith))
+            result = Claim(side, stray.MidToEnd(7));
+        if (result != RESULT_UNFINISHED) return result;
+    }
+    return RESULT_UNFINISHED;
+}
+
 void clsTourneyGame::Forfeit(int side, std::int64_t elapsed) {
     const clsString value = Decimal(elapsed) + ">" + Decimal(clock_[side]);
     SetTag("Forfeit_ms", value);
     // The engines are in the same order as the players.
     Log(side, (side == 0 ? White : Black)->Name + " forfeits on time (" + value + ")");
-    SetResultLocked(ResultForfeit[side]);
+    // A side that could never mate does not win on time.
+    if (!HasMatingMaterial(referee_->Board, 1 - side))
+        EndGame(ResultForfeitDrawn);
+    else
+        SetResultLocked(ResultForfeit[side]);
 }
 
 // The result after a legal move, or 1 while play goes on.

@@ -33,18 +33,14 @@ namespace trvChess {
 
 class clsPlayer;
 
-// Key of a position for the repetition test (see tourney_game.cpp); the
-// en-passant square counts only when epCapture (a capture there is legal).
-std::uint64_t RepetitionKey(const clsBoard& board, bool epCapture);
-// Whether the side to move has a legal en-passant capture on the board.
-bool EnPassantCaptureLegal(clsEngineVelmora& board);
-
 // Referee values of ResultFlags, by the side to move when it happens.
 inline constexpr int ResultForfeit[2] = {0x002A, 0x0026};
 inline constexpr int ResultCrash[2] = {0x400A, 0x4006};
 inline constexpr int ResultIllegal[2] = {0x010A, 0x0102};
 inline constexpr int ResultResign[2] = {0x004A, 0x0046};
 inline constexpr int ResultDrawn = RESULT_DRAW;
+// The mover's time ran out, but the other side cannot mate.
+inline constexpr int ResultForfeitDrawn = RESULT_DRAW | RESULT_FORFEIT | RESULT_INSUFFICIENT;
 inline constexpr int ResultRepetition = RESULT_DRAW | RESULT_REPETITION;
 inline constexpr int ResultFiftyMoves = RESULT_DRAW | RESULT_FIFTY_MOVES;
 
@@ -144,6 +140,8 @@ private:
     // The reply a line stands for (empty for lines not for the referee).
     static clsString ReplyOf(clsEngineInterface& engine, const Pending& line);
     void Forfeit(int side, std::int64_t elapsed);
+    // The result a resignation or claim of the waiting side gives; 1 for none.
+    int WaitingSideResult(clsEngineInterface& waiting, int side);
     // Handles one reply of the mover; true when the move passed to the
     // other side or the game ended.
     bool HandleReply(clsEngineInterface* engines[2], const clsString& reply, std::int64_t elapsed);

@@ -2,40 +2,18 @@
 
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/console.h"
+#include "torvbase/platform/spawn.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace torvbase::platform {
-
-namespace {
-
-// Frees the spawn attribute objects on every path out of Start.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    bool actionsOk = false;
-    bool attrOk = false;
-    SpawnSetup() {
-        actionsOk = posix_spawn_file_actions_init(&actions) == 0;
-        attrOk = posix_spawnattr_init(&attr) == 0;
-    }
-    ~SpawnSetup() {
-        if (actionsOk) posix_spawn_file_actions_destroy(&actions);
-        if (attrOk) posix_spawnattr_destroy(&attr);
-    }
-};
-
-}  // namespace
 
 ChildProcess::~ChildProcess() {
     Stop(0, 0);
@@ -109,46 +87,21 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
         CloseFd(fromChild[1]);
     };
 
-    SpawnSetup setup;
-    if (!setup.actionsOk || !setup.attrOk) {
-        startError_ = ENOMEM;
-        closeAll();
-        return StartResult::SpawnFailed;
-    }
-    posix_spawn_file_actions_adddup2(&setup.actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, fromChild[1], 1);
-    posix_spawn_file_actions_adddup2(&setup.actions, fromChild[1], 2);
-    // The child gets descriptors 0 to 2 only, also of files opened without
-    // close-on-exec (by a library, or inherited by this program).
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&setup.actions, workDir.c_str());
-
-    // Own process group; default signal handling and an empty mask, since
-    // ignored signals (SIGPIPE here) would otherwise survive the exec.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGHUP);
-    sigset_t empty;
-    sigemptyset(&empty);
-    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-    posix_spawnattr_setsigmask(&setup.attr, &empty);
-    posix_spawnattr_setpgroup(&setup.attr, 0);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSIGMASK);
-
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
-    if (rc != 0) {
-        startError_ = rc;
+    SpawnRequest request;
+    request.program = program.c_str();
+    request.argv = argv.data();
+    request.workDir = workDir.c_str();
+    request.input = toChild[0];
+    request.output = fromChild[1];
+    const int pid = SpawnChild(request);
+    if (pid < 0) {
+        startError_ = -pid;
         closeAll();
         return StartResult::SpawnFailed;
     }

@@ -26,7 +26,8 @@ public:
     // (unchanged when empty). Its standard input is a pipe fed by
     // WriteInput, its standard output and error a pipe read by ReadOutput.
     // Both pipes are closed on exec, so no other child inherits them, and
-    // the child gets no descriptor but 0, 1 and 2.
+    // the child gets no descriptor but 0, 1 and 2. On Linux the child is
+    // killed when this program ends, also when it is killed outright.
     StartResult Start(const std::string& program, const std::vector<std::string>& args,
                       const std::string& workDir);
 

@@ -176,7 +176,13 @@ TEST_F(ChildTest, CancelStopsThePumpAndTerminateEndsTheChild) {
     EXPECT_LT(pf::ProcessClockMs() - before, 3000);  // the idle child never writes
     EXPECT_FALSE(c.IsRunning());
     const int pid = c.ChildPid();
-    EXPECT_TRUE(pf::ProcessExists(pid)) << "the child outlives its pump";
+    // Alive, not a zombie: the child does not die with the thread that
+    // started it (only with the program).
+    pf::SleepMs(100);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    ASSERT_NE(text.rfind(')'), std::string::npos) << "the child outlives its pump";
+    EXPECT_NE(text.substr(text.rfind(')') + 2, 1), "Z") << text;
     EXPECT_TRUE(c.Terminate());
     EXPECT_FALSE(pf::ProcessExists(pid));
 }
@@ -202,17 +208,6 @@ TEST_F(ChildTest, MissingProgramFailsAndWritesFail) {
     EXPECT_FALSE(c.Terminate()) << "no child was there";
 }
 
-TEST_F(ChildTest, RelativeProgramPathIsMadeAbsolute) {
-    Script("where.sh", "pwd\n");
-    const fs::path old = fs::current_path();
-    fs::current_path(dir);
-    clsRedirectedChild c;
-    c.ProgramPath = "./where.sh";
-    c.Run();  // on this thread: returns once the child has ended
-    fs::current_path(old);
-    EXPECT_EQ(Line(c, 0), dir.string());
-}
-
 namespace {
 
 std::size_t OpenDescriptors() {
@@ -225,6 +220,44 @@ std::size_t OpenDescriptors() {
 }
 
 }  // namespace
+
+// A start that fails in the child (its folder, its exec) says why, and
+// leaves no child and no descriptor behind.
+TEST_F(ChildTest, StartFailureInTheChildIsReported) {
+    const std::string script = Script("ok.sh", "echo up\n");
+    const std::string text = (dir / "text.txt").string();
+    std::ofstream(text) << "not a program\n";
+    struct Case {
+        std::string program, workDir;
+        int error;
+    } cases[] = {
+        {script, (dir / "no such folder").string(), ENOENT},
+        {text, "", EACCES},
+        {(dir / "missing").string(), "", ENOENT},
+    };
+    const std::size_t before = OpenDescriptors();
+    for (const Case& c : cases) {
+        pf::ChildProcess child;
+        EXPECT_EQ(child.Start(c.program, {}, c.workDir), pf::StartResult::SpawnFailed) << c.program;
+        EXPECT_EQ(child.StartError(), c.error) << c.program;
+        EXPECT_EQ(child.Pid(), -1) << "no child to end";
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    pf::ChildProcess child;
+    ASSERT_EQ(child.Start(script, {}, dir.string()), pf::StartResult::Started) << "the same start that works";
+    EXPECT_TRUE(child.Stop(2000, 1000));
+}
+
+TEST_F(ChildTest, RelativeProgramPathIsMadeAbsolute) {
+    Script("where.sh", "pwd\n");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    clsRedirectedChild c;
+    c.ProgramPath = "./where.sh";
+    c.Run();  // on this thread: returns once the child has ended
+    fs::current_path(old);
+    EXPECT_EQ(Line(c, 0), dir.string());
+}
 
 // Many children, ended in every way, leave no descriptor open and no zombie;
 // the same object starts the next child each time.

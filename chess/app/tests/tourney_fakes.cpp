@@ -55,6 +55,70 @@ bool QuietWalk(trvChess::clsEngineVelmora& board, std::vector<std::string>& move
     return false;
 }
 
+// The coordinate move of an entry of the own engine's root list ("Pe2-e4",
+// "Nf3xPe5"); empty for promotions.
+std::string EntryMove(const std::string& entry) {
+    if (entry.size() < 6 || entry.find('=') != std::string::npos)
+        return "";
+    return entry.substr(1, 2) + entry.substr(entry[3] == 'x' ? 5 : 4, 2);
+}
+
+// The legal moves of the side to move, captures first.
+std::vector<std::string> LegalMoves(trvChess::clsEngineVelmora& board) {
+    const torvbase::clsString list = board.RootMovesText();
+    std::istringstream in(list.GetText() ? list.GetText() : "");
+    std::vector<std::string> captures, others;
+    const torvbase::clsString before = board.GetPositionText();
+    for (std::string entry; in >> entry;) {
+        const std::string m = EntryMove(entry);
+        if (m.empty() || !board.PlayMoveText(torvbase::clsString(m.c_str())))
+            continue;
+        board.SetPositionText(before);
+        (entry[3] == 'x' ? captures : others).push_back(m);
+    }
+    captures.insert(captures.end(), others.begin(), others.end());
+    return captures;
+}
+
+// A game from the start position in which Black gives away every man but
+// its king, and White, to move at the end, still has men: White takes
+// whenever it can, Black moves a man where it can be taken when it can. A
+// depth-first search on the own engine, bounded in its steps.
+bool GiveAwayGame(trvChess::clsEngineVelmora& board, std::vector<std::string>& moves, int& steps) {
+    const trvChess::clsBoard& b = board.Board;
+    if (b.Side == 0 && (b.BlackMen() & ~b.Kings) == 0)
+        return true;
+    if (moves.size() >= 200 || ++steps > 20000)
+        return false;
+    const torvbase::clsString before = board.GetPositionText();
+    std::vector<std::string> candidates = LegalMoves(board);
+    if (b.Side == 1) {
+        // Black: first the moves after which White can take a man.
+        std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& m) {
+            board.PlayMoveText(torvbase::clsString(m.c_str()));
+            const torvbase::clsString text = board.RootMovesText();
+            const std::string list = text.GetText() ? text.GetText() : "";
+            board.SetPositionText(before);
+            return list.find("xP") != std::string::npos || list.find("xN") != std::string::npos ||
+                   list.find("xB") != std::string::npos || list.find("xR") != std::string::npos ||
+                   list.find("xQ") != std::string::npos;
+        });
+    } else if (candidates.size() > 3) {
+        candidates.resize(3);
+    }
+    for (const std::string& m : candidates) {
+        board.PlayMoveText(torvbase::clsString(m.c_str()));
+        if (board.GameState() == trvChess::RESULT_UNFINISHED) {
+            moves.push_back(m);
+            if (GiveAwayGame(board, moves, steps))
+                return true;
+            moves.pop_back();
+        }
+        board.SetPositionText(before);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST_F(TourneyFakes, MateAndIllegalMove) {
@@ -104,6 +168,9 @@ TEST_F(TourneyFakes, MateAndIllegalMove) {
 }
 
 TEST_F(TourneyFakes, HowGamesEnd) {
+    // Games that end before the clocks do get clocks far longer than the
+    // fakes need, so that a slow machine does not make them lose on time.
+    constexpr int Long = 30000;
     struct Case {
         const char* what;
         EngineSpec white, black;
@@ -113,25 +180,26 @@ TEST_F(TourneyFakes, HowGamesEnd) {
         const char* logLine;  // a line of the game log, or ""
     } cases[] = {
         {"forfeit", Uci("A", "e2e4 silent"), Uci("B", "e7e5"), 400, "0-1", "forfeit", "W\tA forfeits on time ("},
-        {"crash", Uci("A", "crash"), Uci("B", "e7e5"), 1000, "0-1", "engine crashed", "W\tA has crashed!"},
-        {"Black crash", Uci("A", "e2e4"), Uci("B", "crash"), 1000, "1-0", "engine crashed", "B\tB has crashed!"},
-        {"repetition", XBoard("A", Repeat("g1f3 f3g1", 5)), XBoard("B", Repeat("g8f6 f6g8", 5)), 1000, "1/2-1/2",
+        {"crash", Uci("A", "crash"), Uci("B", "e7e5"), Long, "0-1", "engine crashed", "W\tA has crashed!"},
+        {"Black crash", Uci("A", "e2e4"), Uci("B", "crash"), Long, "1-0", "engine crashed", "B\tB has crashed!"},
+        {"repetition", XBoard("A", Repeat("g1f3 f3g1", 5)), XBoard("B", Repeat("g8f6 f6g8", 5)), Long, "1/2-1/2",
          "triple repetition", "-\t1/2-1/2 triple repetition"},
-        {"resignation", XBoard("A", "e2e4 resign"), XBoard("B", "e7e5"), 1000, "0-1", "resign", "W\tresign"},
-        {"draw claim", XBoard("A", "e2e4"), XBoard("B", "1/2-1/2"), 1000, "1/2-1/2", "", "B\tresult 1/2-1/2"},
+        {"resignation", XBoard("A", "e2e4 resign"), XBoard("B", "e7e5"), Long, "0-1", "resign", "W\tresign"},
+        {"draw claim", XBoard("A", "e2e4"), XBoard("B", "1/2-1/2"), Long, "1/2-1/2", "", "B\tresult 1/2-1/2"},
         // The kings shuffle after castling: the castled position counts as the same one.
         {"repetition after castling", XBoard("A", "g1f3 g2g3 f1g2 e1g1 " + Repeat("g1h1 h1g1", 4)),
-         XBoard("B", "g8f6 g7g6 f8g7 e8g8 " + Repeat("g8h8 h8g8", 4)), 1000, "1/2-1/2", "triple repetition",
+         XBoard("B", "g8f6 g7g6 f8g7 e8g8 " + Repeat("g8h8 h8g8", 4)), Long, "1/2-1/2", "triple repetition",
          "-\t1/2-1/2 triple repetition"},
-        {"claim of a repetition", XBoard("A", Repeat("g1f3 f3g1", 3)), XBoard("B", Repeat("g8f6 f6g8", 2) + " g8f6 1/2-1/2"), 1000,
+        {"claim of a repetition", XBoard("A", Repeat("g1f3 f3g1", 3)), XBoard("B", Repeat("g8f6 f6g8", 2) + " g8f6 1/2-1/2"), Long,
          "1/2-1/2", "triple repetition", "B\tresult 1/2-1/2"},
         {"claim after the own move", XBoard("A", Repeat("g1f3 f3g1", 3)),
-         XBoard("B", Repeat("g8f6 f6g8", 2) + " g8f6 f6g8:1/2-1/2"), 1000, "1/2-1/2", "triple repetition",
+         XBoard("B", Repeat("g8f6 f6g8", 2) + " g8f6 f6g8:1/2-1/2"), Long, "1/2-1/2", "triple repetition",
          "B\tresult 1/2-1/2"},
-        {"loss claim", XBoard("A", "e2e4"), XBoard("B", "1-0"), 1000, "1-0", "resign", "B\tresult 1-0"},
+        // Game 2 (B as White claims its own win) ends on time.
+        {"loss claim", XBoard("A", "e2e4"), XBoard("B", "1-0"), 3000, "1-0", "resign", "B\tresult 1-0"},
         {"own win claim ignored", XBoard("A", "1-0"), XBoard("B", "e7e5"), 400, "0-1", "forfeit", "W\tresult 1-0"},
         // A promotion sent with "=" is played and written without it; then White has no move left.
-        {"promotion", XBoard("A", "a2a4 a4b5 b5a6 a6b7 b7a8=Q"), XBoard("B", "b7b5 a7a6 c8b7 b8c6 g8f6"), 600, "0-1",
+        {"promotion", XBoard("A", "a2a4 a4b5 b5a6 a6b7 b7a8=Q"), XBoard("B", "b7b5 a7a6 c8b7 b8c6 g8f6"), 2000, "0-1",
          "forfeit", "W\tmove b7a8=Q"},
     };
     for (const Case& c : cases) {
@@ -166,6 +234,63 @@ TEST_F(TourneyFakes, HowGamesEnd) {
                    "is never compared)";
         }
     }
+}
+
+TEST_F(TourneyFakes, ResignationEndsTheGameAtAnyMoment) {
+    // A resignation ends the game whoever is to move: sent as the own move,
+    // or right after the own move in the same write (as GNU Chess does),
+    // while the other side thinks.
+    struct Case {
+        const char* what;
+        EngineSpec white, black;
+        const char* moves;  // the PGN's move section
+        const char* resignLine;
+    } cases[] = {
+        {"White before its first move", XBoard("A", "resign"), XBoard("B", "e7e5"), "0-1", "W\tresign"},
+        {"White after its move", XBoard("A", "e2e4:resign d2d4 c2c4"), XBoard("B", "e7e5 d7d5"), "1. e2e4 0-1",
+         "W\tresign"},
+        {"Black before its first move", XBoard("A", "e2e4 d2d4"), XBoard("B", "resign"), "1. e2e4 1-0", "B\tresign"},
+        {"Black after its move", XBoard("A", "e2e4 d2d4 c2c4"), XBoard("B", "e7e5:resign d7d5"), "1. e2e4 e7e5 1-0",
+         "B\tresign"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "logs");
+        Run(TourneyXml("t", {c.white, c.black}, Options(30000, 1)));
+        const std::string g1 = Game(1, 1);
+        EXPECT_EQ(MoveSection(g1), c.moves) << Game(1, 1, "log");
+        EXPECT_EQ(Tag(g1, "Reason"), "resign");
+        // The resignation is the last line of play: the result follows it.
+        const std::vector<std::string> log = Lines(Game(1, 1, "log"));
+        const auto resign = std::find(log.begin(), log.end(), c.resignLine);
+        ASSERT_NE(resign, log.end()) << Game(1, 1, "log");
+        ASSERT_NE(resign + 1, log.end());
+        const std::string result = std::string(c.moves).substr(std::string(c.moves).rfind(' ') + 1);
+        EXPECT_EQ(*(resign + 1), "-\t" + result + " resign") << Game(1, 1, "log");
+    }
+}
+
+TEST_F(TourneyFakes, TimeLossAgainstABareKingIsADraw) {
+    // Black gives away every man; then White never moves again and loses on
+    // time against a side that cannot mate: a draw.
+    trvChess::clsEngineVelmora board(nullptr, "walk", nullptr, nullptr, false);
+    std::vector<std::string> moves;
+    int steps = 0;
+    ASSERT_TRUE(GiveAwayGame(board, moves, steps)) << steps << " steps";
+    std::string white, black;
+    for (size_t i = 0; i < moves.size(); ++i)
+        (i % 2 == 0 ? white : black) += moves[i] + " ";
+    const RunResult r = Run(TourneyXml("t", {XBoard("A", white), XBoard("B", black)}, Options(5000, 1)));
+    const std::string g1 = Game(1, 1);
+    EXPECT_EQ(Tag(g1, "Result"), "1/2-1/2") << g1;
+    EXPECT_EQ(Tag(g1, "Reason"), "forfeit against insufficient material");
+    EXPECT_NE(Tag(g1, "Forfeit_ms"), "");
+    EXPECT_EQ(Count(MoveSection(g1), " "), moves.size() + (moves.size() + 1) / 2) << "every move played";
+    const std::string log = Game(1, 1, "log");
+    EXPECT_NE(log.find("W\tA forfeits on time ("), std::string::npos) << log;
+    EXPECT_NE(log.find("-\t1/2-1/2 forfeit against insufficient material\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("-\t'A' result 1 score 1"), std::string::npos) << log;
+    EXPECT_NE(r.output.find("forfeits on time"), std::string::npos) << "forfeits are still echoed";
 }
 
 TEST_F(TourneyFakes, FiftyMoveRule) {
@@ -216,7 +341,8 @@ TEST_F(TourneyFakes, EveryNotationOfALegalMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir / "logs");
-        Run(TourneyXml("t", {c.white, c.black}, Options(2000, 1)));
+        // None ends on time: a long clock for a slow machine.
+        Run(TourneyXml("t", {c.white, c.black}, Options(30000, 1)));
         const std::string g1 = Game(1, 1);
         EXPECT_EQ(Tag(g1, "Result"), c.result) << g1;
         EXPECT_EQ(Tag(g1, "Reason"), c.reason);
@@ -234,9 +360,9 @@ TEST_F(TourneyFakes, OutputFloodsAreCharged) {
     const std::string flood = Script("flood.sh", std::regex_replace(
                                                      std::string(FakeUci), std::regex("echo \"info depth 1 score cp 0 pv \\$m\"; "),
                                                      "if [ \"$m\" = forever ]; then yes 'info depth 1 score cp 0 nodes 1 pv e2e4'; fi; "
-                                                     "yes 'info depth 1 score cp 0 nodes 1 pv e2e4 e7e5 g1f3' | head -c 10000000; echo; "));
+                                                     "yes 'info depth 1 score cp 0 nodes 1 pv e2e4 e7e5 g1f3' | head -c 4000000; echo; "));
     const auto start = torvbase::platform::ProcessClockMs();
-    Run(TourneyXml("t", {{"A", "uci", flood, "e2e4 d2d4 forever"}, Uci("B", "e7e5 d7d6")}, Options(3000, 1)));
+    Run(TourneyXml("t", {{"A", "uci", flood, "e2e4 d2d4 forever"}, Uci("B", "e7e5 d7d6")}, Options(5000, 1)), 120000);
     const auto took = torvbase::platform::ProcessClockMs() - start;
     const std::string g1 = Game(1, 1);
     EXPECT_EQ(Tag(g1, "Reason"), "forfeit") << g1;
@@ -244,10 +370,14 @@ TEST_F(TourneyFakes, OutputFloodsAreCharged) {
     std::smatch m;
     const std::string forfeit = Tag(g1, "Forfeit_ms");
     ASSERT_TRUE(std::regex_match(forfeit, m, std::regex("(\\d+)>(\\d+)"))) << g1;
-    // Charged its whole clock (3 s, the increments, what the floods took),
-    // and not much more.
-    EXPECT_LT(std::stoi(m[1]), std::stoi(m[2]) + 500);
-    EXPECT_LT(took, 3000 + 200 + 5000) << "the game ends soon after the clock runs out";
+    // Charged its whole clock (5 s, the increments, what the floods took),
+    // and not much more: each line is charged up to its arrival. Lines
+    // charged when handled would add all the referee lags behind the flood.
+    EXPECT_LT(std::stoi(m[1]), std::stoi(m[2]) + 2000) << forfeit;
+    // A referee that read the endless flood before the clock would never end
+    // the game. It ends about 5.5 s after the start (a release build); the
+    // limit leaves a slow machine under load a wide margin.
+    EXPECT_LT(took, 60000) << "the game ends soon after the clock runs out";
 }
 
 TEST_F(TourneyFakes, RepetitionAfterADoublePush) {

@@ -1,10 +1,11 @@
 // Tournaments of fake engines through the built program where something is
 // in the way: an XBoard engine that waits for the answer to each feature,
 // files that cannot be written, descriptors a child could inherit, a second
-// run in the same folder, a tournament name that looks like a run mark, and
-// an engine line of several megabytes.
+// run in the same folder, a tournament name that looks like a run mark, an
+// engine line of several megabytes, and the program killed outright.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -88,14 +89,15 @@ TEST_F(TourneyFakes, EnginesSeeOnlyTheStandardDescriptors) {
 TEST_F(TourneyFakes, SecondRunInTheFolderIsRefused) {
     // The first run's engines never move: its games last until the clocks
     // run out, while the second run is started and refused.
-    const std::string xml = TourneyXml("t", {Uci("A", "silent"), Uci("B", "silent")}, Options(4000, 2));
+    // Clocks long enough for a second program to start on a slow machine.
+    const std::string xml = TourneyXml("t", {Uci("A", "silent"), Uci("B", "silent")}, Options(15000, 2));
     std::ofstream(dir / "t.xml") << xml;
     torvbase::platform::ChildProcess first;
     ASSERT_EQ(first.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
               torvbase::platform::StartResult::Started);
     std::string output;
     char buffer[4096];
-    const auto until = torvbase::platform::ProcessClockMs() + 20000;
+    const auto until = torvbase::platform::ProcessClockMs() + 30000;
     while (output.find("GAMES PLAYING 2/2") == std::string::npos && torvbase::platform::ProcessClockMs() < until) {
         const long n = first.ReadOutput(buffer, sizeof buffer, 50);
         if (n < 0)
@@ -104,14 +106,14 @@ TEST_F(TourneyFakes, SecondRunInTheFolderIsRefused) {
     }
     ASSERT_NE(output.find("GAMES PLAYING 2/2"), std::string::npos) << output;
 
-    const RunResult second = RunTourney(dir, "t.xml", 20000);
+    const RunResult second = RunTourney(dir, "t.xml", 30000);
     ASSERT_TRUE(second.ended) << second.output;
     EXPECT_NE(second.status, 0);
     EXPECT_NE(second.output.find("# tournament refused: another run uses the folder " + (dir / "logs").string() + "\n"),
               std::string::npos)
         << second.output;
 
-    for (long n; (n = first.ReadOutput(buffer, sizeof buffer, 50)) >= 0 && torvbase::platform::ProcessClockMs() < until + 20000;)
+    for (long n; (n = first.ReadOutput(buffer, sizeof buffer, 50)) >= 0 && torvbase::platform::ProcessClockMs() < until + 60000;)
         output.append(buffer, static_cast<size_t>(n));
     first.Stop(1000, 1000);
     EXPECT_NE(output.find("# end"), std::string::npos) << output;
@@ -170,4 +172,46 @@ done
     EXPECT_NE(log.find("W\tline longer than 4194304 bytes: its first 4096 read, the rest dropped\r\n"), std::string::npos)
         << log.substr(0, 2000);
     EXPECT_LT(log.size(), 20000u) << "the dropped rest is not logged";
+}
+
+namespace {
+
+// Whether a process runs: it exists and is no zombie (an orphan's new parent
+// may be slow to reap it, or never do).
+bool Runs(int pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+}  // namespace
+
+TEST_F(TourneyFakes, EnginesDieWithAKilledProgram) {
+    // Engines that never read their input, so never see it end: after the
+    // program is killed outright (no destructor, no signal handler) they go
+    // with it.
+    const std::string deaf = Script("deaf.sh", "echo \"open $$\" >> events\nexec sleep 600\n");
+    std::ofstream(dir / "t.xml") << TourneyXml("t", {{"A", "xboard", deaf, ""}, {"B", "xboard", deaf, ""}},
+                                               Options(600000, 1));
+    torvbase::platform::ChildProcess program;
+    ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
+              torvbase::platform::StartResult::Started);
+    std::vector<int> pids;
+    for (const auto until = torvbase::platform::ProcessClockMs() + 60000;
+         pids.size() < 2 && torvbase::platform::ProcessClockMs() < until;) {
+        torvbase::platform::SleepMs(20);
+        pids = StartedPids();
+    }
+    ASSERT_EQ(pids.size(), 2u) << "both engines started";
+    ASSERT_EQ(kill(program.Pid(), SIGKILL), 0);
+    // A wide margin: the kernel sends the signal as the program dies.
+    for (const auto until = torvbase::platform::ProcessClockMs() + 10000;
+         (Runs(pids[0]) || Runs(pids[1])) && torvbase::platform::ProcessClockMs() < until;)
+        torvbase::platform::SleepMs(20);
+    for (int pid : pids) {
+        EXPECT_FALSE(Runs(pid)) << pid;
+        if (Runs(pid))
+            kill(pid, SIGKILL);
+    }
+    program.Stop(0, 1000);
 }

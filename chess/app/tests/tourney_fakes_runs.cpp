@@ -75,7 +75,7 @@ TEST_F(TourneyFakes, StoppedDuringAGame) {
         fs::remove_all(dir / "logs");
         fs::remove(dir / "events");
         std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4 silent"), Uci("B", "silent")},
-                                                   Options(60000));
+                                                   Options(300000));
         EngineProcess p({}, dir.string());
         ASSERT_TRUE(p.Started());
         ASSERT_TRUE(p.Send("\\tourney t.xml"));
@@ -88,8 +88,10 @@ TEST_F(TourneyFakes, StoppedDuringAGame) {
             p.CloseInput();
         else
             ASSERT_TRUE(p.Send("quit"));
-        EXPECT_TRUE(p.WaitForEnd(10000));
-        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 5000);
+        // Stopped in about 0.1 s (release build); a program that played on
+        // would run for the 300 s of the clocks.
+        EXPECT_TRUE(p.WaitForEnd(60000));
+        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 30000);
         ExpectBothGamesAborted(pids);
         EXPECT_NE(ReadFile(dir / "logs" / "t.log").find("\t-\tcancel\r\n"), std::string::npos);
     }
@@ -122,8 +124,11 @@ TEST_F(TourneyFakes, NoPauseBetweenGames) {
             times.push_back(std::stol(m[1]));
     }
     ASSERT_EQ(times.size(), 100u);
-    for (size_t i = 1; i < times.size(); ++i)
-        EXPECT_LT(times[i] - times[i - 1], 1000) << "between results " << i << " and " << i + 1;
+    // Games that wait for the scheduler's pass (1000 ms) end three a pass:
+    // 100 games take 32 s at least, however fast the machine. Without the
+    // wait they take about 1.3 s (a release build, 12 ms a game); the limit
+    // leaves a slow machine under load a wide margin.
+    EXPECT_LT(times.back() - times.front(), 20000) << "ms from the first result to the last";
 }
 
 TEST_F(TourneyFakes, EnginesThatCannotBeRun) {
@@ -263,7 +268,7 @@ done
         SCOPED_TRACE(signal);
         fs::remove_all(dir / "logs");
         fs::remove(dir / "events");
-        std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4"), {"B", "uci", stubborn, ""}}, Options(60000, 2));
+        std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "e2e4"), {"B", "uci", stubborn, ""}}, Options(600000, 2));
         torvbase::platform::ChildProcess program;
         ASSERT_EQ(program.Start(VELMORA_EXE, {"-use=tourney", "-ini=t.xml"}, dir.string()),
                   torvbase::platform::StartResult::Started);
@@ -283,10 +288,12 @@ done
         ASSERT_EQ(pids.size(), 4u);
         ::kill(program.Pid(), signal);
         const auto start = torvbase::platform::ProcessClockMs();
-        while (program.ReadOutput(buffer, sizeof buffer, 50) >= 0 && torvbase::platform::ProcessClockMs() < start + 15000) {
+        // Ended in about 2.5 s (the stubborn engine's grace, then SIGKILL);
+        // a program that played on would run for the 600 s of the clocks.
+        while (program.ReadOutput(buffer, sizeof buffer, 50) >= 0 && torvbase::platform::ProcessClockMs() < start + 60000) {
         }
         EXPECT_TRUE(program.Stop(5000, 1000));
-        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 10000);
+        EXPECT_LT(torvbase::platform::ProcessClockMs() - start, 40000);
         ExpectBothGamesAborted(pids);
         const std::string tlog = ReadFile(dir / "logs" / "t.log");
         EXPECT_NE(tlog.find("\t-\tstopped by signal " + std::to_string(signal) + "\r\n"), std::string::npos) << tlog;

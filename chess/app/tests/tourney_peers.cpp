@@ -2,12 +2,15 @@
 // the own engine in this process, a gauntlet of the own engine against
 // phalanx and fairymax (XBoard engines that castle and promote in their own
 // notations), and one of GNU Chess (which waits for the answer to each of
-// its features) against the own engine and fairymax, at 10 s + 0.1 s. Every game must end by the
-// rules of chess, every PGN file must pass pgn-extract, and every move in it
-// must be legal on the own move generator; a move refused as illegal must be
-// one that the own move reader cannot read on that position.
+// its features) against the own engine and fairymax, and against Stockfish,
+// which makes it resign, at 10 s + 0.1 s. Every game must end by the rules
+// of chess, every PGN file must pass pgn-extract, and every move in it must
+// be legal on the own move generator; a move refused as illegal must be one
+// that the own move reader cannot read on that position; a resignation ends
+// its game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "chess/app/tests/tourney_support.h"
@@ -89,6 +92,29 @@ protected:
                           << logEnd;
         }
     }
+
+    // Whether the game ended by a resignation of the side ('W' or 'B'). A
+    // resignation in the log, whoever was to move, ends the game at once:
+    // the line after it is the result, lost by the side that resigned, and
+    // no move follows (GNU Chess resigns right after its own move).
+    static bool EndedByResignation(const fs::path& file, char side) {
+        const std::string pgn = ReadFile(file);
+        const std::vector<std::string> log = Lines(ReadFile(fs::path(file).replace_extension(".log")));
+        const auto resign = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.size() == 8 && line.compare(1, 7, "\tresign") == 0;
+        });
+        if (resign == log.end())
+            return false;
+        const std::string result = (*resign)[0] == 'W' ? "0-1" : "1-0";
+        EXPECT_EQ(Tag(pgn, "Reason"), "resign") << file;
+        EXPECT_EQ(Tag(pgn, "Result"), result) << file;
+        EXPECT_TRUE(resign + 1 != log.end() && *(resign + 1) == "-\t" + result + " resign")
+            << "the resignation ends the game:\n"
+            << ReadFile(fs::path(file).replace_extension(".log"));
+        for (auto line = resign; line != log.end(); ++line)
+            EXPECT_NE(line->substr(1, 6), "\tmove ") << "a move after the resignation: " << *line;
+        return (*resign)[0] == side;
+    }
 };
 
 }  // namespace
@@ -161,5 +187,32 @@ TEST_F(TourneyPeers, GauntletOfGnuChessAgainstTheOwnEngineAndFairymax) {
         for (const std::string& line : Lines(ReadFile(fs::path(file).replace_extension(".log"))))
             moves += line.rfind(gnu, 0) == 0;
         EXPECT_GE(moves, 5) << "GNU Chess's moves in the game log";
+        EndedByResignation(file, g <= 2 ? 'W' : 'B');
     }
+}
+
+TEST_F(TourneyPeers, GnuChessResigningAgainstStockfishEndsEachGame) {
+    if (!Installed({GnuChess, Stockfish}))
+        GTEST_SKIP() << "gnuchess, stockfish or pgn-extract missing (scripts/run-tests installs them)";
+    // GNU Chess resigns lost games, right after its own move: against
+    // Stockfish it resigned all four games of each trial run.
+    std::ofstream(dir / "t.xml") << TourneyXml(
+        "gnu", {{"GNU Chess", "xboard", GnuChess, "--xboard"}, {"Stockfish", "uci", Stockfish, ""}},
+        "<rounds>2</rounds><logfolder>logs</logfolder><threads>2</threads>"
+        "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
+        "", "gauntlet");
+    const RunResult r = RunTourney(dir, "t.xml", 280000);
+    ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+    EXPECT_EQ(r.status, 0);
+    int resigned = 0;
+    for (int round = 1; round <= 2; ++round) {
+        for (int g = 1; g <= 2; ++g) {
+            SCOPED_TRACE("round " + std::to_string(round) + " game " + std::to_string(g));
+            const fs::path file = dir / "logs" / ("gnu.T1.R" + std::to_string(round) + ".G" + std::to_string(g) + ".pgn");
+            CheckGame(file);
+            // Game 1 of a round: GNU Chess with White.
+            resigned += EndedByResignation(file, g == 1 ? 'W' : 'B');
+        }
+    }
+    EXPECT_GE(resigned, 1) << "GNU Chess resigned no game of four";
 }

@@ -42,14 +42,14 @@ done
 // XBoard fake: answers "protover" with done=1; whenever it is to move ("go",
 // or a move of the opponent) it sends its next argument: "resign", a result
 // claim ("1-0", "0-1", "1/2-1/2"), a move in any notation, or a move and a
-// claim ("f6g8:1/2-1/2").
+// claim or resignation in one write ("f6g8:1/2-1/2", "e2e4:resign").
 inline constexpr const char* FakeXBoard = R"(echo "open $$" >> events
 trap 'echo "close $$" >> events' EXIT
 answer() {
   [ $# -eq 0 ] && return
   case "$1" in
     resign) echo "resign";;
-    *:*) echo "move ${1%%:*}"; echo "${1#*:} {claim}";;
+    *:*) printf 'move %s\n%s {claim}\n' "${1%%:*}" "${1#*:}";;
     1-0|0-1|1/2-1/2) echo "$1 {claim}";;
     *) echo "move $1";;
   esac

@@ -58,10 +58,12 @@ TEST(EmbeddedPlayer, AnswersLikeAnUciEngine) {
     p.SendMove(clsString("e2e4"), 0);  // relayed: position and go
 
     const auto start = pf::ProcessClockMs();
-    const std::string reply = AwaitReply(p, 2000);
+    const std::string reply = AwaitReply(p, 10000);
     const auto used = pf::ProcessClockMs() - start;
     ASSERT_EQ(reply.rfind("move ", 0), 0u) << reply;
-    EXPECT_LE(used, clsEmbeddedPlayer::ThinkTime(2000, 0) + 100) << "stopped at its think time";
+    // Its think time is 66 ms; a search that went on would use the whole
+    // 2000 ms clock. The margin is for a slow machine under load.
+    EXPECT_LE(used, clsEmbeddedPlayer::ThinkTime(2000, 0) + 1000) << "stopped at its think time";
     EXPECT_FALSE(p.IsRunning());
 
     clsEngineVelmora referee(nullptr, "r", nullptr, nullptr, false);

@@ -56,6 +56,7 @@ TEST(GameResult, SetResultWritesResultAndReasonTags) {
         {0x0A00, "1/2-1/2", "triple repetition"},
         {0x1200, "1/2-1/2", "stalemate"},
         {0x2200, "1/2-1/2", "insufficient material"},
+        {0x2220, "1/2-1/2", "forfeit against insufficient material"},
         {0x4006, "1-0", "engine crashed"},
         {0x0000, "", ""},
     };
