@@ -32,6 +32,14 @@ struct FileCloser {
 
 }  // namespace
 
+void clsPGNFile::NoteStop(int game, std::uint64_t gameLine, std::string_view text, const clsGame::StopInfo& where,
+                          bool counted) {
+    if (counted) ++StoppedGames;
+    if (Stops.size() >= MaxStops) return;
+    const std::string_view before = text.substr(0, std::min(where.offset, text.size()));
+    Stops.push_back({game, gameLine + pgn::LinesIn(before), where});
+}
+
 int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int maxPlies, bool writePositions) {
     Positions.Clear(true);
     Games.clear();
@@ -69,13 +77,20 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
             game.Clear();
             keys.clear();
             ++count;
-            if (!game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr) &&
-                game.Stopped.reason != clsGame::StopReason::None) {
-                ++StoppedGames;
-                if (Stops.size() < MaxStops) {
-                    const std::string_view before = g.substr(0, std::min(game.Stopped.offset, g.size()));
-                    Stops.push_back({count, games.GameLine() + pgn::LinesIn(before), game.Stopped});
-                }
+            const bool stopped = !game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr) &&
+                                 game.Stopped.reason != clsGame::StopReason::None;
+            if (stopped) NoteStop(count, games.GameLine(), g, game.Stopped);
+            // A comment left open swallows what follows it: it is named
+            // even when the game stopped before it or ended at the limit.
+            const std::size_t open = games.OpenCommentIn();
+            if (open < g.size() && game.Stopped.reason != clsGame::StopReason::OpenComment) {
+                clsGame::StopInfo comment;
+                comment.reason = clsGame::StopReason::OpenComment;
+                comment.offset = open;
+                comment.moveNumber = 0;
+                comment.move = clsGame::OpenCommentWords(g.substr(open + 1));
+                if (!stopped) ++StoppedGames;
+                NoteStop(count, games.GameLine(), g, comment, false);
             }
             if (writePositions) counter.EndGame(game.Result);
             records.AddGame(keys, game);
