@@ -42,8 +42,9 @@ std::string Count(const clsBook& book) {
     return std::to_string(book.GetCount());
 }
 
-// The lines that name the games of a file that could not be read to their
-// end, and where they stopped.
+// The line that names a game that could not be read to its end, and where
+// it stopped: a game skipped whole names its line only, a comment left open
+// after the place where the game stopped has no move number.
 std::string StopLine(const clsPGNFile::Stop& stop) {
     const std::string game = "game " + std::to_string(stop.game);
     const clsGame::StopInfo& where = stop.where;
@@ -57,6 +58,8 @@ std::string StopLine(const clsPGNFile::Stop& stop) {
            where.move + ": " + reason + place;
 }
 
+// The lines that name the games of a file that could not be read to their
+// end, and the stretches passed over.
 std::vector<std::string> StopLines(const clsPGNFile& reader) {
     std::vector<std::string> lines;
     int listed = 0;  // games; one may have two stops

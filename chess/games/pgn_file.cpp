@@ -40,6 +40,19 @@ void clsPGNFile::NoteStop(int game, std::uint64_t gameLine, std::string_view tex
     Stops.push_back({game, gameLine + pgn::LinesIn(before), where});
 }
 
+void clsPGNFile::NoteOpenComment(int game, std::uint64_t gameLine, std::string_view text, std::size_t open,
+                                 bool stopped) {
+    // A comment left open swallows what follows it: it is named even when
+    // the game stopped before it or ended at the move limit.
+    if (open >= text.size()) return;
+    clsGame::StopInfo comment;
+    comment.reason = clsGame::StopReason::OpenComment;
+    comment.offset = open;
+    comment.moveNumber = 0;
+    comment.move = clsGame::OpenCommentWords(text.substr(open + 1));
+    NoteStop(game, gameLine, text, comment, !stopped);
+}
+
 int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int maxPlies, bool writePositions) {
     Positions.Clear(true);
     Games.clear();
@@ -80,18 +93,8 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
             const bool stopped = !game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr) &&
                                  game.Stopped.reason != clsGame::StopReason::None;
             if (stopped) NoteStop(count, games.GameLine(), g, game.Stopped);
-            // A comment left open swallows what follows it: it is named
-            // even when the game stopped before it or ended at the limit.
-            const std::size_t open = games.OpenCommentIn();
-            if (open < g.size() && game.Stopped.reason != clsGame::StopReason::OpenComment) {
-                clsGame::StopInfo comment;
-                comment.reason = clsGame::StopReason::OpenComment;
-                comment.offset = open;
-                comment.moveNumber = 0;
-                comment.move = clsGame::OpenCommentWords(g.substr(open + 1));
-                if (!stopped) ++StoppedGames;
-                NoteStop(count, games.GameLine(), g, comment, false);
-            }
+            if (game.Stopped.reason != clsGame::StopReason::OpenComment)
+                NoteOpenComment(count, games.GameLine(), g, games.OpenCommentIn(), stopped);
             if (writePositions) counter.EndGame(game.Result);
             records.AddGame(keys, game);
         }

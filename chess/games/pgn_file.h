@@ -74,6 +74,10 @@ private:
     // game counts as one more stopped game.
     void NoteStop(int game, std::uint64_t gameLine, std::string_view text, const clsGame::StopInfo& where,
                   bool counted = true);
+    // The stop of a "{" comment at open in the game's text that is never
+    // closed (none when open is past the text); stopped: the game has a stop
+    // already.
+    void NoteOpenComment(int game, std::uint64_t gameLine, std::string_view text, std::size_t open, bool stopped);
 };
 
 }  // namespace trvChess
