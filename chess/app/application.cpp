@@ -262,6 +262,14 @@ bool clsChessApplication::Run() {
     return true;
 }
 
+void clsChessApplication::LogXBoardCommand(const torvbase::clsString& word, const torvbase::clsString& rest) {
+    if (m_logFileName.empty() || (word + "\t" + rest + "\n").SaveToFile(ToCls(m_logFileName), false))
+        return;
+    if (!m_logFailed)
+        ReportUnwritten("the command log", m_logFileName);
+    m_logFailed = true;
+}
+
 void clsChessApplication::ReportFailure(const std::string& what) {
     m_exitStatus = 1;
     const char* prefix = Protocol() == clsEngineInterface::ProtocolXBoard ? "# " : "info string ";

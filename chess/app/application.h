@@ -161,7 +161,8 @@ public:
     // The start-up arguments: engine, protocol, tournament mode, a soul.
     void StartUp();
     // The process exit status: not 0 when "-use=tourney" could not read its
-    // file or a failure ended the program.
+    // file, a failure ended the program, or a file the run writes (the
+    // command log, \learn's and \learnt's files) could not be written.
     int ExitStatus() const { return m_exitStatus; }
 
 private:
@@ -208,6 +209,15 @@ private:
     void CmdPlay(std::string_view rest);
     void CmdTourney(std::string_view rest);
     void CmdLearn(std::string_view rest);
+    // A file that could not be written, said with its path; the exit
+    // status 1.
+    void ReportUnwritten(const std::string& what, const std::string& path);
+    // An XBoard command appended to the command log of "-log"; a log that
+    // cannot be written is said once.
+    void LogXBoardCommand(const torvbase::clsString& word, const torvbase::clsString& rest);
+    // \learn's block of a generation into its generation file and, after
+    // the blocks before it, into the learning file.
+    void SaveGeneration(const std::string& file, int generation, const std::string& block, std::string& learning);
     // During a learning run: true once "quit" (or the end of the input) has
     // come; other lines are kept for the main loop.
     bool LearningStopAsked();
@@ -267,6 +277,7 @@ private:
     // Destroyed before the engine share: each stops its tournament.
     std::vector<std::unique_ptr<clsTourney>> m_tourneys;
     int m_exitStatus = 0;
+    bool m_logFailed = false;
 };
 
 }  // namespace trvChess

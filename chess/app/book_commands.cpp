@@ -42,16 +42,33 @@ std::string Count(const clsBook& book) {
     return std::to_string(book.GetCount());
 }
 
+// The line that names a game that could not be read to its end, and where
+// it stopped: a game skipped whole names its line only, a comment left open
+// after the place where the game stopped has no move number.
+std::string StopLine(const clsPGNFile::Stop& stop) {
+    const std::string game = "game " + std::to_string(stop.game);
+    const clsGame::StopInfo& where = stop.where;
+    const std::string reason = clsGame::StopReasonText(where.reason);
+    if (where.reason == clsGame::StopReason::BadPosition)
+        return game + " skipped: " + reason + ": " + where.move + " (line " + std::to_string(stop.line) + ")";
+    const std::string place = " (line " + std::to_string(stop.line) + ", byte " + std::to_string(where.offset) + " of the game)";
+    if (where.moveNumber == 0)
+        return game + ": " + where.move + ": " + reason + place;
+    return game + " read up to move " + std::to_string(where.moveNumber) + (where.whiteMoves ? ". " : "... ") +
+           where.move + ": " + reason + place;
+}
+
 // The lines that name the games of a file that could not be read to their
-// end, and where they stopped.
+// end, and the stretches passed over.
 std::vector<std::string> StopLines(const clsPGNFile& reader) {
     std::vector<std::string> lines;
-    for (const clsPGNFile::Stop& stop : reader.Stops)
-        lines.push_back("game " + std::to_string(stop.game) + " read up to move " +
-                        std::to_string(stop.where.moveNumber) + (stop.where.whiteMoves ? ". " : "... ") +
-                        stop.where.move + ": " + clsGame::StopReasonText(stop.where.reason) + " (line " +
-                        std::to_string(stop.line) + ", byte " + std::to_string(stop.where.offset) + " of the game)");
-    const int more = reader.StoppedGames - static_cast<int>(reader.Stops.size());
+    int listed = 0;  // games; one may have two stops
+    for (std::size_t i = 0; i < reader.Stops.size(); ++i) {
+        const clsPGNFile::Stop& stop = reader.Stops[i];
+        lines.push_back(StopLine(stop));
+        if (i == 0 || reader.Stops[i - 1].game != stop.game) ++listed;
+    }
+    const int more = reader.StoppedGames - listed;
     if (more > 0) lines.push_back(std::to_string(more) + " more games read only in part");
     for (const pgn::GameStream::Skipped& skip : reader.PassedOver)
         lines.push_back("passed over " + std::to_string(skip.bytes) + " bytes from line " + std::to_string(skip.line) +
@@ -106,22 +123,32 @@ void clsChessApplication::CmdListBook() {
 }
 
 void clsChessApplication::CmdBuildBooks(const torvbase::clsString& line) {
-    if (line.IsEmpty()) {
+    auto usage = [this] {
         Message("buildbooks path_of_pgn_files moves_count [type]");
         Message("buildbooks d:\\games d:\\velmora\\velmora.vbk 10");
         Message("type: 0=book, 1=extract FEN");
         Message("NB: use \"path\" if you want to use path with embedded spaces");
+    };
+    // The folder may be quoted to hold blanks; the other words are plain.
+    // Runs of blanks separate words, before the folder too.
+    int pos = 0;
+    torvbase::clsString folderWord = line.NextToken(' ', pos, true, true);
+    if (folderWord.IsEmpty()) {
+        usage();
         return;
     }
-    // The folder may be quoted to hold blanks; the other words are plain.
-    int pos = 0;
-    torvbase::clsString folderWord = line.NextToken(' ', pos, true, false);
     folderWord.TrimChar('"', true, false);
     const std::string folder = torvbase::text::ToStd(folderWord);
-    WordReader words(pos < 0 ? std::string_view() : View(line).substr(static_cast<size_t>(pos)));
-    const std::string movesWord = words.Next();
-    const int movesCount = movesWord.empty() ? 50 : LeadingInt32(movesWord);
-    const bool statistics = LeadingInt32(words.Next()) == 1;
+    const std::vector<std::string_view> words =
+        Words(pos < 0 ? std::string_view() : View(line).substr(static_cast<size_t>(pos)));
+    const int movesCount = words.empty() ? 50 : LeadingInt32(words[0]);
+    const bool statistics = words.size() > 1 && LeadingInt32(words[1]) == 1;
+    // 0 reads whole games; a count below it would build an empty book over
+    // the one there.
+    if (movesCount < 0) {
+        usage();
+        return;
+    }
 
     // A mistyped folder is said, not read as an empty one.
     switch (files::CheckFolder(folder)) {

@@ -1,6 +1,7 @@
 #include "chess/app/folder_files.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "chess/app/text_util.h"
 #include "torvbase/clsstring.h"
@@ -22,8 +23,22 @@ bool LoadFile(const std::string& path, std::string& text) {
     return !text.empty();
 }
 
-bool AppendToFile(const std::string& path, const std::string& text) {
-    return ToCls(text).SaveToFile(ToCls(path), false);
+bool ReplaceWithText(const std::string& path, const std::string& text) {
+    return !path.empty() &&
+           torvbase::platform::ReplaceFile(torvbase::platform::NativePath(path.c_str()), text.data(), text.size());
+}
+
+bool ReadIfThere(const std::string& path, std::string& text) {
+    text.clear();
+    const std::string native = torvbase::platform::NativePath(path.c_str());
+    std::vector<std::uint8_t> bytes;
+    if (torvbase::platform::ReadRegularFile(native, bytes)) {
+        text.assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    const bool dangling = torvbase::platform::IsLink(native) && !torvbase::platform::IsRegularFile(native) &&
+                          !torvbase::platform::IsFolder(native);
+    return !torvbase::platform::PathTaken(native) || dangling;
 }
 
 FolderProblem CheckFolder(const std::string& folder) {

@@ -9,8 +9,13 @@ namespace trvChess::files {
 
 // Text of a whole file, or empty; false when it cannot be read or is empty.
 bool LoadFile(const std::string& path, std::string& text);
-// Appends the text to the file (created when missing).
-bool AppendToFile(const std::string& path, const std::string& text);
+// The file replaced by the text, written beside it and put in place whole:
+// false, the old file as it was, when it cannot be written.
+bool ReplaceWithText(const std::string& path, const std::string& text);
+// The bytes of the file at the path, or empty when nothing is there (a
+// dangling link included); false when something stands there that cannot
+// be read.
+bool ReadIfThere(const std::string& path, std::string& text);
 // Full paths of the files of a folder whose names end in the extension
 // (ignoring case), in listing order. The folder is written as a user writes
 // it ("\\" read as a separator); a path is that folder with "/" as separator,

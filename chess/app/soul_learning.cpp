@@ -87,7 +87,8 @@ int clsChessApplication::LearnRandomSouls() {
     for (int i = 0; i < RandomSoulCount && !LearningStopAsked(); ++i) {
         clsPlayer& entry = *entries[static_cast<size_t>(i)];
         const torvbase::clsString id(entry.Id);
-        (SoulFileLine(id, entry.Parameters) + "\r\n").SaveToFile(SoulFileName, true);
+        if (!files::ReplaceWithText(SoulFileName, Str(SoulFileLine(id, entry.Parameters)) + "\r\n"))
+            ReportUnwritten("the soul file", SoulFileName);
 
         auto tourney = std::make_unique<clsTourney>(1, ToCls(tourneyFile), m_console);
         for (int v = 0; v < entry.Parameters.Count; ++v)
@@ -113,6 +114,24 @@ int clsChessApplication::LearnRandomSouls() {
         Message("=================> " + std::to_string(i) + " = " + std::to_string(entry.Score()));
     }
     return 0;
+}
+
+void clsChessApplication::ReportUnwritten(const std::string& what, const std::string& path) {
+    Message("cannot write " + what + " " + path);
+    m_exitStatus = 1;
+}
+
+void clsChessApplication::SaveGeneration(const std::string& file, int generation, const std::string& block,
+                                         std::string& learning) {
+    // The learning file is put in place whole with every block it should
+    // hold: one that could not be written keeps what it held, and the next
+    // generation that can be written brings it up to date.
+    const std::string generationFile = learnfile::GenerationFileName(file, generation);
+    if (!files::ReplaceWithText(generationFile, block))
+        ReportUnwritten("the generation file", generationFile);
+    learning += block;
+    if (!files::ReplaceWithText(file, learning))
+        ReportUnwritten("the learning file", file);
 }
 
 void clsChessApplication::CmdLearn(std::string_view rest) {
@@ -154,10 +173,15 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
     }
     Message("using " + std::to_string(bookLines.size()) + " book lines");
 
-    // The stored generations.
-    std::vector<std::string> stored;
-    if (files::LoadFile(file, text))
-        stored = learnfile::SplitLines(text);
+    // The stored generations. The file is rewritten whole after each
+    // generation, so one that cannot be read is never written over.
+    std::string learning;
+    if (!files::ReadIfThere(file, learning)) {
+        Message("can't read the learning file " + file);
+        m_searchState = SearchIdle;
+        return 0;
+    }
+    const std::vector<std::string> stored = learnfile::SplitLines(learning);
     const learnfile::ResumePoint resume = learnfile::FindResume(stored);
     const std::vector<std::string> block = learnfile::BlockLines(stored, resume);
     if (!stored.empty()) {
@@ -254,9 +278,7 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
             Message("'" + Str(p->Name) + "' = " + std::to_string(p->Score()));
             texts.push_back(Str(p->ToString()));
         }
-        const std::string ranking = learnfile::RankingBlock(g, texts);
-        ToCls(ranking).SaveToFile(ToCls(learnfile::GenerationFileName(file, g)), true);
-        files::AppendToFile(file, ranking);
+        SaveGeneration(file, g, learnfile::RankingBlock(g, texts), learning);
         Message("----------------------------------");
         Message(Str(players.GetItemAt(0)->Engine->SoulText()));
         Message("----------------------------------");

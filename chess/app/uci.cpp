@@ -5,7 +5,7 @@
 #include "chess/app/application.h"
 #include "chess/app/command_table.h"
 #include "chess/app/go_limits.h"
-#include "chess/app/position_check.h"
+#include "chess/engines/position_check.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_interface.h"
 #include "torvbase/text.h"

@@ -5,7 +5,7 @@
 
 #include "chess/app/application.h"
 #include "chess/app/command_table.h"
-#include "chess/app/position_check.h"
+#include "chess/engines/position_check.h"
 #include "chess/app/text_util.h"
 #include "chess/engines/bookentry.h"
 #include "chess/engines/engine_interface.h"
@@ -266,8 +266,7 @@ int clsChessApplication::HandleXBoardCommand(const torvbase::clsString& word, co
         return DispatchConsoleCommand(word, rest);
     if (echo)
         EngineMessage(torvbase::clsString("XBoard_Command: ") + word + "\t" + rest);
-    if (!m_logFileName.empty())
-        (word + "\t" + rest + "\n").SaveToFile(ToCls(m_logFileName), false);
+    LogXBoardCommand(word, rest);
 
     if (EqualsNoCase(View(word), "usermove"))
         return XBoardUserMove(ToCls(Trim(View(rest))));

@@ -65,8 +65,9 @@ public:
     // FEN with the game's result counted. maxPlies 0: no limit. False when a move matches
     // no legal move, the game is over while moves remain or a "{" comment is
     // not closed before the end of the text; the moves read
-    // before stay replayed and recorded; Stopped says where and why. Does
-    // not empty the record first.
+    // before stay replayed and recorded; Stopped says where and why. False
+    // too, with no move replayed, when the FEN tag is no sound position.
+    // Does not empty the record first.
     bool Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies);
     // The same; with keys, the engine's position key after every replayed
     // move is appended to it (the book keys of the game); a sink receives
@@ -97,15 +98,19 @@ public:
         NoSuchMove,   // no legal move fits the move text
         GameOver,     // moves follow a position without legal moves
         OpenComment,  // a "{" comment runs to the end of the game's text
+        BadPosition,  // the FEN tag holds no position: no move is replayed
     };
     struct StopInfo {
         StopReason reason = StopReason::None;
         std::size_t offset = 0;       // of the move (or the "{") in the text given to Parse
         std::int32_t moveNumber = 0;  // the number of the move due there, counted from the position
         bool whiteMoves = true;       // whose move it was
-        std::string move;             // the move as written (the comment's first words)
+        std::string move;             // the move as written (the comment's first words, the FEN)
     };
     static const char* StopReasonText(StopReason reason);
+    // "{" and the first words of a comment's text, on one line: how a stop
+    // at an open comment names it.
+    static std::string OpenCommentWords(std::string_view comment);
 
     std::int32_t Result = RESULT_UNFINISHED;
     std::int32_t FirstMoveNumber = 0;  // first move number met by Parse

@@ -1,12 +1,14 @@
 // Reading one game's PGN text into the record: the tag section, then the
 // movetext replayed on an engine.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chess/engines/engine_interface.h"
 #include "chess/engines/engine_velmora.h"
 #include "chess/engines/move_words.h"
+#include "chess/engines/position_check.h"
 #include "chess/engines/tt.h"
 #include "chess/engines/velmora_base.h"
 #include "chess/games/game.h"
@@ -40,6 +42,197 @@ std::string TagValue(std::string_view rest) {
     return value;
 }
 
+// What the tag section gives the replay.
+struct TagSection {
+    std::size_t movesAt = 0;  // where the movetext begins
+    std::string fen;          // of the FEN tag, empty when none
+    std::size_t fenAt = 0;    // where its tag line begins
+    bool resultTag = false;
+};
+
+// The tag section: the lines that begin with "[", up to the first other
+// line; "%" escape lines among them are passed over. The tags go into the
+// record, a Result tag sets its result.
+TagSection ReadTags(std::string_view text, clsGame& game) {
+    TagSection tags;
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
+        // A line ends at LF, CR LF or a lone CR.
+        const std::size_t lineAt = pos;
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos + 1, end - pos - 1);
+        const bool escape = text[pos] == '%';
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n' && text[pos - 1] != '\n') ++pos;
+        if (escape) continue;
+        const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());
+        const clsString name = ToCls(line.substr(0, nameEnd));
+        const std::string value = TagValue(line.substr(nameEnd));
+        // The "Reason" tag that a "Result" tag added takes the file's reason.
+        game.Tags.Set(name, ToCls(value), name == "Reason");
+        if (name == "Result") {
+            game.ResultFromText(ToCls(value));
+            tags.resultTag = true;
+        }
+        if (name == "FEN") {
+            tags.fen = value;
+            tags.fenAt = lineAt;
+        }
+    }
+    tags.movesAt = pos;
+    return tags;
+}
+
+// The replay of a game's movetext on an engine, move by move.
+class Replay {
+public:
+    Replay(clsGame& game, std::string_view moves, std::size_t movesAt, clsEngineInterface& engine,
+           clsFENResults* positions, std::vector<std::uint64_t>* keys, clsPositionSink* sink)
+        : game_(game), moves_(moves), movesAt_(movesAt), engine_(engine), positions_(positions), keys_(keys), sink_(sink), own_(dynamic_cast<clsVelmoraBase*>(&engine)), velmora_(dynamic_cast<clsEngineVelmora*>(&engine)) {
+        // Without a shared table, playing a move is all PlayMoveText does for
+        // the own engine: the move is read and played in one step, its
+        // position listed once. Its move reader is asked directly: it lists
+        // the legal moves itself, so no move count is needed before it.
+        oneStep_ = velmora_ && !(velmora_->Share() && velmora_->Share()->entries);
+    }
+
+    // The position of the FEN tag (the start position without one) set on
+    // the engine; false, the game stopped, when the tag holds no position.
+    bool Start(const TagSection& tags, std::string_view text);
+    // The movetext replayed up to its end, a result token or maxPlies.
+    bool Run(int maxPlies, bool resultTag);
+
+private:
+    bool Stop(clsGame::StopReason reason, std::size_t offset, std::string_view what);
+    bool StopAt(clsGame::StopReason reason, std::string_view at, std::string_view what) {
+        return Stop(reason, movesAt_ + static_cast<std::size_t>(at.data() - moves_.data()), what);
+    }
+    // False when the move text fits no legal move (the game then stops).
+    bool Play(std::string_view text);
+    void TakeResultToken(std::string_view text);
+
+    clsGame& game_;
+    std::string_view moves_;
+    std::size_t movesAt_;
+    clsEngineInterface& engine_;
+    clsFENResults* positions_;
+    std::vector<std::uint64_t>* keys_;
+    clsPositionSink* sink_;
+    clsVelmoraBase* own_;
+    clsEngineVelmora* velmora_;
+    bool oneStep_ = false;
+    clsFENResult count_{};
+    int firstPosition_ = 0;
+    // The number of the move due, from the position: the FEN's move number
+    // and side, then the plies replayed.
+    std::int32_t firstNumber_ = 1;
+    bool blackFirst_ = false;
+};
+
+bool Replay::Stop(clsGame::StopReason reason, std::size_t offset, std::string_view what) {
+    clsGame::StopInfo& stop = game_.Stopped;
+    stop.reason = reason;
+    stop.offset = offset;
+    stop.moveNumber = firstNumber_ + (game_.Plies + (blackFirst_ ? 1 : 0)) / 2;
+    stop.whiteMoves = engine_.IsWhiteToMove();
+    stop.move.assign(what);
+    return false;
+}
+
+bool Replay::Start(const TagSection& tags, std::string_view text) {
+    count_ = clsGame::PositionCount(game_.Result);
+    firstPosition_ = positions_ ? positions_->Count : 0;
+    if (tags.fen.empty()) {
+        engine_.SetPositionText(clsString(StartFen));
+        return true;
+    }
+    // A broken FEN would give a board no game reaches: the game is skipped.
+    const std::optional<std::string> fen = CheckedPosition(tags.fen);
+    if (!fen) {
+        constexpr std::size_t shown = 80;
+        const std::string_view given(tags.fen);
+        Stop(clsGame::StopReason::BadPosition, std::min(tags.fenAt, text.size()),
+             given.size() > shown ? std::string(given.substr(0, shown)) + "..." : std::string(given));
+        game_.Stopped.moveNumber = 0;
+        return false;
+    }
+    engine_.SetPositionText(ToCls(*fen));
+    const std::vector<std::string_view> fields = torvbase::text::Words(*fen);
+    blackFirst_ = fields.size() > 1 && fields[1] == "b";
+    if (fields.size() > 5) firstNumber_ = std::max(1, torvbase::text::LeadingInt32(fields[5]));
+    return true;
+}
+
+void Replay::TakeResultToken(std::string_view text) {
+    // Without a Result tag the token gives the result, and the positions
+    // are counted for it.
+    game_.ResultFromText(ToCls(text));
+    if (!positions_) return;
+    for (int i = firstPosition_; i < positions_->Count; ++i)
+        if (clsFENResult* r = positions_->Nodes[i] ? positions_->Nodes[i]->Item : nullptr)
+            *r = clsGame::PositionCount(game_.Result);
+}
+
+bool Replay::Play(std::string_view text) {
+    // A position without legal moves matches no move text: the game then
+    // stops here as at any move that matches nothing.
+    char buffer[16];
+    const std::string_view word = NormalizeMoveWord(pgn::DropAnnotations(text), buffer);
+    clsString before;
+    if (oneStep_ && positions_) before = engine_.GetPositionText();
+    if (sink_) sink_->Take(engine_);
+    const clsString move = oneStep_ ? ToCls(velmora_->PlayMoveFromText(word))
+                           : own_   ? ToCls(own_->clsVelmoraCore::ParseMoveText(word, false))
+                                    : engine_.ParseMoveText(ToCls(word));
+    if (move.IsEmpty()) {
+        if (sink_) sink_->Drop();
+        return StopAt(engine_.Perft(1, false) == 0 ? clsGame::StopReason::GameOver : clsGame::StopReason::NoSuchMove,
+                      text, text);
+    }
+    ++game_.Plies;
+    game_.MoveText += move;
+    game_.MoveText += " ";
+    if (positions_) positions_->Add(oneStep_ ? before : engine_.GetPositionText(), new clsFENResult(count_));
+    if (!oneStep_) engine_.PlayMoveText(move);
+    if (keys_) keys_->push_back(engine_.GetPositionKey());
+    return true;
+}
+
+bool Replay::Run(int maxPlies, bool resultTag) {
+    for (std::size_t pos = 0;;) {
+        // Past the limit only a result token is still looked for.
+        const bool limited = maxPlies != 0 && game_.Plies >= maxPlies;
+        if (limited && resultTag) return true;
+        const pgn::Token token = pgn::NextToken(moves_, pos);
+        switch (token.kind) {
+            case pgn::TokenKind::End:
+                return true;
+            case pgn::TokenKind::MoveNumber:
+                if (game_.FirstMoveNumber == 0) game_.FirstMoveNumber = torvbase::text::LeadingInt32(token.text);
+                continue;
+            case pgn::TokenKind::Result:
+                if (!resultTag) TakeResultToken(token.text);
+                return true;
+            case pgn::TokenKind::Comment: {
+                game_.Comments.Set(clsString(game_.Plies), ToCls(Trim(token.text, " \t\r\n")), false);
+                const std::string_view opener =
+                    moves_.substr(static_cast<std::size_t>(token.text.data() - moves_.data()) - 1, 1);
+                if (opener == "{" && token.text.data() + token.text.size() == moves_.data() + moves_.size())
+                    return StopAt(clsGame::StopReason::OpenComment, opener, clsGame::OpenCommentWords(token.text));
+                continue;
+            }
+            case pgn::TokenKind::Move:
+                if (limited) continue;
+                if (!Play(token.text)) return false;
+                continue;
+            default:  // NAGs, variations, stray marks
+                continue;
+        }
+    }
+}
+
 }  // namespace
 
 clsFENResult clsGame::PositionCount(int result) {
@@ -59,9 +252,17 @@ const char* clsGame::StopReasonText(StopReason reason) {
         case StopReason::NoSuchMove: return "no legal move fits it";
         case StopReason::GameOver: return "the game is over before it";
         case StopReason::OpenComment: return "the comment opened there is not closed";
+        case StopReason::BadPosition: return "its FEN tag is no position";
         case StopReason::None: break;
     }
     return "";
+}
+
+std::string clsGame::OpenCommentWords(std::string_view comment) {
+    std::string first(Trim(comment.substr(0, 24), " \t\r\n"));
+    for (char& ch : first)
+        if (static_cast<unsigned char>(ch) < ' ') ch = ' ';
+    return "{" + first;
 }
 
 bool clsGame::Parse(const clsString& text, clsEngineInterface* engine, clsFENResults* positions, int maxPlies) {
@@ -74,135 +275,11 @@ bool clsGame::Parse(std::string_view text, clsEngineInterface* engine, clsFENRes
     FirstMoveNumber = 0;
     Plies = 0;
     Stopped = StopInfo();
-
-    // Tag section: the lines that begin with "[", up to the first other line;
-    // "%" escape lines among them are passed over.
-    std::size_t pos = 0;
-    clsString fen;
-    bool resultTag = false;
-    while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
-        // A line ends at LF, CR LF or a lone CR.
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos + 1, end - pos - 1);
-        const bool escape = text[pos] == '%';
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r') ++pos;
-        if (pos < text.size() && text[pos] == '\n' && text[pos - 1] != '\n') ++pos;
-        if (escape) continue;
-        const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());
-        const clsString name = ToCls(line.substr(0, nameEnd));
-        const clsString value = ToCls(TagValue(line.substr(nameEnd)));
-        // The "Reason" tag that a "Result" tag added takes the file's reason.
-        Tags.Set(name, value, name == "Reason");
-        if (name == "Result") {
-            ResultFromText(value);
-            resultTag = true;
-        }
-        if (name == "FEN") fen = value;
-    }
-    const std::size_t movesAt = pos;
-    const std::string_view moves = text.substr(pos);
-
+    const TagSection tags = ReadTags(text, *this);
+    const std::string_view moves = text.substr(tags.movesAt);
     if (!engine) return moves.empty();
-    engine->SetPositionText(fen.IsEmpty() ? clsString(StartFen) : fen);
-    const clsFENResult count = PositionCount(Result);
-    const int firstPosition = positions ? positions->Count : 0;
-    // The own engine's move reader is asked directly: it lists the legal
-    // moves itself, so no move count is needed before it.
-    auto* own = dynamic_cast<clsVelmoraBase*>(engine);
-    // Without a shared table, playing a move is all PlayMoveText does for
-    // it: the move is read and played in one step, its position listed once.
-    auto* velmora = dynamic_cast<clsEngineVelmora*>(engine);
-    const bool oneStep = velmora && !(velmora->Share() && velmora->Share()->entries);
-
-    // The number of the move due, from the position: the FEN's move number
-    // and side, then the plies replayed.
-    std::int32_t firstNumber = 1;
-    bool blackFirst = false;
-    if (!fen.IsEmpty()) {
-        std::vector<std::string_view> fields;
-        const std::string_view f = torvbase::text::View(fen);
-        for (std::size_t at = 0; at < f.size();) {
-            const std::size_t blank = std::min(f.find(' ', at), f.size());
-            if (blank > at) fields.push_back(f.substr(at, blank - at));
-            at = blank + 1;
-        }
-        blackFirst = fields.size() > 1 && fields[1] == "b";
-        if (fields.size() > 5) firstNumber = std::max(1, torvbase::text::LeadingInt32(fields[5]));
-    }
-    auto stop = [&](StopReason reason, std::string_view at, std::string_view what) {
-        Stopped.reason = reason;
-        Stopped.offset = movesAt + static_cast<std::size_t>(at.data() - moves.data());
-        Stopped.moveNumber = firstNumber + (Plies + (blackFirst ? 1 : 0)) / 2;
-        Stopped.whiteMoves = engine->IsWhiteToMove();
-        Stopped.move.assign(what);
-        return false;
-    };
-
-    pos = 0;
-    for (;;) {
-        // Past the limit only a result token is still looked for.
-        const bool limited = maxPlies != 0 && Plies >= maxPlies;
-        if (limited && resultTag) return true;
-        const pgn::Token token = pgn::NextToken(moves, pos);
-        switch (token.kind) {
-            case pgn::TokenKind::End:
-                return true;
-            case pgn::TokenKind::MoveNumber:
-                if (FirstMoveNumber == 0) FirstMoveNumber = torvbase::text::LeadingInt32(token.text);
-                continue;
-            case pgn::TokenKind::Result:
-                // The result token ends the game; without a Result tag it
-                // gives the result, and the positions are counted for it.
-                if (!resultTag) {
-                    ResultFromText(ToCls(token.text));
-                    if (positions)
-                        for (int i = firstPosition; i < positions->Count; ++i)
-                            if (clsFENResult* r = positions->Nodes[i] ? positions->Nodes[i]->Item : nullptr)
-                                *r = PositionCount(Result);
-                }
-                return true;
-            case pgn::TokenKind::Comment: {
-                Comments.Set(clsString(Plies), ToCls(Trim(token.text, " \t\r\n")), false);
-                const std::string_view opener = moves.substr(static_cast<std::size_t>(token.text.data() - moves.data()) - 1, 1);
-                if (opener == "{" && token.text.data() + token.text.size() == moves.data() + moves.size()) {
-                    // Its first words, on one line, tell the comment.
-                    std::string first(Trim(token.text.substr(0, 24), " \t\r\n"));
-                    for (char& ch : first)
-                        if (static_cast<unsigned char>(ch) < ' ') ch = ' ';
-                    return stop(StopReason::OpenComment, opener, "{" + first);
-                }
-                continue;
-            }
-            case pgn::TokenKind::Move:
-                if (limited) continue;
-                break;
-            default:  // NAGs, variations, stray marks
-                continue;
-        }
-        // A position without legal moves matches no move text: the game then
-        // stops here as at any move that matches nothing.
-        char buffer[16];
-        const std::string_view word = NormalizeMoveWord(pgn::DropAnnotations(token.text), buffer);
-        clsString before;
-        if (oneStep && positions) before = engine->GetPositionText();
-        if (sink) sink->Take(*engine);
-        const clsString move = oneStep ? ToCls(velmora->PlayMoveFromText(word))
-                               : own   ? ToCls(own->clsVelmoraCore::ParseMoveText(word, false))
-                                       : engine->ParseMoveText(ToCls(word));
-        if (move.IsEmpty()) {
-            if (sink) sink->Drop();
-            return stop(engine->Perft(1, false) == 0 ? StopReason::GameOver : StopReason::NoSuchMove, token.text,
-                        token.text);
-        }
-        ++Plies;
-        MoveText += move;
-        MoveText += " ";
-        if (positions) positions->Add(oneStep ? before : engine->GetPositionText(), new clsFENResult(count));
-        if (!oneStep) engine->PlayMoveText(move);
-        if (keys) keys->push_back(engine->GetPositionKey());
-    }
+    Replay replay(*this, moves, tags.movesAt, *engine, positions, keys, sink);
+    return replay.Start(tags, text) && replay.Run(maxPlies, tags.resultTag);
 }
 
 }  // namespace trvChess

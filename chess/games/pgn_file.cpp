@@ -32,6 +32,27 @@ struct FileCloser {
 
 }  // namespace
 
+void clsPGNFile::NoteStop(int game, std::uint64_t gameLine, std::string_view text, const clsGame::StopInfo& where,
+                          bool counted) {
+    if (counted) ++StoppedGames;
+    if (Stops.size() >= MaxStops) return;
+    const std::string_view before = text.substr(0, std::min(where.offset, text.size()));
+    Stops.push_back({game, gameLine + pgn::LinesIn(before), where});
+}
+
+void clsPGNFile::NoteOpenComment(int game, std::uint64_t gameLine, std::string_view text, std::size_t open,
+                                 bool stopped) {
+    // A comment left open swallows what follows it: it is named even when
+    // the game stopped before it or ended at the move limit.
+    if (open >= text.size()) return;
+    clsGame::StopInfo comment;
+    comment.reason = clsGame::StopReason::OpenComment;
+    comment.offset = open;
+    comment.moveNumber = 0;
+    comment.move = clsGame::OpenCommentWords(text.substr(open + 1));
+    NoteStop(game, gameLine, text, comment, !stopped);
+}
+
 int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int maxPlies, bool writePositions) {
     Positions.Clear(true);
     Games.clear();
@@ -69,14 +90,11 @@ int clsPGNFile::ParseFile(const clsString& path, clsEngineInterface* engine, int
             game.Clear();
             keys.clear();
             ++count;
-            if (!game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr) &&
-                game.Stopped.reason != clsGame::StopReason::None) {
-                ++StoppedGames;
-                if (Stops.size() < MaxStops) {
-                    const std::string_view before = g.substr(0, std::min(game.Stopped.offset, g.size()));
-                    Stops.push_back({count, games.GameLine() + pgn::LinesIn(before), game.Stopped});
-                }
-            }
+            const bool stopped = !game.Parse(g, engine, nullptr, maxPlies, &keys, writePositions ? &counter : nullptr) &&
+                                 game.Stopped.reason != clsGame::StopReason::None;
+            if (stopped) NoteStop(count, games.GameLine(), g, game.Stopped);
+            if (game.Stopped.reason != clsGame::StopReason::OpenComment)
+                NoteOpenComment(count, games.GameLine(), g, games.OpenCommentIn(), stopped);
             if (writePositions) counter.EndGame(game.Result);
             records.AddGame(keys, game);
         }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "chess/engines/book.h"
@@ -52,7 +53,9 @@ public:
 
     // Games that stopped before their end: the game's number in the file (1
     // for the first), the file line of the place, the move text that could
-    // not be read, and why.
+    // not be read, and why. A game that holds a "{" comment never closed has
+    // a stop for it as well, move number 0 when the game stopped before it
+    // or ended at the move limit.
     struct Stop {
         int game = 0;
         std::uint64_t line = 0;
@@ -65,6 +68,16 @@ public:
     // Stretches of text passed over where a game ran past the longest a game
     // may be (a comment never closed, a file of something else).
     std::vector<pgn::GameStream::Skipped> PassedOver;
+
+private:
+    // A stop of game (its text beginning at gameLine) listed; counted: the
+    // game counts as one more stopped game.
+    void NoteStop(int game, std::uint64_t gameLine, std::string_view text, const clsGame::StopInfo& where,
+                  bool counted = true);
+    // The stop of a "{" comment at open in the game's text that is never
+    // closed (none when open is past the text); stopped: the game has a stop
+    // already.
+    void NoteOpenComment(int game, std::uint64_t gameLine, std::string_view text, std::size_t open, bool stopped);
 };
 
 }  // namespace trvChess

@@ -78,6 +78,7 @@ void GameSplitter::MovesBegin() {
 
 std::string_view GameSplitter::Take(std::string_view text, std::size_t last, std::size_t next) {
     const std::string_view game = text.substr(start_, last - start_);
+    openComment_ = state_ == State::Comment && commentAt_ >= start_ ? commentAt_ - start_ : npos;
     next_ = next;
     Reset();
     return game;
@@ -106,144 +107,158 @@ std::string_view GameSplitter::Cut(std::string_view text, std::size_t cut, bool 
     return game;
 }
 
+// The scan is a state machine over the bytes: each step reads from p_ in the
+// state it is in and either moves on (nullopt) or gives the result of Next.
 Split GameSplitter::Next(std::string_view text, bool more, std::string_view& game) {
     if (p_ < next_) p_ = next_;
-    for (;;) {
-        if (p_ >= text.size()) break;
-        const char c = text[p_];
+    while (p_ < text.size()) {
+        std::optional<Split> done;
         switch (state_) {
-            case State::LineStart:
-                if (PassedLfOfCrLf(c)) continue;
-                if (IsLineEnd(c)) {
-                    // An empty line starts no game of its own.
-                    MovesBegin();
-                    EndLine(c);
-                    continue;
-                }
-                if (IsGap(c)) {
-                    state_ = State::BlankRun;
-                    continue;
-                }
-                if (c == '%') {
-                    state_ = State::Escape;
-                    continue;
-                }
-                if (c == '[') {
-                    if (inMoves_) {
-                        if (content_) {
-                            game = Take(text, end_, p_);
-                            return Split::Game;
-                        }
-                        Reset();  // only comments so far: no game
-                    }
-                    if (start_ == npos) start_ = p_;
-                    content_ = true;
-                    state_ = State::TagLine;
-                    continue;
-                }
-                MovesBegin();
-                state_ = State::Moves;
-                continue;
-            case State::BlankRun:
-                while (p_ < text.size() && IsGap(text[p_])) ++p_;
-                if (p_ >= text.size()) continue;
-                MovesBegin();
-                if (IsLineEnd(text[p_]))
-                    EndLine(text[p_]);
-                else
-                    state_ = State::Moves;
-                continue;
+            case State::LineStart: done = AtLineStart(text, game); break;
+            case State::BlankRun: BlankRun(text); break;
             case State::Escape:
             case State::TagLine:
             case State::LineComment:
-            case State::Skip: {
-                // A line's end not read yet is looked for on from the text's end.
-                const std::size_t from = p_;
-                p_ = LineEndFrom(text, p_);
-                if (state_ == State::TagLine || state_ == State::LineComment) {
-                    const std::size_t content = ContentEnd(text, from, p_);
-                    if (content > from) end_ = std::max(end_, content);
-                }
-                if (p_ < text.size()) EndLine(text[p_]);
-                continue;
-            }
-            case State::SkipLineStart:
-                if (PassedLfOfCrLf(c)) continue;
-                if (c == '[') {
-                    next_ = resumedAt_ = p_;
-                    state_ = State::LineStart;
-                } else if (IsLineEnd(c)) {
-                    EndLine(c);
-                    state_ = State::SkipLineStart;
-                } else {
-                    state_ = State::Skip;
-                }
-                continue;
-            case State::Moves: {
-                if (IsLineEnd(c)) {
-                    EndLine(c);
-                    continue;
-                }
-                if (IsGap(c)) {
-                    ++p_;
-                    continue;
-                }
-                if (start_ == npos) {
-                    start_ = p_;
-                    MovesBegin();
-                }
-                if (c == ';') {
-                    state_ = State::LineComment;
-                    continue;
-                }
-                if (c == '{') {
-                    commentAt_ = p_;
-                    end_ = ++p_;
-                    state_ = State::Comment;
-                    continue;
-                }
-                if (c == '(' || c == ')' || c == '}') {
-                    if (c == '(') ++depth_;
-                    if (c == ')' && depth_ > 0) --depth_;
-                    end_ = ++p_;
-                    continue;
-                }
-                // A word: its end may lie beyond the text read so far; what
-                // was scanned of it is not scanned again.
-                std::size_t q = wordAt_ == p_ ? wordScan_ : p_;
-                while (q < text.size() && !EndsWord(text[q])) ++q;
-                if (q >= text.size() && more) {
-                    wordAt_ = p_;
-                    wordScan_ = q;
-                    return Split::More;
-                }
-                const std::size_t wordStart = p_;
-                wordAt_ = npos;
-                content_ = true;
-                end_ = p_ = q;
-                if (depth_ == 0 && IsResultWord(text.substr(wordStart, q - wordStart))) {
-                    game = Take(text, q, q);
-                    return Split::Game;
-                }
-                continue;
-            }
-            case State::Comment: {
-                std::size_t from = p_;
-                if (closeFrom_ <= from && from < closeTo_) from = closeTo_;
-                const std::size_t close = text.find('}', from);
-                if (closeFrom_ > p_ || closeTo_ < p_) closeFrom_ = p_;
-                if (close == std::string_view::npos) {
-                    closeTo_ = p_ = text.size();
-                    continue;
-                }
-                closeTo_ = close;
-                end_ = p_ = close + 1;
-                state_ = State::Moves;
-                continue;
-            }
+            case State::Skip: LineRest(text); break;
+            case State::SkipLineStart: AtSkippedLineStart(text[p_]); break;
+            case State::Moves: done = InMoves(text, more, game); break;
+            case State::Comment: InComment(text); break;
         }
+        if (done) return *done;
     }
     if (more) return Split::More;
+    return AtTextEnd(text, game);
+}
+
+std::optional<Split> GameSplitter::AtLineStart(std::string_view text, std::string_view& game) {
+    const char c = text[p_];
+    if (PassedLfOfCrLf(c)) return std::nullopt;
+    if (IsLineEnd(c)) {
+        // An empty line starts no game of its own.
+        MovesBegin();
+        EndLine(c);
+    } else if (IsGap(c)) {
+        state_ = State::BlankRun;
+    } else if (c == '%') {
+        state_ = State::Escape;
+    } else if (c == '[') {
+        if (inMoves_) {
+            if (content_) {
+                game = Take(text, end_, p_);
+                return Split::Game;
+            }
+            Reset();  // only comments so far: no game
+        }
+        if (start_ == npos) start_ = p_;
+        content_ = true;
+        state_ = State::TagLine;
+    } else {
+        MovesBegin();
+        state_ = State::Moves;
+    }
+    return std::nullopt;
+}
+
+void GameSplitter::BlankRun(std::string_view text) {
+    while (p_ < text.size() && IsGap(text[p_])) ++p_;
+    if (p_ >= text.size()) return;
+    MovesBegin();
+    if (IsLineEnd(text[p_]))
+        EndLine(text[p_]);
+    else
+        state_ = State::Moves;
+}
+
+void GameSplitter::LineRest(std::string_view text) {
+    // A line's end not read yet is looked for on from the text's end.
+    const std::size_t from = p_;
+    p_ = LineEndFrom(text, p_);
+    if (state_ == State::TagLine || state_ == State::LineComment) {
+        const std::size_t content = ContentEnd(text, from, p_);
+        if (content > from) end_ = std::max(end_, content);
+    }
+    if (p_ < text.size()) EndLine(text[p_]);
+}
+
+void GameSplitter::AtSkippedLineStart(char c) {
+    if (PassedLfOfCrLf(c)) return;
+    if (c == '[') {
+        next_ = resumedAt_ = p_;
+        state_ = State::LineStart;
+    } else if (IsLineEnd(c)) {
+        EndLine(c);
+        state_ = State::SkipLineStart;
+    } else {
+        state_ = State::Skip;
+    }
+}
+
+std::optional<Split> GameSplitter::InMoves(std::string_view text, bool more, std::string_view& game) {
+    const char c = text[p_];
+    if (IsLineEnd(c)) {
+        EndLine(c);
+        return std::nullopt;
+    }
+    if (IsGap(c)) {
+        ++p_;
+        return std::nullopt;
+    }
+    if (start_ == npos) {
+        start_ = p_;
+        MovesBegin();
+    }
+    if (c == ';') {
+        state_ = State::LineComment;
+    } else if (c == '{') {
+        commentAt_ = p_;
+        end_ = ++p_;
+        state_ = State::Comment;
+    } else if (c == '(' || c == ')' || c == '}') {
+        if (c == '(') ++depth_;
+        if (c == ')' && depth_ > 0) --depth_;
+        end_ = ++p_;
+    } else {
+        return Word(text, more, game);
+    }
+    return std::nullopt;
+}
+
+std::optional<Split> GameSplitter::Word(std::string_view text, bool more, std::string_view& game) {
+    // Its end may lie beyond the text read so far; what was scanned of it is
+    // not scanned again.
+    std::size_t q = wordAt_ == p_ ? wordScan_ : p_;
+    while (q < text.size() && !EndsWord(text[q])) ++q;
+    if (q >= text.size() && more) {
+        wordAt_ = p_;
+        wordScan_ = q;
+        return Split::More;
+    }
+    const std::size_t wordStart = p_;
+    wordAt_ = npos;
+    content_ = true;
+    end_ = p_ = q;
+    if (depth_ == 0 && IsResultWord(text.substr(wordStart, q - wordStart))) {
+        game = Take(text, q, q);
+        return Split::Game;
+    }
+    return std::nullopt;
+}
+
+void GameSplitter::InComment(std::string_view text) {
+    std::size_t from = p_;
+    if (closeFrom_ <= from && from < closeTo_) from = closeTo_;
+    const std::size_t close = text.find('}', from);
+    if (closeFrom_ > p_ || closeTo_ < p_) closeFrom_ = p_;
+    if (close == std::string_view::npos) {
+        closeTo_ = p_ = text.size();
+        return;
+    }
+    closeTo_ = close;
+    end_ = p_ = close + 1;
+    state_ = State::Moves;
+}
+
+Split GameSplitter::AtTextEnd(std::string_view text, std::string_view& game) {
     next_ = p_ = text.size();
     if (Skipping()) {
         resumedAt_ = p_;
@@ -295,6 +310,8 @@ void GameStream::Compact() {
     bufferByte_ += drop;
     counted_ -= drop;
     splitter_.Drop(drop);
+    tagCommentAt_ = tagCommentAt_ >= drop ? tagCommentAt_ - drop : std::string::npos;
+    tagScan_ = tagScan_ >= drop ? tagScan_ - drop : 0;
 }
 
 void GameStream::Fill() {
@@ -320,45 +337,67 @@ void GameStream::NoteSkip() {
     skipping_ = false;
 }
 
+std::size_t GameStream::TagLineAfter(std::size_t from) {
+    // A comment read past is searched once: the search goes on from where
+    // it stopped for the same comment.
+    if (tagCommentAt_ != from) {
+        tagCommentAt_ = from;
+        tagScan_ = from + 1;
+    }
+    for (std::size_t i = buffer_.find('[', tagScan_); i != std::string::npos; i = buffer_.find('[', i + 1))
+        if (buffer_[i - 1] == '\n' || buffer_[i - 1] == '\r') {
+            tagScan_ = i;
+            return i;
+        }
+    tagScan_ = buffer_.size();
+    return std::string::npos;
+}
+
+std::string_view GameStream::CutGame() {
+    // Too long for a game: it ends before the first tag line after the place
+    // where it went wrong (an open comment, or its first line), and what
+    // follows is passed over when there is none. A comment that may still
+    // close is read on instead.
+    const bool comment = splitter_.InComment();
+    std::size_t cut = TagLineAfter(comment ? splitter_.CommentAt() : splitter_.WhereMovesBegan());
+    if (cut == std::string::npos) {
+        if (comment) return {};
+        cut = buffer_.size();
+    }
+    tagCommentAt_ = std::string::npos;
+    const bool skip = cut == buffer_.size();
+    const std::size_t start = splitter_.GameStart();
+    const std::string_view game = splitter_.Cut(buffer_, cut, skip);
+    LinesTo(start);
+    gameLine_ = lines_;
+    gameByte_ = bufferByte_ + start;
+    if (skip) {
+        LinesTo(cut);
+        skipping_ = true;
+        skipLine_ = lines_;
+        skipByte_ = bufferByte_ + cut;
+    }
+    return game;
+}
+
 std::string_view GameStream::Next() {
     if (!file_) return {};
     for (;;) {
         std::string_view game;
         const Split split = splitter_.Next(buffer_, !atEnd_, game);
         NoteSkip();
-        if (split == Split::Game || split == Split::None) {
-            if (split == Split::None) return {};
+        if (split == Split::None) return {};
+        if (split == Split::Game) {
             const std::size_t at = static_cast<std::size_t>(game.data() - buffer_.data());
             LinesTo(at);
             gameLine_ = lines_;
             gameByte_ = bufferByte_ + at;
             return game;
         }
-        const std::size_t keep = splitter_.KeepFrom();
-        if (splitter_.GameBegun() && buffer_.size() - keep > MaxGameBytes) {
-            // Too long for a game: it ends before the first tag line after
-            // the place where it went wrong (an open comment, or its first
-            // line), and what follows is passed over when there is none.
-            const std::size_t from = splitter_.InComment() ? splitter_.CommentAt() : splitter_.WhereMovesBegan();
-            std::size_t cut = buffer_.size();
-            for (std::size_t i = buffer_.find('[', from + 1); i != std::string::npos; i = buffer_.find('[', i + 1))
-                if (buffer_[i - 1] == '\n' || buffer_[i - 1] == '\r') {
-                    cut = i;
-                    break;
-                }
-            const bool skip = cut == buffer_.size();
-            const std::size_t start = splitter_.GameStart();
-            game = splitter_.Cut(buffer_, cut, skip);
-            LinesTo(start);
-            gameLine_ = lines_;
-            gameByte_ = bufferByte_ + start;
-            if (skip) {
-                LinesTo(cut);
-                skipping_ = true;
-                skipLine_ = lines_;
-                skipByte_ = bufferByte_ + cut;
-            }
+        if (splitter_.GameBegun() && buffer_.size() - splitter_.KeepFrom() > MaxGameBytes) {
+            game = CutGame();
             if (!game.empty()) return game;
+            if (splitter_.GameBegun()) Fill();  // a long comment, read on
             continue;
         }
         Fill();

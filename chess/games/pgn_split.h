@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ public:
     std::size_t GameStart() const { return start_; }
     bool InComment() const { return state_ == State::Comment; }
     std::size_t CommentAt() const { return commentAt_; }
+    // Where a "{" comment left open at the end of the last game taken
+    // begins in its text; npos when it has none.
+    std::size_t OpenCommentIn() const { return openComment_; }
     // Where the game's movetext began (its start when it has none yet).
     std::size_t WhereMovesBegan() const { return movesAt_ != npos ? movesAt_ : start_; }
 
@@ -70,6 +74,16 @@ private:
                        Skip,
                        SkipLineStart };
 
+    // The steps of Next, one per state; a result ends Next.
+    std::optional<Split> AtLineStart(std::string_view text, std::string_view& game);
+    void BlankRun(std::string_view text);
+    void LineRest(std::string_view text);  // of an escape, tag, ";" or skipped line
+    void AtSkippedLineStart(char c);
+    std::optional<Split> InMoves(std::string_view text, bool more, std::string_view& game);
+    std::optional<Split> Word(std::string_view text, bool more, std::string_view& game);
+    void InComment(std::string_view text);
+    Split AtTextEnd(std::string_view text, std::string_view& game);
+
     std::string_view Take(std::string_view text, std::size_t last, std::size_t next);
     void EndLine(char c);
     // At a line's start: the LF of a CR LF is passed over (true), once.
@@ -85,7 +99,8 @@ private:
     std::size_t commentAt_ = 0;
     std::size_t movesAt_ = npos;
     std::size_t resumedAt_ = 0;
-    std::size_t wordAt_ = npos;  // a word being read at the end of the text
+    std::size_t openComment_ = npos;  // of the last game taken
+    std::size_t wordAt_ = npos;       // a word being read at the end of the text
     std::size_t wordScan_ = 0;
     // No "}" stands in [closeFrom_, closeTo_): a comment left open is never
     // searched twice.
@@ -110,9 +125,12 @@ Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_v
 std::string_view NextGameText(std::string_view text, std::size_t& pos);
 
 // The games of a file, read a block at a time. Memory holds one game and a
-// block: a game whose text grows past MaxGameBytes (a comment never closed, a
-// file of something else) is cut there and the rest passed over to the next
-// tag line.
+// block: a game whose text grows past MaxGameBytes is cut. A "{" comment
+// still open then ends before the next tag line after it, and is read on
+// while none has come (a closed comment of any length stays in its game);
+// other text (a file of something else) ends at the first tag line after the
+// game's movetext began, or is cut there and the rest passed over to the
+// next tag line.
 class GameStream {
 public:
     explicit GameStream(std::FILE* file) : file_(file) {}
@@ -120,6 +138,9 @@ public:
     // The next game's text, valid until the next call; empty when none is left.
     std::string_view Next();
     bool Failed() const { return failed_; }
+    // Where a "{" comment never closed begins in the last game's text;
+    // npos when it has none.
+    std::size_t OpenCommentIn() const { return splitter_.OpenCommentIn(); }
 
     // The file line (1 for the first) and byte where the last game begins.
     std::uint64_t GameLine() const { return gameLine_; }
@@ -140,6 +161,11 @@ private:
     void Compact();
     void LinesTo(std::size_t pos);  // counts lines up to pos
     void NoteSkip();
+    // The first tag line after from (a comment's "{" or the movetext), or
+    // npos.
+    std::size_t TagLineAfter(std::size_t from);
+    // The game cut at MaxGameBytes; empty when there is none to cut yet.
+    std::string_view CutGame();
 
     std::FILE* file_;
     std::string buffer_;
@@ -153,6 +179,8 @@ private:
     std::uint64_t skipLine_ = 0;
     std::uint64_t skipByte_ = 0;
     std::vector<Skipped> skipped_;
+    std::size_t tagCommentAt_ = std::string::npos;  // the place TagLineAfter searched from
+    std::size_t tagScan_ = 0;                       // and where it stopped
     bool atEnd_ = false;
     bool first_ = true;
     bool failed_ = false;

@@ -98,7 +98,8 @@ bool clsArchivio::SaveAs(const clsString& path) {
     if (!torvbase::platform::MayReplaceAt(torvbase::platform::NativePath(m_filePath.GetText()))) return false;
 
     // The archive is written whole under a new name of its own (created, so
-    // no link is followed), then put in place.
+    // no link is followed), put on the disk, then put in place.
+    torvbase::platform::RemoveLeftTemporaries(torvbase::platform::NativePath(m_filePath.GetText()));
     clsString temporary;
     bool opened = false;
     for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
@@ -106,7 +107,7 @@ bool clsArchivio::SaveAs(const clsString& path) {
         opened = m_file.Open(temporary, "wbx");
     }
     if (!opened) return false;
-    bool ok = WriteArchive();
+    bool ok = WriteArchive() && torvbase::platform::SyncStream(m_file.Handle);
     ok = m_file.Close() && ok;
     if (ok) ok = PutInPlace(temporary);
     if (!ok) torvbase::platform::RemoveFile(temporary.GetText());
@@ -129,7 +130,10 @@ bool clsArchivio::PutInPlace(const clsString& written) {
             !torvbase::platform::RenameFile(m_filePath.GetText(), backup.GetText()))
             return false;
     }
-    if (torvbase::platform::RenameFile(written.GetText(), m_filePath.GetText())) return true;
+    if (torvbase::platform::RenameFile(written.GetText(), m_filePath.GetText())) {
+        torvbase::platform::SyncFolderOf(torvbase::platform::NativePath(m_filePath.GetText()));
+        return true;
+    }
     if (!backup.IsEmpty() && !NameTaken(m_filePath)) torvbase::platform::RenameFile(backup.GetText(), m_filePath.GetText());
     return false;
 }

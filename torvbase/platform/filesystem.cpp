@@ -1,10 +1,16 @@
 #include "torvbase/platform/filesystem.h"
 
+#include "torvbase/platform/process.h"
+
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <new>
 #include <random>
 #include <fcntl.h>
@@ -214,8 +220,61 @@ std::string NameBeside(const std::string& path) {
            tag;
 }
 
+namespace {
+
+// The process id of a name of NameBeside's form ".~<hex>-<pid>-<n>.tmp";
+// 0 for any other name.
+long TemporaryOwner(const std::string& name) {
+    std::size_t i = 2;
+    auto run = [&](bool hex) {
+        const std::size_t from = i;
+        while (i < name.size() && (std::isdigit(static_cast<unsigned char>(name[i])) ||
+                                   (hex && name[i] >= 'a' && name[i] <= 'f')))
+            ++i;
+        return i > from && i - from <= 16;
+    };
+    if (name.rfind(".~", 0) != 0 || !run(true) || i >= name.size() || name[i++] != '-') return 0;
+    const std::size_t pidAt = i;
+    if (!run(false) || i >= name.size() || name[i++] != '-' || !run(false) || name.compare(i, std::string::npos, ".tmp") != 0)
+        return 0;
+    return std::strtol(name.c_str() + pidAt, nullptr, 10);
+}
+
+}  // namespace
+
+void RemoveLeftTemporaries(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> looked;
+    const std::string folder = AbsolutePath(FolderOf(path).empty() ? std::string(".") : FolderOf(path));
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!looked.insert(folder).second) return;
+    }
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        const long owner = TemporaryOwner(name);
+        if (owner <= 0 || owner == static_cast<long>(getpid()) || owner > INT_MAX || ProcessExists(static_cast<int>(owner)))
+            continue;
+        struct stat st {};
+        if (lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(e.path().c_str());
+    }
+}
+
+bool SyncStream(std::FILE* file) { return file && std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
     if (!MayReplaceAt(path)) return false;
+    RemoveLeftTemporaries(path);
     struct stat st {};
     const bool regular = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     std::string temp;
@@ -237,12 +296,7 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
         return false;
     }
     // The new name is in the folder as well before we say it is saved.
-    const std::string folder = FolderOf(path);
-    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
+    SyncFolderOf(path);
     return true;
 }
 

@@ -73,6 +73,19 @@ bool MayReplaceAt(const std::string& path);
 // A name in the folder of path for a new file, not taken when made.
 std::string NameBeside(const std::string& path);
 
+// Removes what programs that ended before they were done left of their
+// writes in the folder of path: files named exactly as NameBeside names
+// them whose process is no longer alive. Each folder is looked at once a
+// run (the first write into it).
+void RemoveLeftTemporaries(const std::string& path);
+
+// The buffered bytes of an open file written and put on the disk; false
+// when either fails.
+bool SyncStream(std::FILE* file);
+
+// The folder of path put on the disk (a rename into it included).
+void SyncFolderOf(const std::string& path);
+
 // Writes data to a new file beside path and renames it over path once the
 // whole write succeeded, so the old file stays whole until then; a link at
 // path is replaced by the file, what it names is left alone. False, with the

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace torvbase;
 namespace fs = std::filesystem;
 
@@ -465,4 +467,25 @@ TEST_F(FileTest, ReplaceFileOnAFullDiskSaysSoAndKeepsTheOldFile) {
     int entries = 0;
     for (const auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1);
+}
+
+// What writes of programs that ended halfway left beside their files goes at
+// the first write into the folder: only names of exactly that form, of a
+// process no longer alive, and only files.
+TEST_F(FileTest, LeftTemporariesOfEndedProgramsGoAtTheNextWrite) {
+    // No process id reaches 99999999 (above the kernel's highest).
+    const std::string own = std::to_string(static_cast<long>(getpid()));
+    const std::vector<std::string> gone = {".~1a2b-99999999-0.tmp", ".~ffffffff-99999999-12.tmp"};
+    const std::vector<std::string> kept = {".~1a2b-" + own + "-0.tmp",  // this program's own, perhaps being written
+                                           ".~1a2b-1-0.tmp",            // a process that lives
+                                           ".~1a2b-99999999-0.tmp.bak", ".~xyz-99999999-0.tmp",
+                                           "~1a2b-99999999-0.tmp", ".~1a2b-99999999.tmp",
+                                           ".~-99999999-0.tmp", "book.vbk"};
+    for (const std::vector<std::string>* names : {&gone, &kept})
+        for (const std::string& name : *names) std::ofstream(dir / name) << "x";
+    fs::create_directories(dir / ".~ab-99999999-1.tmp" / "inside");
+    ASSERT_TRUE(platform::ReplaceFile((dir / "book.vbk").string(), "new!", 4));
+    for (const std::string& name : gone) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::exists(dir / ".~ab-99999999-1.tmp" / "inside"));
 }

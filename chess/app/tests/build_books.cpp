@@ -215,3 +215,53 @@ TEST(BuildBooks, FullDiskIsSaidForTheBookAndTheStatistics) {
     EXPECT_EQ(folder.Read("a.vbk"), "old book");
     EXPECT_FALSE(folder.Exists("a.txt"));
 }
+
+// Runs of blanks separate the words, before the folder too; a move count
+// below 0 would build an empty book over the one there, so the usage is
+// printed and the book kept.
+TEST(BuildBooks, WordsAfterRunsOfBlanksAndANegativeMoveCount) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.File("sub"));
+    folder.Write("sub/a.pgn", TwoGames);
+    folder.Write("top.pgn", TwoGames);
+    folder.Write("sub/a.vbk", "old book");
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    for (const char* command : {"\\buildbooks sub -5", "\\buildbooks  sub  -1  1"}) {
+        ASSERT_TRUE(p.Send(command));
+        EXPECT_TRUE(p.WaitForLine("info string buildbooks path_of_pgn_files moves_count [type]")) << command;
+        EXPECT_TRUE(p.WaitForLine("info string NB: use \"path\" if you want to use path with embedded spaces"));
+        EXPECT_FALSE(Said(p, "info string 0 games parsed!")) << command;
+        EXPECT_EQ(folder.Read("sub/a.vbk"), "old book") << command;
+    }
+    ASSERT_TRUE(p.Send("\\buildbooks  sub   2  1"));
+    EXPECT_TRUE(p.WaitForLine("info string reading file 1 of 1 : a.pgn"));
+    EXPECT_TRUE(p.WaitForLine("info string saving book 'sub/a.vbk' with 3 positions"));
+    EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
+    EXPECT_TRUE(folder.Exists("sub/a.txt")) << "the type word after blanks";
+    EXPECT_FALSE(folder.Exists("top.vbk"));
+}
+
+// Every game that gives no positions or swallows others is named with its
+// line: a FEN tag that is no position, and a comment left open after a game
+// cut short.
+TEST(BuildBooks, BrokenFenAndCommentLeftOpenAreNamed) {
+    TempFolder folder;
+    folder.Write("a.pgn",
+                 "[FEN \"rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n[Result \"1-0\"]\n\n1. e4 1-0\n\n"
+                 "[Result \"*\"]\n\n1. e4 e5 2. Qxf7 Nc6\n{ a stray brace\n\n"
+                 "[Result \"1-0\"]\n\n1. d4 1-0\n");
+    EngineProcess p({}, folder.Path());
+    ASSERT_TRUE(p.Started());
+    ASSERT_TRUE(p.Send("\\buildbooks " + folder.Path() + " 0"));
+    EXPECT_TRUE(p.WaitForLine(
+        "info string game 1 skipped: its FEN tag is no position: "
+        "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 (line 1)"));
+    EXPECT_TRUE(p.WaitForLine(
+        "info string game 2 read up to move 2. Qxf7: no legal move fits it (line 8, byte 26 of the game)"));
+    EXPECT_TRUE(p.WaitForLine(
+        "info string game 2: {a stray brace  [Result: the comment opened there is not "
+        "closed (line 9, byte 35 of the game)"));
+    EXPECT_TRUE(p.WaitForLine("info string saving book '" + folder.File("a.vbk") + "' with 2 positions"));
+    EXPECT_TRUE(p.WaitForLine("info string 2 games parsed!"));
+}

@@ -9,9 +9,11 @@
 
 #include "chess/app/learning_file.h"
 #include "chess/app/tests/engine_process.h"
+#include "chess/app/tests/program_run.h"
 #include "chess/app/tests/temp_folder.h"
 #include "chess/app/tests/tourney_support.h"
 #include "chess/engines/souls.h"
+#include "torvbase/tests/file_size_limit.h"
 
 using namespace apptest;
 using namespace trvChess::learnfile;
@@ -152,6 +154,25 @@ TEST_F(SoulLearning, RandomSoulsEachScoredByATournament) {
                 << kept << " " << g;
     EXPECT_TRUE(fs::exists(dir / "t.T1.R1.G2.pgn"));
     EXPECT_FALSE(fs::exists(dir / "t.T1.R1.G2.~10.pgn"));
+}
+
+// A full disk: \learnt says that the soul file could not be written, which
+// keeps what it held, and the program ends with status 1.
+TEST_F(SoulLearning, RandomSoulsOnAFullDiskSayTheSoulFileIsNotWritten) {
+    std::ofstream(dir / "tourney.xml")
+        << TourneyXml("t", {{"V", "embedded", "", ""}, Crasher()}, "<threads>2</threads><clock game_ms=\"2000\"/>");
+    std::ofstream(dir / "soul.txt", std::ios::binary) << "old\r\n";
+    apptest::ProgramRun run;
+    {
+        // The program started now can grow no file past 16 bytes.
+        torvbase::testing::FileSizeLimit full(16);
+        ASSERT_TRUE(full.Set());
+        run = apptest::RunProgram(dir.string(), "-engine=velmora",
+                                  {{"\\learnt", "info string cannot write the soul file soul.txt"}, {"quit", ""}}, 60000);
+    }
+    EXPECT_NE(run.output.find("info string cannot write the soul file soul.txt"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(ReadFile(dir / "soul.txt"), "old\r\n");
 }
 
 TEST(LearningFile, BlockFormat) {
@@ -307,4 +328,58 @@ TEST_F(LearnGenerations, QuitEndsTheRunAfterTheCurrentGame) {
     EXPECT_EQ(blocks[0], learn);
     EXPECT_EQ(ReadFile(dir / "learn.001.csv"), learn);
     EXPECT_FALSE(fs::exists(dir / "learn.002.csv"));
+}
+
+namespace {
+
+// The names of the temporary files the writes leave in the folder.
+std::vector<std::string> TemporaryFiles(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind(".~", 0) == 0)
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A full disk: the files \learn could not write are named, the learning
+// file keeps the generations it held (the next run goes on from them), and
+// the program ends with status 1. A learning file that cannot be read is
+// never written over.
+TEST_F(LearnGenerations, FullDiskIsSaidAndTheLearningFileKept) {
+    std::ofstream(dir / "games.txt", std::ios::binary) << Games;
+    Learn(dir, "2 2 10 6");
+    const std::string learn = ReadFile(dir / "learn.csv");
+    ASSERT_EQ(BlocksOf(learn).size(), 1u) << learn;
+    apptest::ProgramRun run;
+    {
+        torvbase::testing::FileSizeLimit full(learn.size() / 2);
+        ASSERT_TRUE(full.Set());
+        run = apptest::RunProgram(dir.string(), "-engine=velmora",
+                                  {{"\\learn learn.csv 3 2 10 6", ""}, {"isready", "readyok"}, {"quit", ""}}, 120000);
+    }
+    EXPECT_NE(run.output.find("info string cannot write the generation file learn.002.csv"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("info string cannot write the learning file learn.csv"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(ReadFile(dir / "learn.csv"), learn);
+    EXPECT_FALSE(fs::exists(dir / "learn.002.csv"));
+    EXPECT_TRUE(TemporaryFiles(dir).empty());
+
+    // With room again generation 2 is played and stored after the first.
+    Learn(dir, "3 2 10 6");
+    const std::string grown = ReadFile(dir / "learn.csv");
+    ASSERT_EQ(grown.substr(0, learn.size()), learn);
+    const std::vector<std::string> blocks = BlocksOf(grown.substr(learn.size()));
+    ASSERT_EQ(blocks.size(), 1u) << grown;
+    EXPECT_EQ(blocks[0].rfind("2\t1\t'", 0), 0u);
+
+    fs::create_directory(dir / "folder.csv");
+    EngineProcess p({"-engine=velmora"}, dir.string());
+    ASSERT_TRUE(p.Started());
+    p.Send("\\learn folder.csv 3 2 10 6");
+    EXPECT_TRUE(p.WaitForLine("info string can't read the learning file folder.csv", 60000));
+    EXPECT_TRUE(fs::is_directory(dir / "folder.csv"));
+    EXPECT_FALSE(fs::exists(dir / "folder.001.csv"));
 }

@@ -210,6 +210,56 @@ TEST(GameParse, StopNamesTheMoveDue) {
     }
 }
 
+// A FEN tag that is no position: the game is skipped, with no move
+// replayed and no position given to the book, and the stop names the tag.
+TEST(GameParse, BrokenFenTagSkipsTheGame) {
+    const char* const broken[] = {
+        "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",   // nine squares on a rank
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP/RNBQKBNR w KQkq - 0 1",     // seven
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",             // seven ranks
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",  // nine
+        "rnbqqbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",    // no black king
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w KQkq - 0 1",    // two white kings
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w KQkq - 0 1",    // a pawn on the first rank
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",    // no piece letter
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",    // side to move
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",    // castling
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",   // en passant square
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0x 1",   // counter
+        "",
+        "   ",
+    };
+    for (const char* fen : broken) {
+        const std::string text = "[Event \"e\"]\n[FEN \"" + std::string(fen) + "\"]\n\n1. e4 e5 1-0";
+        auto e = NewEngine();
+        clsGame g;
+        std::vector<std::uint64_t> keys;
+        const bool read = g.Parse(text, e.get(), nullptr, 0, &keys);
+        if (*fen == '\0') {
+            // An empty tag is as none: the start position.
+            EXPECT_TRUE(read);
+            EXPECT_EQ(g.Plies, 2);
+            continue;
+        }
+        EXPECT_FALSE(read) << fen;
+        EXPECT_EQ(g.Stopped.reason, clsGame::StopReason::BadPosition) << fen;
+        EXPECT_EQ(g.Stopped.offset, text.find("[FEN")) << fen;
+        EXPECT_EQ(g.Stopped.move, fen) << fen;
+        EXPECT_EQ(g.Plies, 0) << fen;
+        EXPECT_TRUE(keys.empty()) << fen;
+        EXPECT_EQ(Std(g.MoveText), "") << fen;
+    }
+    // Runs of blanks between the fields, and fields left out, are a position.
+    for (const char* fen : {"4k3/8/8/8/8/8/p7/4K3  b  -  -  0  1", "4k3/8/8/8/8/8/p7/4K3 b"}) {
+        auto e = NewEngine();
+        clsGame g;
+        EXPECT_TRUE(g.Parse(clsString(("[FEN \"" + std::string(fen) + "\"]\n\n1... a1=Q+ 2. Kd2").c_str()), e.get(),
+                            nullptr, 0))
+            << fen;
+        EXPECT_EQ(Std(g.MoveText), "a2a1q e1d2 ") << fen;
+    }
+}
+
 TEST(GameParse, TagsAndSetUpPositions) {
     struct Case {
         const char* name;

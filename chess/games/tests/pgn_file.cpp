@@ -279,6 +279,71 @@ TEST_F(PgnFile, GamesThatStopSayWhereAndWhy) {
     EXPECT_EQ(reader.Stops[1].where.offset, over.find("a3"));
 }
 
+// A "{" never closed after a game that stopped early (or was read only up
+// to the move limit) swallows the rest of the file: it is named with its
+// line all the same.
+TEST_F(PgnFile, CommentNeverClosedIsNamedWhateverStoppedTheGame) {
+    const std::string path = (dir / "cut.pgn").string();
+    const std::string good = "[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n\n";
+    const std::string cut = "[Result \"*\"]\n\n1. e4 e5 2. Qxf7 Nc6\n{ a stray brace\n";
+    WriteText(path, good + cut + good + good);
+    auto e = NewEngine();
+    struct Case {
+        int maxPlies;
+        std::size_t stops;
+    };
+    for (const Case c : {Case{0, 2}, Case{2, 1}}) {
+        clsPGNFile reader;
+        ASSERT_EQ(reader.ParseFile(path.c_str(), e.get(), c.maxPlies, false), 2) << c.maxPlies;
+        EXPECT_EQ(reader.StoppedGames, 1) << c.maxPlies;
+        ASSERT_EQ(reader.Stops.size(), c.stops) << c.maxPlies;
+        if (c.stops == 2) {
+            EXPECT_EQ(reader.Stops[0].where.reason, clsGame::StopReason::NoSuchMove);
+            EXPECT_EQ(reader.Stops[0].line, 7u);
+        }
+        const clsPGNFile::Stop& open = reader.Stops.back();
+        EXPECT_EQ(open.game, 2);
+        EXPECT_EQ(open.where.reason, clsGame::StopReason::OpenComment);
+        EXPECT_EQ(open.where.move, "{a stray brace [Result \"");
+        EXPECT_EQ(open.where.moveNumber, 0);
+        EXPECT_EQ(open.where.offset, cut.find('{'));
+        EXPECT_EQ(open.line, 8u);
+    }
+    // A comment that the game's own reading meets is named once.
+    WriteText(path, good + "[Result \"*\"]\n\n1. e4 { open\n");
+    clsPGNFile reader;
+    ASSERT_EQ(reader.ParseFile(path.c_str(), e.get(), 0, false), 2);
+    ASSERT_EQ(reader.Stops.size(), 1u);
+    EXPECT_EQ(reader.Stops[0].where.reason, clsGame::StopReason::OpenComment);
+    EXPECT_EQ(reader.Stops[0].where.moveNumber, 1);
+}
+
+// Games whose FEN tag is no position are named and give the book and the
+// statistics nothing; the games around them count as before.
+TEST_F(PgnFile, GamesWithABrokenFenGiveNoPositions) {
+    const std::string path = (dir / "fen.pgn").string();
+    const std::string broken =
+        "[FEN \"rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n";
+    const std::string good = "[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n";
+    WriteText(path, good + broken + good);
+    auto e = NewEngine();
+    clsPGNFile reader;
+    ASSERT_EQ(reader.ParseFile(path.c_str(), e.get(), 0, true), 3);
+    ASSERT_EQ(reader.Stops.size(), 1u);
+    EXPECT_EQ(reader.Stops[0].game, 2);
+    EXPECT_EQ(reader.Stops[0].line, 5u);
+    EXPECT_EQ(reader.Stops[0].where.reason, clsGame::StopReason::BadPosition);
+    WriteText(dir / "two.pgn", good + good);
+    clsPGNFile two;
+    ASSERT_EQ(two.ParseFile((dir / "two.pgn").string().c_str(), e.get(), 0, true), 2);
+    ASSERT_EQ(reader.Book.GetCount(), two.Book.GetCount());
+    for (int i = 0; i < two.Book.GetCount(); ++i) {
+        EXPECT_EQ(reader.Book.Items[i]->Key, two.Book.Items[i]->Key) << i;
+        EXPECT_EQ(reader.Book.Items[i]->A, two.Book.Items[i]->A) << i;
+    }
+    EXPECT_EQ(ReadText(dir / "fen.txt"), ReadText(dir / "two.txt"));
+}
+
 TEST_F(PgnFile, LongFileReadInBlocksGivesTheBookOfItsGames) {
     // Far more text than one block of the reader, a game split across every
     // block edge: the book is that of one game counted as many times.

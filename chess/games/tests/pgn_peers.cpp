@@ -1,8 +1,10 @@
 // PGN written by the game record: it reads back the same, and pgn-extract, a
 // strict reader of standard PGN, takes it without a complaint; its output
 // reads back the same again.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,4 +133,38 @@ TEST_F(PgnPeers, PgnExtractOutputReadsBack) {
         EXPECT_EQ(theirs[i].moves, mine[i].moves) << i;
         EXPECT_EQ(theirs[i].plies, mine[i].plies) << i;
     }
+}
+
+// A game with a closed comment far longer than the longest game the file
+// reader holds: pgn-extract reads it whole, and so does the file reader, its
+// moves after the comment and the game after it included.
+TEST_F(PgnPeers, LongClosedCommentReadAsPgnExtractReadsIt) {
+    if (!std::filesystem::exists(PgnExtract)) GTEST_SKIP() << "pgn-extract is not installed";
+    const std::filesystem::path source = dir / "long.pgn";
+    const std::filesystem::path out = dir / "extracted.pgn";
+    WriteText(source, "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 {" + std::string(std::size_t{20} << 20, 'x') +
+                          "} e5 2. Nf3 Nc6 1-0\n\n[Event \"b\"]\n[Result \"*\"]\n\n1. d4 *\n");
+    const std::string command =
+        std::string(PgnExtract) + " -s -C '" + source.string() + "' -o '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<Replayed> theirs = ReplayAll(ReadText(out));
+    ASSERT_EQ(theirs.size(), 2u);
+    EXPECT_EQ(theirs[0].moves, "e2e4 e7e5 g1f3 b8c6 ");
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(source.string().c_str(), "rb"), std::fclose);
+    ASSERT_TRUE(file);
+    pgn::GameStream stream(file.get());
+    auto e = NewEngine();
+    std::vector<Replayed> mine;
+    for (std::string_view g = stream.Next(); !g.empty(); g = stream.Next()) {
+        clsGame game;
+        const bool ok = game.Parse(g, e.get(), nullptr, 0);
+        mine.push_back({Std(game.MoveText), game.Plies, ok});
+    }
+    ASSERT_EQ(mine.size(), theirs.size());
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        EXPECT_EQ(mine[i].moves, theirs[i].moves) << i;
+        EXPECT_TRUE(mine[i].complete) << i;
+    }
+    EXPECT_TRUE(stream.PassedOver().empty());
 }

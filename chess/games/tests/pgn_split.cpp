@@ -104,6 +104,40 @@ TEST_F(PgnStream, CommentNeverClosedEndsBeforeTheNextTagLineOfALongFile) {
     EXPECT_EQ(read.back().line, 11u + 5u * (games - 3));
 }
 
+// A closed comment longer than the longest game, on one line or many, stays
+// in its game, whose moves after it are read; nothing is passed over.
+TEST_F(PgnStream, ClosedCommentOfAnyLengthStaysInItsGame) {
+    const std::string after = "\n\n[Event \"b\"]\n\n1. d4 *\n";
+    struct Case {
+        const char* name;
+        std::string filler;
+    };
+    const Case cases[] = {
+        {"one long line", std::string(std::size_t{20} << 20, 'x')},
+        {"many lines", [] {
+             std::string lines;
+             while (lines.size() < (std::size_t{20} << 20)) lines += "a comment line\n";
+             return lines;
+         }()},
+    };
+    for (const Case& c : cases) {
+        const std::string first = "[Event \"a\"]\n\n1. e4 {" + c.filler + "} e5 2. Nf3 1-0";
+        WriteText(dir / "long.pgn", first + after);
+        pgn::GameStream* stream = nullptr;
+        const std::vector<StreamGame> read = StreamGames(dir / "long.pgn", &stream);
+        ASSERT_EQ(read.size(), 2u) << c.name;
+        EXPECT_EQ(read[1].text, "[Event \"b\"]\n\n1. d4 *") << c.name;
+        EXPECT_EQ(read[1].line, pgn::LinesIn(first + "\n\n") + 1) << c.name;
+        EXPECT_TRUE(stream->PassedOver().empty()) << c.name;
+    }
+    // The whole first game, up to its result.
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen((dir / "long.pgn").string().c_str(), "rb"));
+    pgn::GameStream stream(file.get());
+    const std::string_view game = stream.Next();
+    EXPECT_EQ(game.substr(game.size() - 15), "} e5 2. Nf3 1-0");
+    EXPECT_EQ(stream.OpenCommentIn(), std::string_view::npos);
+}
+
 // Text that never ends a game and holds no tag line (a hole of zero bytes
 // here): the game is cut, the stretch passed over to the next tag line, and
 // memory holds no more than the longest game.

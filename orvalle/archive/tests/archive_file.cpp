@@ -287,3 +287,15 @@ TEST_F(ArchiveFile, EmptyPathWritesNothing) {
 }
 
 }  // namespace
+
+// A save that a killed program left halfway leaves its temporary file; the
+// next save into the folder removes it, and leaves no file of its own.
+TEST_F(ArchiveFile, SaveRemovesTheTemporaryFileOfAnEndedProgram) {
+    std::ofstream(dir / ".~5eed-99999999-3.tmp") << "half an archive";
+    clsArchivio a;
+    ASSERT_TRUE(a.SaveAs(PathOf("test.trv")));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"test.trv"});
+    EXPECT_EQ(Walker(dir / "test.trv", a.ArchiveKeySetting).All().end, orvalle::ArchiveEndMarker);
+}

@@ -1,6 +1,7 @@
-// The check of a position text from the GUI before an engine reads it: the
-// engines' readers take any text and make a board of whatever they find, so a
-// broken FEN would leave a board no game can reach.
+// The check of a position text from outside (the GUI, a PGN file's FEN tag)
+// before an engine reads it: the engines' readers take any text and make a
+// board of whatever they find, so a broken FEN would leave a board no game
+// can reach.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "chess/app/position_check.h"
+#include "chess/engines/position_check.h"
 
 #include <algorithm>
 
