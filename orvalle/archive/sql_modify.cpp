@@ -105,11 +105,17 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
 
     std::vector<clsString> pieces;
     sql::ReadInsertValues(values, pieces);
-    // An id of its own must lie in the archive's range.
+    // Every column is checked before the row is made: a value for a column
+    // the row lacks would be lost, and an id of its own must lie in the
+    // archive's range.
+    const clsTableDefinition& home = target->GetRoot()->m_definition;
     for (int pos = 0, k = 0; pos >= 0; ++k) {
         const clsString column = Trimmed(list.NextToken(',', pos, false, false));
-        if (column == "DummyROWID" && k < static_cast<int>(pieces.size()) && pieces[static_cast<size_t>(k)].ToInt() < 0)
+        if (!(column == "DummyROWID")) {
+            if (home.FindField(column) < 0) return m_archive->RefuseStatement("no column " + column);
+        } else if (k < static_cast<int>(pieces.size()) && pieces[static_cast<size_t>(k)].ToInt() < 0) {
             return m_archive->RefuseStatement("DummyROWID may not be negative: " + pieces[static_cast<size_t>(k)]);
+        }
     }
     clsRow* row = target->m_master ? target->AddRootDataRow() : target->AddDataRow();
     if (!row) return -1;
@@ -147,12 +153,11 @@ int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText
     if (!target) return m_archive->RefuseStatement("no table " + table);
     std::vector<sql::Assignment> assignments;
     if (!sql::ReadAssignments(assignmentText, assignments)) return m_archive->RefuseStatement("cannot read the assignments " + assignmentText);
-    if (!target->m_definition.DatabaseName.IsEmpty()) {
-        // A database has no place for a value of a column the table lacks.
-        for (const sql::Assignment& a : assignments)
-            if (target->m_definition.FindField(a.name) < 0) return m_archive->RefuseStatement("no column " + a.name);
-        return UpdateOnDatabase(target, assignments, where);
-    }
+    // A value for a column the table lacks would be lost: such an update
+    // changes no row.
+    for (const sql::Assignment& a : assignments)
+        if (target->m_definition.FindField(a.name) < 0) return m_archive->RefuseStatement("no column " + a.name);
+    if (!target->m_definition.DatabaseName.IsEmpty()) return UpdateOnDatabase(target, assignments, where);
     clsString select = "select * from " + table;
     if (!where.IsEmpty()) select += " where " + where;
     if (ParseSelect(select, false, false) < 0) return -1;
@@ -171,7 +176,7 @@ int clsRowSet::RunUpdate(const clsString& table, const clsString& assignmentText
         for (const sql::Assignment& a : assignments) {
             if (m_archive->ComputeFormula(a.formula, value, true, true) != 0)
                 return m_archive->RefuseStatement("cannot compute " + a.name + "=" + a.formula);
-            if (!a.name.IsEmpty()) m_archive->SetScopeVariable(a.name, value);
+            m_archive->SetScopeVariable(a.name, value);
             const int field = m_definition.FindField(a.name);
             if (row && field >= 0) changes.push_back({row, field, value});
         }

@@ -254,6 +254,7 @@ bool ReadAssignments(const clsString& text, std::vector<Assignment>& out) {
         Assignment a;
         const int eq = piece.IndexOf('=');
         a.name = Trimmed(eq < 0 ? piece : piece.Left(eq));
+        if (a.name.IsEmpty()) return false;
         if (eq >= 0) a.formula = Trimmed(piece.MidToEnd(eq + 1));
         out.push_back(a);
         start = end + 1;

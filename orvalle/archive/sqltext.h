@@ -83,7 +83,7 @@ struct Assignment {
 
 // Splits "a=1,b='x,y',c=F(1,2)" at the commas that stand outside quotes,
 // parentheses and braces; each piece is split at its first "=". False when a
-// piece is empty.
+// piece is empty or has no name before its "=".
 bool ReadAssignments(const clsString& text, std::vector<Assignment>& out);
 
 // True when the text is one name: a letter, "_" or "@" first, then word

@@ -34,8 +34,17 @@ TEST_F(StatementErrors, EachFailureNamesItsReasonAndSuccessClearsIt) {
         {"select Code from T where Code>0 order by Nope", "no column Nope"},
         {"select Code from T where Code=", "cannot read the where clause Code="},
         {"insert into Missing(a)values(1)", "no table Missing"},
+        // A value for a column the table lacks would be lost: refused, even
+        // when the other columns exist or no row is chosen.
+        {"insert into T(Code,Nmae)values(9,'x')", "no column Nmae"},
+        {"insert into T(DummyROWID,Code,Nmae)values(900000,9,'x')", "no column Nmae"},
+        {"update T set Nmae='x' where Code=3", "no column Nmae"},
+        {"update T set Name='x',Nmae=Name where Code=3", "no column Nmae"},
+        {"update T set Nmae='x' where Code=2", "no column Nmae"},
+        {"update T set Twice=Code*2,Code=Twice", "no column Twice"},
         {"update T set Code=(1+ where Code=3", "cannot compute Code=(1+"},
         {"update T set Code=1,,Name=2", "cannot read the assignments Code=1,,Name=2"},
+        {"update T set Code=1, =2", "cannot read the assignments Code=1,=2"},
         {"delete from T where Code=1; delete from T", "cannot read the statement"},
         {"truncate T", "not a select, insert, update or delete"},
     };
@@ -47,6 +56,8 @@ TEST_F(StatementErrors, EachFailureNamesItsReasonAndSuccessClearsIt) {
         EXPECT_EQ(Text(archive.StatementError()), "") << "after " << c.statement;
     }
     EXPECT_EQ(Table(archive, "T"), before);
+    EXPECT_EQ(archive.LookupTable("T")->RowCount(), 4);
+    EXPECT_LT(archive.IdCounter(), 900000);
 }
 
 TEST_F(StatementErrors, TheReasonIsTheFailingStatementsOwn) {

@@ -146,6 +146,7 @@ TEST(StatementText, InsertValuesAndAssignments) {
     EXPECT_EQ(Text(set[2].formula), "MAX(1,2)");
     EXPECT_EQ(Text(set[3].name), "d");
     EXPECT_FALSE(sql::ReadAssignments("a=1,,b=2", set));
+    EXPECT_FALSE(sql::ReadAssignments("a=1, =2", set));
 
     EXPECT_TRUE(sql::IsName("ZSYS_x.1"));
     EXPECT_TRUE(sql::IsName("@0"));
