@@ -30,8 +30,10 @@ namespace {
 // The child between vfork and exec runs on the parent's memory and stack
 // while the parent's other threads go on: it makes raw system calls only
 // (the C library's wrappers and the sanitizers' interceptors may write state
-// the parent shares), writes nothing but its own locals and the error word,
-// and never returns from the function that called vfork.
+// the parent shares), writes nothing but its own locals, and never returns
+// from the function that called vfork. It tells why it failed through a
+// pipe closed on exec, which also works where vfork is a plain fork (as under
+// the thread sanitizer).
 
 // The signal words the kernel takes: handler SIG_DFL, no flags, empty mask
 // are all zeros in every layout.
@@ -44,27 +46,29 @@ constexpr unsigned long KernelSigsetBytes = 8;
     return syscall(number, a, b, c, d);
 }
 
-[[noreturn, gnu::no_sanitize_address]] void FailInChild(volatile int* error, int code) {
-    *error = code != 0 ? code : ECHILD;
+[[noreturn, gnu::no_sanitize_address]] void FailInChild(int report, int code) {
+    const int error = code != 0 ? code : ECHILD;
+    Raw(SYS_write, report, reinterpret_cast<long>(&error), sizeof error);
     syscall(SYS_exit_group, 127);
     __builtin_unreachable();
 }
 
 // A descriptor numbered 3 or above for fd (a copy, closed on exec, when fd is
 // one of 0 to 2, so that placing the standard descriptors cannot clobber it).
-[[gnu::no_sanitize_address]] int AboveStandard(int fd, volatile int* error) {
+[[gnu::no_sanitize_address]] int AboveStandard(int fd, int report) {
     if (fd >= 3) return fd;
     const long moved = Raw(SYS_fcntl, fd, F_DUPFD_CLOEXEC, 3);
-    if (moved < 0) FailInChild(error, errno);
+    if (moved < 0) FailInChild(report, errno);
     return static_cast<int>(moved);
 }
 
-// Closes the descriptors from first on.
-[[gnu::no_sanitize_address]] void CloseFrom(int first, int limit) {
+// Closes the descriptors from first to last (below limit without close_range).
+[[gnu::no_sanitize_address]] void CloseRange(int first, int last, int limit) {
+    if (first > last) return;
 #ifdef SYS_close_range
-    if (Raw(SYS_close_range, first, 0x7FFFFFFF, 0) == 0) return;
+    if (Raw(SYS_close_range, first, last, 0) == 0) return;
 #endif
-    for (int fd = first; fd < limit; ++fd) Raw(SYS_close, fd);
+    for (int fd = first; fd <= last && fd < limit; ++fd) Raw(SYS_close, fd);
 }
 
 struct ChildPlan {
@@ -73,36 +77,45 @@ struct ChildPlan {
     int descriptorLimit;  // for closing without close_range
     const int* resets;    // signals to set to their default
     std::size_t resetCount;
+    int report;  // write end of the error pipe, closed on exec
 };
 
-[[noreturn, gnu::no_sanitize_address]] void RunChild(const ChildPlan& plan, volatile int* error) {
+[[noreturn, gnu::no_sanitize_address]] void RunChild(const ChildPlan& plan) {
+    // The error pipe above the standard descriptors, which are placed below.
+    int report = plan.report;
+    if (report < 3) {
+        const long moved = Raw(SYS_fcntl, report, F_DUPFD_CLOEXEC, 3);
+        if (moved < 0) syscall(SYS_exit_group, 127);
+        report = static_cast<int>(moved);
+    }
 #ifdef __linux__
     // Dies with the parent; a parent already gone (it died before the
     // signal was asked for) shows in the parent's id.
-    if (Raw(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) != 0) FailInChild(error, errno);
+    if (Raw(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) != 0) FailInChild(report, errno);
     if (Raw(SYS_getppid) != plan.parent) syscall(SYS_exit_group, 127);
 #endif
-    if (Raw(SYS_setpgid, 0, 0) != 0) FailInChild(error, errno);
+    if (Raw(SYS_setpgid, 0, 0) != 0) FailInChild(report, errno);
     const KernelSigaction standard;
     for (std::size_t i = 0; i < plan.resetCount; ++i)
         Raw(SYS_rt_sigaction, plan.resets[i], reinterpret_cast<long>(&standard), 0, KernelSigsetBytes);
 
     const SpawnRequest& request = *plan.request;
-    const int input = AboveStandard(request.input, error);
-    const int output = AboveStandard(request.output, error);
+    const int input = AboveStandard(request.input, report);
+    const int output = AboveStandard(request.output, report);
     if (Raw(SYS_dup3, input, 0, 0) < 0 || Raw(SYS_dup3, output, 1, 0) < 0 || Raw(SYS_dup3, output, 2, 0) < 0)
-        FailInChild(error, errno);
-    // Descriptors 0 to 2 only, also of files opened without close-on-exec
-    // (by a library, or inherited by this program).
-    CloseFrom(3, plan.descriptorLimit);
+        FailInChild(report, errno);
+    // Descriptors 0 to 2 only (and the error pipe until the exec), also of
+    // files opened without close-on-exec (by a library, or inherited).
+    CloseRange(3, report - 1, plan.descriptorLimit);
+    CloseRange(report + 1, 0x7FFFFFFF, plan.descriptorLimit);
 
     if (request.workDir && request.workDir[0] != '\0' && Raw(SYS_chdir, reinterpret_cast<long>(request.workDir)) != 0)
-        FailInChild(error, errno);
+        FailInChild(report, errno);
     const unsigned long empty = 0;
     Raw(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&empty), 0, KernelSigsetBytes);
     Raw(SYS_execve, reinterpret_cast<long>(request.program), reinterpret_cast<long>(request.argv),
         reinterpret_cast<long>(environ));
-    FailInChild(error, errno);
+    FailInChild(report, errno);
 }
 
 // The signals the child sets to their default before its exec: those with a
@@ -122,24 +135,34 @@ std::vector<int> SignalsToReset() {
 }
 
 // Starts the child of the plan; its pid, or the negated error number.
-int VforkChild(const ChildPlan& plan) {
-    // The child tells why it failed through this word; the parent reads it
-    // once the child has run its exec or ended.
-    volatile int error = 0;
+int VforkChild(ChildPlan plan) {
+    // The child writes why it failed into this pipe; an exec closes it empty.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return -errno;
+    plan.report = report[1];
     // No handler of this program may run in the child.
     sigset_t all, was;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &was);
     const pid_t pid = vfork();
-    if (pid == 0) RunChild(plan, &error);
+    if (pid == 0) RunChild(plan);
     const int spawnError = errno;
     pthread_sigmask(SIG_SETMASK, &was, nullptr);
-    if (pid < 0) return -spawnError;
-    if (error == 0) return pid;
+    close(report[1]);
+    if (pid < 0) {
+        close(report[0]);
+        return -spawnError;
+    }
+    int error = 0;
+    ssize_t got;
+    while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got != static_cast<ssize_t>(sizeof error)) return pid;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return -error;
+    return -(error != 0 ? error : ECHILD);
 }
 
 int SpawnHere(const SpawnRequest& request) {
@@ -148,7 +171,7 @@ int SpawnHere(const SpawnRequest& request) {
     int descriptorLimit = 1024;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         descriptorLimit = limit.rlim_cur > 0x100000 ? 0x100000 : static_cast<int>(limit.rlim_cur);
-    return VforkChild({&request, static_cast<long>(getpid()), descriptorLimit, resets.data(), resets.size()});
+    return VforkChild({&request, static_cast<long>(getpid()), descriptorLimit, resets.data(), resets.size(), -1});
 }
 
 // The thread that starts every child. Linux sends the parent-death signal
