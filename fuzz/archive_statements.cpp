@@ -1,12 +1,15 @@
 // Executes arbitrary statement text against a small archive: each line of
 // the input is one statement (at most 8, each handle closed after it). Each
 // line is also translated as a where clause for a table bound to a database,
+// and as the value of an update assignment and of an inserted number there,
 // in both SQL dialects.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "orvalle/archive/clsarchivio.h"
+#include "orvalle/archive/odbc_binding.h"
+#include "orvalle/archive/sql_values.h"
 #include "orvalle/archive/where_sql.h"
 
 using orvalle::clsArchivio;
@@ -47,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             clsString sql;
             std::vector<clsString> params;
             orvalle::WhereToSql(statement, definition, dialect, sql, params);
+            orvalle::ValueToSql(statement, definition, statements % 4, dialect, sql, params);
+            for (const char letter : {'L', 'I', 'U', 'F', 'C'}) orvalle::FieldValue(statement, letter, dialect, sql);
         }
         const int mode = statements & 1;
         const int handle = archive.Execute(statement, mode);
