@@ -68,6 +68,7 @@ void clsChessApplication::SelectEngine(std::string_view name) {
         ReplaceEngine(NewVelmora(&m_engineShare, &torvbase::ConsoleOutput));
     else
         return;
+    SetUpTable();
     // A new engine starts from the start position; the built-in engine has
     // no position at all until one is set.
     SetPosition(StartFen);
@@ -87,14 +88,14 @@ bool clsChessApplication::SetMemory(int megabytes) {
     if (m_engine && m_engine->IsRunning())
         return false;
     m_engineShare.ResizeTT(megabytes < 0 ? 0 : megabytes);
+    SetUpTable();
     return true;
 }
 
 void clsChessApplication::SetUpTable() {
-    // Only the own engine searches the shared table, and a running search
-    // has set it up already.
-    if (dynamic_cast<clsEngineVelmora*>(m_engine) && !m_engine->IsRunning())
-        m_engineShare.SetUpTable();
+    // Only the own engine searches the shared table.
+    if (dynamic_cast<clsEngineVelmora*>(m_engine))
+        m_engineShare.StartSetUp();
 }
 
 bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {

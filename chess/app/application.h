@@ -62,11 +62,13 @@ public:
     // --- entry and engine (application.cpp) --------------------------------
     void SelectEngine(std::string_view name);
     void ReplaceEngine(clsEngineInterface* engine);
+    // Sizes the table; with the own engine its set-up starts at once.
     bool SetMemory(int megabytes);
-    // Gets the table of the own engine ready for the next search (a GUI's
-    // "isready", XBoard's "new" and "memory"), so that the search does not
-    // spend its clock on it. The program keeps the table's memory untaken
-    // until then.
+    // Starts setting up the own engine's table in the background as soon as
+    // its size and the engine are known (start-up, XBoard's "memory", a
+    // switch to the own engine): no command waits for it, and a search that
+    // comes first goes without the table. With Tivor, which has no table,
+    // the program takes none of its memory.
     void SetUpTable();
     // False (reported with an error line) when the engine refuses the text.
     bool SetPosition(const torvbase::clsString& fen);

@@ -38,7 +38,6 @@ struct UciCommands {
         return HandledOk;
     }
     static int IsReady(App& app, const CommandLine&) {
-        app.SetUpTable();
         app.WriteLine("readyok");
         return HandledOk;
     }

@@ -71,7 +71,6 @@ struct XBoardCommands {
         app.m_searchState = EnginePlaysBlack;
         app.m_ownTimeLeft = app.m_opponentTimeLeft = app.m_initialTime;
         app.ShowBanner();
-        app.SetUpTable();
         return HandledOk;
     }
     static int Quit(App& app, const CommandLine&) {
@@ -168,9 +167,8 @@ struct XBoardCommands {
     }
     static int Memory(App& app, const CommandLine& line) {
         app.m_engine->SetOption("memory", line.Rest);
-        if (!app.IsEngineThinking() &&
-            app.SetMemory(line.Rest.IsEmpty() ? app.m_hashSize : LeadingInt32(View(line.Rest))))
-            app.SetUpTable();  // the GUI sizes the table as it gets a game ready
+        if (!app.IsEngineThinking())
+            app.SetMemory(line.Rest.IsEmpty() ? app.m_hashSize : LeadingInt32(View(line.Rest)));
         return HandledOk;
     }
     static int Option(App& app, const CommandLine& line) {

@@ -88,8 +88,9 @@ int clsEngineVelmora::SetDepth(int depth) {
 
 bool clsEngineVelmora::PlayMoveText(const clsString& move) {
     if (!clsEngineInterface::PlayMoveText(move)) return false;
+    // A table still being set up is left alone: the set-up writes its pages.
     clsEngineShare* share = search_.Share;
-    if (share && share->entries) {
+    if (share && share->entries && share->TableReady()) {
         const u64 key = Board.TableKey();
         clsTT* slot = share->Slot(key);
         WriteHistoryTT(*slot, key, search_.Game);

@@ -173,9 +173,9 @@ enter:
     n->Stage = 0;
     n->Current = nullptr;
     n->Entry = nullptr;
-    if (Share && Share->entries) {
+    if (Table && Table->entries) {
         n->TableKey = c_.Board.TableKey();
-        n->Entry = Share->Slot(n->TableKey);
+        n->Entry = Table->Slot(n->TableKey);
         const int parentBest = (n - 1)->Best;
         std::uint64_t hits = 0;
         int stored = 0;
@@ -277,7 +277,7 @@ int clsVelmoraSearch::SearchFixedDepth(int depth, std::uint64_t& nodes) {
         return 0;
     }
     c_.DepthLimit = depth < 128 ? depth : 128;
-    if (Share) Share->PrepareForSearch();
+    UseTableIfReady();
     // The deepest node the stack holds.
     if (depth > NodeStackSize - 1) depth = NodeStackSize - 1;
     const int score = Search(depth);

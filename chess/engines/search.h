@@ -66,6 +66,9 @@ public:
 
     // Not owned; null for an engine without a table.
     clsEngineShare* Share = nullptr;
+    // The share whose table this search uses: Share when its table was
+    // ready as the search started (UseTableIfReady), else null.
+    clsEngineShare* Table = nullptr;
     // The game whose history entries in the table count as repetitions.
     std::uint32_t Game = 0;
     // Depth of the iteration in progress or last finished (read by other threads).
@@ -81,6 +84,10 @@ public:
     int Search(int depth);
     // Search of the current position to depth without iterations or record.
     int SearchFixedDepth(int depth, std::uint64_t& nodes);
+
+    // As a search starts: the share's table when it is ready, else none for
+    // this search.
+    void UseTableIfReady() { Table = Share && Share->PrepareForSearch() ? Share : nullptr; }
 
     clsTT* Slot(std::uint64_t key) const { return Share ? Share->Slot(key) : nullptr; }
 

@@ -46,7 +46,7 @@ bool clsEngineVelmora::Run() {
     ResetSearch();
 
     if (SearchOption || !ChooseBookMove()) {
-        if (search_.Share) search_.Share->PrepareForSearch();
+        search_.UseTableIfReady();
         const int legal = search_.PrepareRoot();
         if (legal == 0) return OwnKingAttacked();
         // A search stopped before its first root move is done still answers a

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "torvbase/clsthread.h"
 #include "torvbase/platform/memory.h"
 
 namespace trvChess {
@@ -11,7 +12,70 @@ namespace {
 constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 31;
 }  // namespace
 
-clsEngineShare::~clsEngineShare() { torvbase::platform::ReleaseZeroed(table, reserved_); }
+// Takes the pages of a table's block on its own thread. It only asks the
+// system to map them, never reads or writes the entries, so the engines may
+// use the table meanwhile; the share marks the table ready once every page
+// is taken. Stop ends it within a few milliseconds.
+class clsTableSetUp final : public torvbase::clsThread {
+public:
+    clsTableSetUp(void* block, std::uint64_t bytes, std::atomic<bool>& ready)
+        : torvbase::clsThread(torvbase::clsString("table set-up")), block_(block), bytes_(bytes), ready_(ready) {}
+    ~clsTableSetUp() override { Stop(); }
+    clsTableSetUp(const clsTableSetUp&) = delete;
+    clsTableSetUp& operator=(const clsTableSetUp&) = delete;
+
+    bool Run() override {
+        if (torvbase::platform::PopulateMemory(block_, bytes_, &stop_))
+            ready_.store(true, std::memory_order_release);
+        return true;
+    }
+    void Stop() {
+        stop_.store(true, std::memory_order_relaxed);
+        Cancel();
+    }
+    void Finish() { Join(); }
+
+private:
+    void* block_;
+    std::uint64_t bytes_;
+    std::atomic<bool>& ready_;
+    std::atomic<bool> stop_{false};
+};
+
+clsEngineShare::clsEngineShare() = default;
+
+clsEngineShare::~clsEngineShare() {
+    StopSetUp();
+    torvbase::platform::ReleaseZeroed(table, reserved_);
+}
+
+void clsEngineShare::StopSetUp() {
+    std::lock_guard<std::mutex> lock(setUpMutex_);
+    setUp_.reset();  // stops and joins it
+}
+
+void clsEngineShare::StartSetUp() {
+    std::lock_guard<std::mutex> lock(setUpMutex_);
+    if (TableReady() || setUp_) return;
+    setUp_ = std::make_unique<clsTableSetUp>(table, reserved_, ready_);
+    if (setUp_->Start()) return;
+    // No thread for it: the table is set up here, on the caller's time.
+    setUp_.reset();
+    torvbase::platform::PopulateMemory(table, reserved_);
+    ready_.store(true, std::memory_order_release);
+}
+
+void clsEngineShare::FinishSetUp() {
+    std::lock_guard<std::mutex> lock(setUpMutex_);
+    if (setUp_) setUp_->Finish();
+}
+
+bool clsEngineShare::PrepareForSearch() {
+    if (TableReady()) return true;
+    early_.fetch_add(1, std::memory_order_relaxed);
+    StartSetUp();
+    return TableReady();
+}
 
 std::uint64_t clsEngineShare::MaxTableRequest() {
     // A request of N bytes uses N/2 of them (see ResizeTT), so this keeps the
@@ -33,12 +97,13 @@ std::uint64_t clsEngineShare::EntriesFor(int megabytes) {
 }
 
 void clsEngineShare::ResizeTT(int megabytes) {
+    StopSetUp();
     torvbase::platform::ReleaseZeroed(table, reserved_);
     table = nullptr;
     reserved_ = 0;
-    prepared_.store(false);
     entries = 0;
     size = 0;
+    ready_.store(true, std::memory_order_release);
     if (megabytes <= 0) return;
     size = static_cast<std::uint64_t>(megabytes) << 20;
     std::uint64_t use = EntriesFor(megabytes);
@@ -46,8 +111,8 @@ void clsEngineShare::ResizeTT(int megabytes) {
         void* block = torvbase::platform::ReserveZeroed(use * sizeof(clsTT));
         if (block) {
             // Zero bytes are exactly constructed entries (flags 0, key 0). The
-            // pages are mapped as the search writes them, so a program that
-            // never searches does not hold the table's memory.
+            // pages are mapped as the table is written or set up, so a program
+            // that never searches does not hold the table's memory.
             table = static_cast<clsTT*>(block);
             entries = use;
             reserved_ = use * sizeof(clsTT);
@@ -55,10 +120,7 @@ void clsEngineShare::ResizeTT(int megabytes) {
             use /= 2;
         }
     }
-}
-
-void clsEngineShare::Prepare() {
-    if (table) torvbase::platform::PopulateMemory(table, reserved_);
+    ready_.store(!torvbase::platform::PopulatesAhead(reserved_), std::memory_order_release);
 }
 
 }  // namespace trvChess

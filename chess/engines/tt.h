@@ -2,6 +2,8 @@
 // Transposition table of the own engine and the share that lends it to engines.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace trvChess {
 
@@ -24,45 +26,51 @@ inline constexpr std::int32_t TT_NO_SCORE = -15000;
 inline constexpr std::int32_t TT_HISTORY_DEPTH = 1000;
 inline constexpr std::int32_t TT_HISTORY_SCORE = -52;
 
+class clsTableSetUp;
+
 // Owner of the table. The application keeps one and lends it to the own
 // engines it creates; they use it without a lock, one search at a time.
+//
+// A large table's memory is taken ahead of the searches, on a thread of its
+// own (StartSetUp), so that neither a command nor a search waits for it. A
+// search that starts before the set-up has ended goes without the table;
+// the next search that finds it ready uses it. A small table needs no
+// set-up: it takes its pages as the search writes them, and is ready from
+// its sizing.
 class clsEngineShare {
 public:
     std::uint64_t entries = 0;  // entries in use; 0 = no table
     std::uint64_t size = 0;     // requested size in bytes
     clsTT* table = nullptr;
 
-    clsEngineShare() = default;
+    clsEngineShare();
     clsEngineShare(const clsEngineShare&) = delete;
     clsEngineShare& operator=(const clsEngineShare&) = delete;
     virtual ~clsEngineShare();
 
     // Replaces the table with one of about `megabytes` (0 or less: no table).
     // The request is capped to a fraction of the machine's memory and halved
-    // until an allocation succeeds.
+    // until an allocation succeeds. A set-up of the old table is stopped
+    // first. Called while no search runs.
     void ResizeTT(int megabytes);
 
-    // Takes a large table's memory at once, by several threads, when it has
-    // not been taken since the table was sized (a smaller table takes its
-    // pages as the search writes them). The application calls it while no
-    // search runs, when it gets ready to play, so that the first search does
-    // not spend its clock on it.
-    void SetUpTable() {
-        if (!prepared_.exchange(true)) Prepare();
-    }
-    // Whether the table has been set up since it was sized.
-    bool TableSetUp() const { return prepared_.load(); }
+    // Starts taking a large table's memory, at once by several threads, on a
+    // thread of its own, and returns at once; nothing when the table is
+    // ready or its set-up under way. When no thread can be started the
+    // table is set up before this returns.
+    void StartSetUp();
+    // Waits for a set-up under way to end (tools and tests that want the
+    // table used from their first search).
+    void FinishSetUp();
+    // Whether the searches may use the table: set up, or needing no set-up.
+    bool TableReady() const { return ready_.load(std::memory_order_acquire); }
 
-    // Called as a search starts: a table that nobody set up is set up now,
-    // on the search's clock, and counted.
-    void PrepareForSearch() {
-        if (!prepared_.exchange(true)) {
-            searchSetUps_.fetch_add(1, std::memory_order_relaxed);
-            Prepare();
-        }
-    }
-    // Searches that had to set their table up themselves.
-    std::uint64_t SearchSetUps() const { return searchSetUps_.load(std::memory_order_relaxed); }
+    // Called as a search starts: whether this search uses the table. One
+    // that comes before the table is ready goes without it, is counted, and
+    // starts the set-up when nobody has.
+    bool PrepareForSearch();
+    // Searches that started before their table was ready.
+    std::uint64_t SearchesBeforeReady() const { return early_.load(std::memory_order_relaxed); }
 
     // Slot of a table key, or null without a table.
     clsTT* Slot(std::uint64_t key) const {
@@ -85,10 +93,14 @@ public:
 
 private:
     std::atomic<std::uint32_t> games_{0};
-    std::uint64_t reserved_ = 0;        // bytes of the table's block
-    std::atomic<bool> prepared_{true};  // set up since it was sized
-    std::atomic<std::uint64_t> searchSetUps_{0};
-    void Prepare();
+    std::uint64_t reserved_ = 0;     // bytes of the table's block
+    std::atomic<bool> ready_{true};  // set up since it was sized, or needing none
+    std::atomic<std::uint64_t> early_{0};
+    // The set-up under way or ended, of the current table; guarded by
+    // setUpMutex_, since a search may start it as well as the owner.
+    std::unique_ptr<clsTableSetUp> setUp_;
+    std::mutex setUpMutex_;
+    void StopSetUp();
 };
 
 // --- the search's operations on a node's slot ------------------------------

@@ -18,6 +18,9 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this a single thread clears faster than threads start.
 constexpr std::size_t kBytesPerThread = std::size_t{64} << 20;
 constexpr unsigned kMaxClearThreads = 8;
+// A step of PopulateMemory between two looks at its stop flag: a few
+// milliseconds of the system's work.
+constexpr std::size_t kPopulateStep = kHugePage;
 
 // Limit of a cgroup v2 (memory.max) or v1 (memory.limit_in_bytes); 0 when none.
 std::uint64_t ControlGroupLimit() {
@@ -111,17 +114,30 @@ void ClearMemory(void* memory, std::size_t bytes) noexcept {
         ShareOut(block, bytes, threads, clear);
 }
 
-void PopulateMemory(void* memory, std::size_t bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
+bool PopulatesAhead(std::size_t bytes) noexcept { return ThreadsFor(bytes) >= 2; }
+
+bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* stop) noexcept {
     const std::size_t threads = ThreadsFor(bytes);
-    if (threads < 2) return;
-    // A system without the advice leaves the pages to their first use.
-    ShareOut(static_cast<char*>(memory), bytes, threads,
-             [](char* start, std::size_t length) { madvise(start, length, MADV_POPULATE_WRITE); });
-#else
-    (void)memory;
-    (void)bytes;
-#endif
+    if (threads < 2) return true;
+    // Each page is written from here, one word of it or'ed with zero, so
+    // that what it holds stays. A fault of a page written so takes the lock
+    // of its mapping only, where asking the system to map a range holds the
+    // whole address space: every thread that maps memory meanwhile (a new
+    // thread's stack, its allocator growing) would wait for it.
+    const long system = sysconf(_SC_PAGE_SIZE);
+    const std::size_t page = system > 0 ? static_cast<std::size_t>(system) : 4096;
+    std::atomic<bool> stopped{false};
+    ShareOut(static_cast<char*>(memory), bytes, threads, [stop, &stopped, page](char* start, std::size_t length) {
+        for (std::size_t done = 0; done < length; done += page) {
+            if (done % kPopulateStep == 0 && stop && stop->load(std::memory_order_relaxed)) {
+                stopped.store(true, std::memory_order_relaxed);
+                return;
+            }
+            std::atomic_ref<unsigned char>(reinterpret_cast<unsigned char&>(start[done]))
+                .fetch_or(0, std::memory_order_relaxed);
+        }
+    });
+    return !stopped.load(std::memory_order_relaxed);
 }
 
 std::uint64_t PhysicalMemoryBytes() {

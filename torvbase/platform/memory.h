@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,8 +31,15 @@ void ReleaseZeroed(void* block, std::size_t bytes) noexcept;
 // Maps the pages of a block of ReserveZeroed ahead of their use, keeping
 // what they hold, when the block is large enough to be shared out among
 // several threads, which then take its pages at once; a smaller block is
-// left to take them as it is written.
-void PopulateMemory(void* block, std::size_t bytes) noexcept;
+// left to take them as it is written. Each page is written with an atomic
+// or of zero, which keeps what it holds; other threads may use the block
+// meanwhile only atomically. With a stop flag the work ends soon after the flag is
+// set, the pages not yet taken left to their first use; the result says
+// whether every page was taken.
+bool PopulateMemory(void* block, std::size_t bytes, const std::atomic<bool>* stop = nullptr) noexcept;
+// Whether PopulateMemory maps a block of that size ahead (false: the block
+// takes its pages as it is written, and PopulateMemory does nothing).
+bool PopulatesAhead(std::size_t bytes) noexcept;
 
 // Writes zeros over the block; a large block is shared out among several
 // threads.

@@ -13,6 +13,7 @@
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/platform/memory.h"
 #include "torvbase/text.h"
 
 using namespace trvChess;
@@ -259,35 +260,57 @@ TEST(ApplicationObject, PingWaitsForTheMoveAndMemoryForTheSearch) {
     EXPECT_TRUE(h.app->SetMemory(1));
 }
 
-// The GUI's getting ready ("isready", XBoard's "new" and "memory") sets the
-// own engine's table up, so that the first search spends nothing on it; the
-// program keeps the table's memory untaken until then.
-TEST(ApplicationObject, FirstSearchFindsItsTableSetUp) {
+// With the own engine the table is set up in the background from start-up
+// and from each XBoard "memory": no command waits for it, and a first move
+// asked for at once, with or without "isready" or "ping", is a legal one
+// whether the table is ready by then or not.
+TEST(ApplicationObject, FirstMoveWithoutReadinessIsLegal) {
     struct Case {
-        const char* engine;
-        std::vector<std::string> ready;  // the lines before the search
+        std::vector<std::string> before;  // the lines before the search
         const char* search;
         const char* answer;
-        bool setUpBeforeSearch;
-        std::uint64_t searchSetUps;
     };
     const Case cases[] = {
-        {"-engine=velmora", {"uci", "isready", "position startpos moves e2e4"}, "go wtime 300 btime 300", "bestmove ", true, 0},
-        {"-engine=velmora", {"uci", "position startpos moves e2e4"}, "go wtime 300 btime 300", "bestmove ", false, 1},
-        {"-engine=velmora", {"xboard", "new", "level 0 0:02 0"}, "e2e4", "move ", true, 0},
-        {"-engine=velmora", {"xboard", "memory 512", "level 0 0:02 0", "force", "e2e4"}, "go", "move ", true, 0},
-        {"-engine=tivor", {"uci", "isready", "position startpos"}, "go depth 1", "bestmove ", false, 0},
+        {{"uci", "position startpos moves e2e4"}, "go wtime 300 btime 300", "bestmove "},
+        {{"uci", "isready", "position startpos moves e2e4"}, "go wtime 300 btime 300", "bestmove "},
+        {{"xboard", "new", "level 0 0:02 0"}, "e2e4", "move "},
+        {{"xboard", "new", "ping 3", "level 0 0:02 0"}, "e2e4", "move "},
+        // each size replaces the table and its set-up under way
+        {{"xboard", "memory 300", "memory 600", "memory 0", "memory 512", "new", "level 0 0:02 0"}, "e2e4", "move "},
     };
     for (const Case& c : cases) {
-        Harness h({c.engine, "memory=256"});
-        EXPECT_FALSE(h.app->EngineShare().TableSetUp()) << "the idle program holds no table memory";
-        for (const std::string& line : c.ready)
+        Harness h({"-engine=velmora", "memory=512"});
+        for (const std::string& line : c.before) {
             h.Send(line);
-        EXPECT_EQ(h.app->EngineShare().TableSetUp(), c.setUpBeforeSearch) << c.ready[1];
+            // answered at once, the set-up under way or not
+            if (line == "isready") {
+                EXPECT_EQ(h.lines.back(), "readyok");
+            } else if (line == "ping 3") {
+                EXPECT_EQ(h.lines.back(), "pong 3");
+            }
+        }
         h.Send(c.search);
-        ASSERT_TRUE(h.WaitFor(c.answer)) << c.ready[1];
-        EXPECT_EQ(h.app->EngineShare().SearchSetUps(), c.searchSetUps) << c.ready[1];
+        std::string line;
+        ASSERT_TRUE(h.WaitFor(c.answer, &line)) << c.before.back();
+        MoveChecker checker;
+        checker.SetPosition(StartFen);
+        checker.Play("e2e4");
+        EXPECT_TRUE(checker.Play(line.substr(std::string(c.answer).size()))) << line;
     }
+}
+
+// Tivor has no table: a program that plays with it takes none of the
+// table's memory.
+TEST(ApplicationObject, TivorLeavesTheTableUntaken) {
+    Harness h({"-engine=tivor", "memory=512"});
+    h.Send("uci");
+    h.Send("isready");
+    h.Send("position startpos");
+    h.Send("go depth 1");
+    ASSERT_TRUE(h.WaitFor("bestmove "));
+    const clsEngineShare& share = h.app->EngineShare();
+    EXPECT_EQ(share.TableReady(), !torvbase::platform::PopulatesAhead(share.entries * sizeof(clsTT)));
+    EXPECT_EQ(share.SearchesBeforeReady(), 0u);
 }
 
 TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords) {

@@ -172,6 +172,42 @@ TEST(EngineVelmora, PlayMoveTextAndGameHistory) {
     EXPECT_EQ(slot->key, before.key);
 }
 
+// A search that starts before its large table is set up goes without it:
+// it is the search of an engine without a table and answers a legal move.
+// Once the table is ready the searches use it.
+TEST(EngineVelmora, SearchBeforeTheTableIsReadyGoesWithoutIt) {
+    clsEngineShare share;
+    share.ResizeTT(256);
+    if (share.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
+    auto plain = NewEngine();
+    auto e = NewEngine(&share);
+    std::string moves[2];
+    int i = 0;
+    for (clsEngineVelmora* engine : {plain.get(), e.get()}) {
+        ASSERT_TRUE(engine->PlayMoveText("e2e4"));
+        engine->SetDepth(4);
+        ASSERT_TRUE(engine->StartEngine());
+        engine->Join();
+        int score = 0;
+        moves[i++] = Text(engine->GetBestMove(true, score));
+    }
+    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
+    EXPECT_EQ(e->TableHits.load(), 0u);
+    EXPECT_EQ(e->NodeCount.load(), plain->NodeCount.load());
+    EXPECT_EQ(moves[1], moves[0]);
+    EXPECT_TRUE(e->PlayMoveText(clsString(moves[1].c_str()))) << moves[1];
+
+    share.FinishSetUp();
+    ASSERT_TRUE(share.TableReady());
+    e->SetDepth(4);
+    ASSERT_TRUE(e->StartEngine());
+    e->Join();
+    EXPECT_GT(e->TableHits.load(), 0u);
+    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
+    int score = 0;
+    EXPECT_TRUE(e->PlayMoveText(e->GetBestMove(true, score)));
+}
+
 TEST(EngineVelmora, GameState) {
     struct Case {
         const char* fen;

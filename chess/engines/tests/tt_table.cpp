@@ -59,9 +59,11 @@ TEST(EngineShare, LargeTableIsZeroAndUsableAtBothEnds) {
     EXPECT_EQ(share.table[share.entries - 1].key, 0u);
     share.table[0].flags = 1;
     share.table[share.entries - 1].flags = 1;
-    // The first search takes the table's memory at once, and keeps what the
-    // game wrote before it.
-    share.PrepareForSearch();
+    // Setting the table up takes its memory and keeps what was written
+    // before it.
+    share.StartSetUp();
+    share.FinishSetUp();
+    EXPECT_TRUE(share.TableReady());
     EXPECT_EQ(share.table[0].flags, 1u);
     EXPECT_EQ(share.table[share.entries - 1].flags, 1u);
     EXPECT_EQ(share.table[share.entries / 2].key, 0u);
@@ -71,23 +73,65 @@ TEST(EngineShare, LargeTableIsZeroAndUsableAtBothEnds) {
     EXPECT_EQ(share.table[share.entries - 1].flags, 0u);
 }
 
-TEST(EngineShare, TableSetUpAheadIsNotTheSearchsWork) {
+// A large table is set up on a thread of its own; a search that comes
+// before it is ready goes without it and starts the set-up when nobody has.
+TEST(EngineShare, SearchBeforeTheSetUpGoesWithoutTheTable) {
     clsEngineShare share;
     share.ResizeTT(256);
-    EXPECT_FALSE(share.TableSetUp());
+    if (share.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
     share.table[7].flags = TT_BOUND;
-    share.SetUpTable();
-    EXPECT_TRUE(share.TableSetUp());
+    share.PrepareForSearch();
+    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
+    share.StartSetUp();  // under way already: nothing more
+    share.FinishSetUp();
+    ASSERT_TRUE(share.TableReady());
+    EXPECT_TRUE(share.PrepareForSearch());
+    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
     EXPECT_EQ(share.table[7].flags, TT_BOUND);
-    share.PrepareForSearch();
-    EXPECT_EQ(share.SearchSetUps(), 0u);
-    // Sized anew and not set up: the search does it and is counted, once.
+    // Sized anew, it waits for a set-up again.
     share.ResizeTT(256);
-    EXPECT_FALSE(share.TableSetUp());
-    share.PrepareForSearch();
-    share.PrepareForSearch();
-    EXPECT_EQ(share.SearchSetUps(), 1u);
-    EXPECT_TRUE(share.TableSetUp());
+    EXPECT_FALSE(share.TableReady());
+    EXPECT_EQ(share.table[7].flags, 0u);
+}
+
+// Tables that take their pages as they are written, and no table, are ready
+// from their sizing: the searches use them from the first.
+TEST(EngineShare, SmallTableAndNoTableNeedNoSetUp) {
+    for (int megabytes : {0, 1, 16, 64}) {
+        clsEngineShare share;
+        share.ResizeTT(megabytes);
+        EXPECT_TRUE(share.TableReady()) << megabytes;
+        EXPECT_TRUE(share.PrepareForSearch()) << megabytes;
+        share.StartSetUp();
+        share.FinishSetUp();
+        EXPECT_EQ(share.SearchesBeforeReady(), 0u) << megabytes;
+    }
+}
+
+// A set-up under way is stopped by a resize and by the share's end; the new
+// table is whole and zero, and gets its own set-up.
+TEST(EngineShare, ResizeAndEndStopASetUpUnderWay) {
+    for (int round = 0; round < 3; ++round) {
+        clsEngineShare share;
+        share.ResizeTT(512);
+        share.StartSetUp();
+        share.ResizeTT(256);
+        ASSERT_EQ(share.entries, std::uint64_t{1} << 22);
+        for (std::uint64_t i = 0; i < share.entries; i += 65537) EXPECT_EQ(share.table[i].key, 0u);
+        share.StartSetUp();
+        share.ResizeTT(0);
+        EXPECT_TRUE(share.TableReady());
+        EXPECT_EQ(share.table, nullptr);
+        share.StartSetUp();  // no table: nothing to do
+        share.ResizeTT(256);
+        share.StartSetUp();
+        if (round == 1) {
+            share.FinishSetUp();
+            EXPECT_TRUE(share.TableReady());
+            EXPECT_EQ(share.table[share.entries - 1].key, 0u);
+        }
+        // round 0 and 2: the share ends while its set-up may still run
+    }
 }
 
 TEST(EngineShare, SlotIsKeyModuloEntries) {
