@@ -1,15 +1,25 @@
-// The first move of a fresh program on a short clock: the time from "go" to
-// "bestmove" as a GUI sees it, with the own engine and the table size of
-// range(0) megabytes (0: the default size). Every iteration starts the
-// program anew: uci, isready, position startpos moves e2e4, then
-// go wtime 300 btime 300.
+// The first move of a fresh program on a short clock: the time from the
+// GUI's asking for a move to the move as a GUI sees it, with the own engine
+// and the table size of range(0) megabytes (0: the default size). Every
+// iteration starts the program anew and speaks one of four dialogues
+// (range(1)):
+//   0  UCI with isready: uci, isready, position startpos moves e2e4, then
+//      go wtime 300 btime 300;
+//   1  UCI without isready: the same without isready;
+//   2  XBoard with ping: xboard, protover 2, new, ping 1, level 40 5 0,
+//      time 30, otim 30, then usermove e2e4;
+//   3  XBoard without ping: the same without ping.
+// A GUI need not ask for readiness, so every dialogue must keep its first
+// move inside the clock.
 //
-// The counters give the program's resident size in KiB when it has just
-// started ("idle_kib"), after its readyok ("ready_kib") and after the move,
-// the slowest of the moves and the time from "isready" to "readyok".
+// The counters give the slowest and the median of the moves, the program's
+// resident size in KiB when it has just started ("idle_kib"), after its
+// readyok or pong ("ready_kib", 0 without them) and after the move, and the
+// time from "isready" or "ping" to its answer.
 // VELMORA_PROGRAM names another build of the program to measure instead.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -74,46 +84,89 @@ private:
     std::string pending_;
 };
 
+enum Dialogue : int { UciReady = 0,
+                      UciBare = 1,
+                      XBoardPing = 2,
+                      XBoardBare = 3 };
+
+// Sends the dialogue up to the request of the move; false with the error
+// set when the program does not answer.
+bool Prepare(benchmark::State& state, Program& program, int dialogue, double& readyMs, double& ready) {
+    const bool xboard = dialogue == XBoardPing || dialogue == XBoardBare;
+    const bool asks = dialogue == UciReady || dialogue == XBoardPing;
+    const bool greeted = xboard ? program.Send("xboard") && program.Send("protover 2") && program.WaitFor("feature ")
+                                : program.Send("uci") && program.WaitFor("uciok");
+    if (!greeted) {
+        state.SkipWithError("the program did not start");
+        return false;
+    }
+    if (xboard)
+        program.Send("new");
+    if (asks) {
+        const Clock::time_point asked = Clock::now();
+        if (!program.Send(xboard ? "ping 1" : "isready") || !program.WaitFor(xboard ? "pong 1" : "readyok")) {
+            state.SkipWithError("no answer to the readiness question");
+            return false;
+        }
+        readyMs += std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+        ready += ResidentKiB(program.Pid());
+    }
+    if (xboard) {
+        program.Send("level 40 5 0");
+        program.Send("time 30");
+        program.Send("otim 30");
+    } else {
+        program.Send("position startpos moves e2e4");
+    }
+    return true;
+}
+
 void FirstMove(benchmark::State& state) {
     std::vector<std::string> args{"-engine=velmora"};
     if (state.range(0) > 0)
         args.push_back("memory=" + std::to_string(state.range(0)));
-    double idle = 0, ready = 0, after = 0, slowest = 0, readyMs = 0;
+    const int dialogue = static_cast<int>(state.range(1));
+    const bool xboard = dialogue == XBoardPing || dialogue == XBoardBare;
+    double idle = 0, ready = 0, after = 0, readyMs = 0;
+    std::vector<double> moves;
     for (auto _ : state) {
         Program program(args);
-        if (!program.Started() || !program.Send("uci") || !program.WaitFor("uciok")) {
+        if (!program.Started()) {
             state.SkipWithError("the program did not start");
             return;
         }
         idle += ResidentKiB(program.Pid());
+        if (!Prepare(state, program, dialogue, readyMs, ready))
+            return;
         const Clock::time_point asked = Clock::now();
-        if (!program.Send("isready") || !program.WaitFor("readyok")) {
-            state.SkipWithError("no readyok");
+        program.Send(xboard ? "usermove e2e4" : "go wtime 300 btime 300");
+        if (!program.WaitFor(xboard ? "move " : "bestmove")) {
+            state.SkipWithError("no move");
             return;
         }
-        readyMs += std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
-        ready += ResidentKiB(program.Pid());
-        program.Send("position startpos moves e2e4");
-        const Clock::time_point go = Clock::now();
-        program.Send("go wtime 300 btime 300");
-        if (!program.WaitFor("bestmove")) {
-            state.SkipWithError("no bestmove");
-            return;
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - go).count();
+        const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
         state.SetIterationTime(seconds);
-        slowest = std::max(slowest, seconds * 1000);
+        moves.push_back(seconds * 1000);
         after += ResidentKiB(program.Pid());
         program.Send("quit");
     }
     const double runs = static_cast<double>(state.iterations());
+    std::sort(moves.begin(), moves.end());
+    const size_t n = moves.size();
+    state.counters["slowest_ms"] = n ? moves.back() : 0;
+    state.counters["median_ms"] = n == 0 ? 0 : n % 2 ? moves[n / 2]
+                                                     : (moves[n / 2 - 1] + moves[n / 2]) / 2;
     state.counters["idle_kib"] = idle / runs;
     state.counters["ready_kib"] = ready / runs;
     state.counters["after_kib"] = after / runs;
-    state.counters["slowest_ms"] = slowest;
-    state.counters["readyok_ms"] = readyMs / runs;
+    state.counters["ready_ms"] = readyMs / runs;
 }
 
 }  // namespace
 
-BENCHMARK(FirstMove)->Arg(0)->Arg(1024)->Arg(4096)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstMove)
+    ->ArgNames({"memory", "dialogue"})
+    ->ArgsProduct({{0, 1024, 4096, 8192}, {UciReady, UciBare, XBoardPing, XBoardBare}})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
