@@ -12,10 +12,11 @@ namespace {
 constexpr std::uint64_t kMaxEntries = std::uint64_t{1} << 31;
 }  // namespace
 
-// Takes the pages of a table's block on its own thread. It only asks the
-// system to map them, never reads or writes the entries, so the engines may
-// use the table meanwhile; the share marks the table ready once every page
-// is taken. Stop ends it within a few milliseconds.
+// Takes the pages of a table's block on its own thread (and helpers of its
+// own), writing a byte of each page atomically with what it holds. Until
+// it has marked the table ready nothing else touches the entries: the
+// searches go without them and the game history is not written. Stop ends
+// it within about a millisecond.
 class clsTableSetUp final : public torvbase::clsThread {
 public:
     clsTableSetUp(void* block, std::uint64_t bytes, std::atomic<bool>& ready)

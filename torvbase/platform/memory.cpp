@@ -18,8 +18,8 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this a single thread clears faster than threads start.
 constexpr std::size_t kBytesPerThread = std::size_t{64} << 20;
 constexpr unsigned kMaxClearThreads = 8;
-// A step of PopulateMemory between two looks at its stop flag: a few
-// milliseconds of the system's work.
+// The stretch of PopulateMemory between two looks at its stop flag: one
+// huge page, well under a millisecond of the system's work.
 constexpr std::size_t kPopulateStep = kHugePage;
 
 // Limit of a cgroup v2 (memory.max) or v1 (memory.limit_in_bytes); 0 when none.
@@ -119,7 +119,7 @@ bool PopulatesAhead(std::size_t bytes) noexcept { return ThreadsFor(bytes) >= 2;
 bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* stop) noexcept {
     const std::size_t threads = ThreadsFor(bytes);
     if (threads < 2) return true;
-    // Each page is written from here, one word of it or'ed with zero, so
+    // Each page is written from here, one byte of it or'ed with zero, so
     // that what it holds stays. A fault of a page written so takes the lock
     // of its mapping only, where asking the system to map a range holds the
     // whole address space: every thread that maps memory meanwhile (a new
