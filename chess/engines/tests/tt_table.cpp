@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -99,7 +98,7 @@ TEST(EngineShare, SearchBeforeTheSetUpGoesWithoutTheTable) {
     EXPECT_EQ(share.table[7].flags, 0u);
 }
 
-// When no thread can be started for it (a child process held to the
+// When no thread can be started for it (a fresh process held to the
 // address space it has, so no new thread gets a stack), the set-up is done
 // before StartSetUp returns and keeps what the table holds.
 TEST(EngineShare, SetUpWithoutAThreadIsDoneAtOnce) {
@@ -110,27 +109,27 @@ TEST(EngineShare, SetUpWithoutAThreadIsDoneAtOnce) {
     GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
 #endif
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    {
+        clsEngineShare probe;
+        probe.ResizeTT(256);
+        if (probe.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
+    }
+    // The test runs again in a process of its own, where no earlier thread
+    // left a stack to reuse.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto setUpHeldToItsAddressSpace = [] {
         clsEngineShare share;
         share.ResizeTT(256);
-        if (share.TableReady()) _exit(20);  // one core: nothing to set up
         share.table[3].flags = TT_BOUND;
         unsigned long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
-        if (pages == 0) _exit(21);
         const rlim_t bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGE_SIZE)) + (1 << 20);
         const struct rlimit limit = {bytes, bytes};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(22);
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
         share.StartSetUp();
         _exit(share.TableReady() && share.table[3].flags == TT_BOUND ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "one core: a table is never set up ahead";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    };
+    EXPECT_EXIT(setUpHeldToItsAddressSpace(), testing::ExitedWithCode(0), "");
 }
 
 // Tables that take their pages as they are written, and no table, are ready
