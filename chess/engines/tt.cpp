@@ -73,9 +73,12 @@ void clsEngineShare::FinishSetUp() {
 
 bool clsEngineShare::PrepareForSearch() {
     if (TableReady()) return true;
+    // The search goes without the table even when the set-up ends (or is
+    // done here, with no thread for it) before this returns: it keeps to
+    // the table as it found it.
     early_.fetch_add(1, std::memory_order_relaxed);
     StartSetUp();
-    return TableReady();
+    return false;
 }
 
 std::uint64_t clsEngineShare::MaxTableRequest() {

@@ -84,7 +84,7 @@ TEST(EngineShare, SearchBeforeTheSetUpGoesWithoutTheTable) {
     share.ResizeTT(256);
     if (share.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
     share.table[7].flags = TT_BOUND;
-    share.PrepareForSearch();
+    EXPECT_FALSE(share.PrepareForSearch());
     EXPECT_EQ(share.SearchesBeforeReady(), 1u);
     share.StartSetUp();  // under way already: nothing more
     share.FinishSetUp();
