@@ -170,6 +170,7 @@ private:
     friend struct UciCommands;
     friend struct XBoardCommands;
     friend struct ConsoleCommands;
+    friend struct GenerationsRun;  // \learn's steps (soul_learning.cpp)
 
     void ResultStep(int64_t now);
     void JudgeEpdAnswer(std::string_view move);
@@ -191,6 +192,10 @@ private:
     int UciPosition(std::string_view rest);
     int UciGo(std::string_view rest);
     int XBoardUserMove(const torvbase::clsString& move);
+    // A move of the XBoard game, the GUI's or the engine's own, played on the
+    // engine in the protocol's form and recorded for "undo"; false when the
+    // engine refuses it.
+    bool PlayGameMove(const torvbase::clsString& move);
     void XBoardLevel(std::string_view rest);
     void XBoardBookMoves();
     void CountPerft(std::string_view rest, bool divide);
