@@ -56,7 +56,8 @@ public:
 
     // Thread body: start-up, then the main loop.
     bool Run() override;
-    // Splits a command line and hands it to the handler of the protocol.
+    // A command line handled as an input line is (HandleLine), its result
+    // dropped: the start-up arguments' commands.
     virtual void ExecuteCommand(const torvbase::clsString& line);
 
     // --- entry and engine (application.cpp) --------------------------------
@@ -81,7 +82,8 @@ public:
     void RunMainLoop();
     // One supervision step of the loop: deadline, progress, result.
     void SupervisePass();
-    // One input line: split and handled; returns the handler result.
+    // One input line: split and handed to the handler of the protocol, the
+    // one entry of every front-end line; returns the handler result.
     int HandleLine(const torvbase::clsString& line);
     bool StartThinking();
     void TestPosition(const std::string& line);
