@@ -57,79 +57,12 @@ bool IsBinaryOperator(int id) {
     }
 }
 
-}  // namespace
-
-int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool translate) {
-    if (m_owner == nullptr) {
-        if (m_state) m_state->ErrorCode = ErrArchiveClosed;
-        return ErrArchiveClosed;
-    }
-    clsExpressionState& state = *m_state;
-    try {
-        state.Top = stack.Count - 1;
-        state.First = entry.First;
-        const int top = state.Top;
-        const int n = top - entry.First + 1;
-        const int id = entry.Id;
-
-        switch (id) {
-            case ' ':
-            case '(':
-            case ')':
-            case ',':
-            case '[':
-            case ']':
-                return 0;
-            default:
-                break;
-        }
-
-        if (id < 256 && IsBinaryOperator(id)) return ApplyBinary(stack, entry, top, n);
-        if (id < 256) return ApplyArithmetic(stack, entry, top, n);
-
-        switch (id) {
-            case KwAnd:
-            case KwOr: {
-                if (n != 1 || top < 1) return SetError(ErrParameters, entry.Position);
-                clsParserValue& left = stack[top - 1];
-                const clsParserValue& right = *stack.Pop();
-                const bool flag = id == KwAnd ? left.And(right) : left.Or(right);
-                left.SetUInt64(flag ? 1 : 0);
-                return 0;
-            }
-            case KwNot: {
-                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
-                clsParserValue& value = stack[top];
-                value.SetUInt64(value == clsParserValue(0.0) ? 1 : 0);
-                return 0;
-            }
-            case KwNeg: {
-                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
-                clsParserValue& value = stack[top];
-                value.SetDouble(-value.AsDouble());
-                return 0;
-            }
-            case FnUnaryMinus: {
-                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
-                clsParserValue& value = stack[top];
-                if (!value.IsError()) value.SetDouble(-value.AsDouble());
-                return 0;
-            }
-            default:
-                break;
-        }
-        return EvaluateFunction(stack, entry, translate);
-    } catch (...) {
-        return SetError(ErrGeneric, 0);
-    }
-}
-
 // The binary operators that combine two values into one: text joining,
 // bitwise and, or, exclusive or, the text tests and the comparisons.
-int clsParser::ApplyBinary(clsStack& stack, const OperatorEntry& entry, int top, int n) {
+int ApplyBinary(clsParser& parser, clsExpressionState& state, clsStack& stack, const OperatorEntry& entry, int top,
+                int n) {
     const int id = entry.Id;
-    clsExpressionState& state = *m_state;
-    if (n != 1 || top < 1) return SetError(ErrParameters, entry.Position);
+    if (n != 1 || top < 1) return parser.SetError(ErrParameters, entry.Position);
     clsParserValue& left = stack[top - 1];
     const clsParserValue& right = *stack.Pop();
     switch (id) {
@@ -180,10 +113,10 @@ int clsParser::ApplyBinary(clsStack& stack, const OperatorEntry& entry, int top,
 }
 
 // The arithmetic operators, the unary minus and the bit inversion.
-int clsParser::ApplyArithmetic(clsStack& stack, const OperatorEntry& entry, int top, int n) {
+int ApplyArithmetic(clsParser& parser, clsStack& stack, const OperatorEntry& entry, int top, int n) {
     const int id = entry.Id;
     if (stack.Count == 0 || (id != '-' && id != '~' && top < 1))
-        return SetError(ErrMissingParameter, entry.Position);
+        return parser.SetError(ErrMissingParameter, entry.Position);
     if (id == '~') {
         stack[top].SetUInt64(~stack[top].AsUInt64());
         return 0;
@@ -229,6 +162,73 @@ int clsParser::ApplyArithmetic(clsStack& stack, const OperatorEntry& entry, int 
             break;
     }
     return 0;
+}
+
+}  // namespace
+
+int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool translate) {
+    if (m_owner == nullptr) {
+        if (m_state) m_state->ErrorCode = ErrArchiveClosed;
+        return ErrArchiveClosed;
+    }
+    clsExpressionState& state = *m_state;
+    try {
+        state.Top = stack.Count - 1;
+        state.First = entry.First;
+        const int top = state.Top;
+        const int n = top - entry.First + 1;
+        const int id = entry.Id;
+
+        switch (id) {
+            case ' ':
+            case '(':
+            case ')':
+            case ',':
+            case '[':
+            case ']':
+                return 0;
+            default:
+                break;
+        }
+
+        if (id < 256 && IsBinaryOperator(id)) return ApplyBinary(*this, state, stack, entry, top, n);
+        if (id < 256) return ApplyArithmetic(*this, stack, entry, top, n);
+
+        switch (id) {
+            case KwAnd:
+            case KwOr: {
+                if (n != 1 || top < 1) return SetError(ErrParameters, entry.Position);
+                clsParserValue& left = stack[top - 1];
+                const clsParserValue& right = *stack.Pop();
+                const bool flag = id == KwAnd ? left.And(right) : left.Or(right);
+                left.SetUInt64(flag ? 1 : 0);
+                return 0;
+            }
+            case KwNot: {
+                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
+                clsParserValue& value = stack[top];
+                value.SetUInt64(value == clsParserValue(0.0) ? 1 : 0);
+                return 0;
+            }
+            case KwNeg: {
+                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
+                clsParserValue& value = stack[top];
+                value.SetDouble(-value.AsDouble());
+                return 0;
+            }
+            case FnUnaryMinus: {
+                if (n != 1 || top < 0) return SetError(ErrParameters, entry.Position);
+                clsParserValue& value = stack[top];
+                if (!value.IsError()) value.SetDouble(-value.AsDouble());
+                return 0;
+            }
+            default:
+                break;
+        }
+        return EvaluateFunction(stack, entry, translate);
+    } catch (...) {
+        return SetError(ErrGeneric, 0);
+    }
 }
 
 int clsParser::EvaluateFunction(clsStack& stack, const OperatorEntry& entry, bool translate) {

@@ -295,10 +295,6 @@ private:
 
     int Tokenize(clsExpressionState& state, bool translate);
     int EvaluateFunction(clsStack& stack, const OperatorEntry& entry, bool translate);
-    // Evaluate's operators of two values and its arithmetic (evaluate.cpp);
-    // top is the stack's last index, n the values of the entry.
-    int ApplyBinary(clsStack& stack, const OperatorEntry& entry, int top, int n);
-    int ApplyArithmetic(clsStack& stack, const OperatorEntry& entry, int top, int n);
     // Pushes a state for a nested computation unless the nesting limit is reached.
     bool EnterNested();
     // Counts one computation started by a formula function inside a nested
