@@ -56,7 +56,8 @@ public:
 
     // Thread body: start-up, then the main loop.
     bool Run() override;
-    // Splits a command line and hands it to the handler of the protocol.
+    // A command line handled as an input line is (HandleLine), its result
+    // dropped: the start-up arguments' commands.
     virtual void ExecuteCommand(const torvbase::clsString& line);
 
     // --- entry and engine (application.cpp) --------------------------------
@@ -83,7 +84,8 @@ public:
     void RunMainLoop();
     // One supervision step of the loop: deadline, progress, result.
     void SupervisePass();
-    // One input line: split and handled; returns the handler result.
+    // One input line: split and handed to the handler of the protocol, the
+    // one entry of every front-end line; returns the handler result.
     int HandleLine(const torvbase::clsString& line);
     bool StartThinking();
     void TestPosition(const std::string& line);
@@ -172,6 +174,7 @@ private:
     friend struct UciCommands;
     friend struct XBoardCommands;
     friend struct ConsoleCommands;
+    friend struct GenerationsRun;  // \learn's steps (soul_learning.cpp)
 
     void ResultStep(int64_t now);
     void JudgeEpdAnswer(std::string_view move);
@@ -193,6 +196,10 @@ private:
     int UciPosition(std::string_view rest);
     int UciGo(std::string_view rest);
     int XBoardUserMove(const torvbase::clsString& move);
+    // A move of the XBoard game, the GUI's or the engine's own, played on the
+    // engine in the protocol's form and recorded for "undo"; false when the
+    // engine refuses it.
+    bool PlayGameMove(const torvbase::clsString& move);
     void XBoardLevel(std::string_view rest);
     void XBoardBookMoves();
     void CountPerft(std::string_view rest, bool divide);

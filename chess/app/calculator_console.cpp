@@ -5,6 +5,7 @@
 
 #include "chess/app/application.h"
 #include "chess/app/text_util.h"
+#include "chess/engines/engine_interface.h"
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsuser.h"
 #include "orvalle/parser/parservalue.h"
@@ -91,7 +92,7 @@ int clsChessApplication::RunCalculatorConsole() {
             continue;
         }
         if (EqualsNoCase(View(line), "exit")) {
-            Message("back to xboard mode");
+            Message(Protocol() == clsEngineInterface::ProtocolUci ? "back to uci mode" : "back to xboard mode");
             return HandledOk;
         }
         const torvbase::clsString text = user->ComputeText(line, false);

@@ -125,7 +125,13 @@ int clsChessApplication::DispatchConsoleCommand(const torvbase::clsString& word,
             return HandledOk;
     const CommandEntry* row = m_engine ? FindCommand(ConsoleRows, View(word)) : nullptr;
     if (!row) {
-        WriteLine("Error (unknown command): " + ToStd(word));
+        // XBoard's answer to a word it does not know; in UCI an engine message,
+        // as every line a UCI GUI reads.
+        const std::string error = "Error (unknown command): " + ToStd(word);
+        if (Protocol() == clsEngineInterface::ProtocolUci)
+            Message(error);
+        else
+            WriteLine(error);
         return HandledOk;
     }
     return row->Run(*this, CommandLine{word, rest});

@@ -6,10 +6,12 @@
 
 #include "chess/app/text_util.h"
 #include "chess/app/time_control.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 using namespace apptext;
+using torvbase::ascii::IsDigit;
 
 namespace {
 
@@ -24,10 +26,10 @@ int64_t SecondsToMs(std::string_view text) {
     const std::string_view number = Trim(text);
     const bool negative = !number.empty() && number[0] == '-';
     std::size_t i = !number.empty() && (number[0] == '-' || number[0] == '+') ? 1 : 0;
-    while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+    while (i < number.size() && IsDigit(number[i])) ++i;
     if (i >= number.size() || number[i] != '.') return whole;
     int64_t fraction = 0;
-    for (int scale = 100; ++i < number.size() && number[i] >= '0' && number[i] <= '9' && scale > 0; scale /= 10)
+    for (int scale = 100; ++i < number.size() && IsDigit(number[i]) && scale > 0; scale /= 10)
         fraction += (number[i] - '0') * scale;
     // A saturated whole part stays as it is.
     if (whole == std::numeric_limits<int64_t>::max() || whole == std::numeric_limits<int64_t>::min()) return whole;

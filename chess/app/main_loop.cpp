@@ -84,17 +84,7 @@ int clsChessApplication::HandleLine(const torvbase::clsString& line) {
 }
 
 void clsChessApplication::ExecuteCommand(const torvbase::clsString& line) {
-    auto [word, rest] = WordAndRest(View(line));
-    switch (Protocol()) {
-        case clsEngineInterface::ProtocolXBoard:
-            HandleXBoardCommand(word, rest, false);
-            break;
-        case clsEngineInterface::ProtocolUci:
-            HandleUciCommand(word, rest);
-            break;
-        default:
-            break;
-    }
+    HandleLine(line);
 }
 
 void clsChessApplication::SupervisePass() {
@@ -156,14 +146,7 @@ void clsChessApplication::ResultStep(int64_t now) {
     m_ownTimeLeft = ClockSub(ClockAdd(m_ownTimeLeft, m_increment), elapsed);
     EngineMessage(m_engine->Statistics(static_cast<int>(elapsed)));
     if (Protocol() == clsEngineInterface::ProtocolXBoard) {
-        torvbase::clsString before = CurrentFen();
-        if (m_engine->PlayMoveText(sent) || m_engine->PlayMoveText(best)) {
-            m_positionHistory.push_back(before);
-            ++m_gameMoves.halfMoves;
-            torvbase::clsString after = m_engine->GetPositionText();
-            std::lock_guard<std::mutex> lock(m_fenMutex);
-            m_rememberedFen = after;
-        }
+        PlayGameMove(sent);
         WriteText(torvbase::clsString("move ") + sent);
     } else {
         WriteText(torvbase::clsString("bestmove ") + sent);

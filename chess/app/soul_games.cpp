@@ -1,6 +1,7 @@
 // A game between two engines with a fixed time per move, refereed by a third
 // own engine that follows the moves.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chess/app/application.h"
@@ -8,7 +9,6 @@
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "chess/engines/game_result.h"
-#include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -20,8 +20,11 @@ using torvbase::text::View;
 
 int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
                                   const std::string& startFen) {
-    clsEngineVelmora* checker = NewVelmora(nullptr, &torvbase::ConsoleOutput);
+    clsEngineVelmora* checker = NewVelmora(nullptr, m_console);
     clsEngineInterface& judge = *checker;
+    // The players' messages and the referee's board reach the GUI in the
+    // protocol it speaks.
+    a->Protocol = b->Protocol = judge.Protocol = Protocol();
 
     a->SetPositionText(ToCls(startFen));
     const torvbase::clsString fen = a->GetPositionText();
@@ -30,6 +33,8 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
     bool whiteStarts = apptext::FenWhiteToMove(View(judge.GetPositionText()));
 
     std::vector<uint64_t> keys;
+    // The moves on one line, said as one message when the game ends.
+    std::string line;
     int result = 0;
     int halfMoves = 0;
     bool decided = false;
@@ -47,7 +52,7 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
         mover->Join();
         int score = 0;
         const torvbase::clsString move = apptext::ProtocolMove(mover->GetBestMove(true, score));
-        m_console->Write(move + " ", false);
+        line += ToStd(move) + " ";
         if (!move.IsEmpty())
             judge.PlayMoveText(move);
         const int state = checker->GameState();
@@ -70,7 +75,7 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
             if (keys[i] == key && ++same == 3)
                 break;
         if (same >= 3) {
-            m_console->Write("REPT ", false);
+            line += "REPT ";
             result = 0;
             break;
         }
@@ -80,12 +85,13 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
         ++halfMoves;
     }
     if (decided) {
-        m_console->Write(ToCls(" win " + std::to_string(result)), true);
+        Message(line + " win " + std::to_string(result));
+        line.clear();
         judge.ShowBoard();
         if (!whiteStarts)
             result = -result;
     }
-    m_console->Write(ToCls(std::to_string(result)), true);
+    Message(line + std::to_string(result));
     DeleteEngine(checker);
     return result;
 }

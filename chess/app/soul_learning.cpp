@@ -23,6 +23,8 @@ using namespace apptext;
 using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 
+using App = clsChessApplication;
+
 namespace {
 
 constexpr int RandomSoulCount = 10;
@@ -149,142 +151,175 @@ void clsChessApplication::CmdLearn(std::string_view rest) {
     LearnGenerations(file, generations, engines, ms, maxMoves);
 }
 
-int clsChessApplication::LearnGenerations(const std::string& file, int generations, int engines, int msPerMove,
-                                          int maxMoves) {
-    if (engines > PlayerNameCount) {
-        Message("\\learn: at most " + std::to_string(PlayerNameCount) + " engines");
-        return 0;
+// One \learn run, step by step: the start positions of the games file, the
+// stored generations, the players with their engines, and for each
+// generation its games, its ranking and the crossing of souls. Every line it
+// prints is an engine message of the protocol in use.
+struct GenerationsRun {
+    GenerationsRun(App& app, const std::string& file, int engines, int msPerMove, int maxMoves)
+        : app(app), file(file), engines(engines), msPerMove(msPerMove), maxMoves(maxMoves) {
+        players.SetOwnsItems(true);
     }
-    AbandonSearch();
-    m_searchState = LearningRun;
+    ~GenerationsRun() {
+        // The players do not own their engines.
+        players.Clear();
+        for (clsEngineVelmora* engine : engineList)
+            DeleteEngine(engine);
+    }
+    GenerationsRun(const GenerationsRun&) = delete;
+    GenerationsRun& operator=(const GenerationsRun&) = delete;
 
-    // The start positions.
-    const std::string gamesPath = learnfile::BesideFile(file, gamesFile);
-    std::string text;
-    std::vector<std::string> bookLines;
-    if (files::LoadFile(gamesPath, text))
-        for (std::string& line : learnfile::SplitLines(text))
-            if (!Trim(line).empty())
-                bookLines.push_back(std::move(line));
-    if (bookLines.empty()) {
-        Message("can't load book file: " + gamesFile.substr(gamesFile.find_last_of("/\\") + 1));
-        m_searchState = SearchIdle;
-        return 0;
-    }
-    Message("using " + std::to_string(bookLines.size()) + " book lines");
-
-    // The stored generations. The file is rewritten whole after each
-    // generation, so one that cannot be read is never written over.
-    std::string learning;
-    if (!files::ReadIfThere(file, learning)) {
-        Message("can't read the learning file " + file);
-        m_searchState = SearchIdle;
-        return 0;
-    }
-    const std::vector<std::string> stored = learnfile::SplitLines(learning);
-    const learnfile::ResumePoint resume = learnfile::FindResume(stored);
-    const std::vector<std::string> block = learnfile::BlockLines(stored, resume);
-    if (!stored.empty()) {
-        std::string joined;
-        for (size_t i = 0; i < stored.size(); ++i)
-            joined += (i ? "\n" : "") + stored[i];
-        m_console->Write(ToCls(joined), true);
-    }
-    m_console->Write("---------------------", true);
-
-    // The players; a resumed one takes name, score and soul from the block.
-    torvbase::clsCollection<clsPlayer> players;
-    players.SetOwnsItems(true);
-    std::vector<clsEngineVelmora*> engineList;
-    for (int j = 0; j < engines; ++j) {
-        clsEngineVelmora* engine = NewVelmora(&m_engineShare, m_console);
-        engineList.push_back(engine);
-        auto* player = new clsPlayer(ToCls(PlayerName(j)), engine);
-        player->Protected = j == 0;
-        if (static_cast<size_t>(j) < block.size()) {
-            const learnfile::StoredPlayer s = learnfile::ParseBlockLine(block[static_cast<size_t>(j)]);
-            player->Name = ToCls(s.name);
-            player->SetScore(s.score);
-            player->Protected = EqualsNoCase(s.name, "ORIGINAL");
-            if (player->Protected)
-                engine->ResetSoul();
-            else
-                engine->ParseSoul(ToCls(s.name + "=" + s.soul));
-        } else if (j % 2 == 1) {
-            // New players (and those beyond the stored block): odd ones get a random soul.
-            engine->RandomSoul();
+    // The generations after the last stored one, while below `generations`.
+    void Run(int generations) {
+        if (!LoadStartPositions())
+            return;
+        // The stored generations. The file is rewritten whole after each
+        // generation, so one that cannot be read is never written over.
+        std::string learning;
+        if (!files::ReadIfThere(file, learning)) {
+            app.Message("can't read the learning file " + file);
+            return;
         }
-        m_console->Write(ToCls(std::to_string(j) + ":\t") + engine->SoulText(), true);
-        players.Add(player);
-    }
-    if (resume.generation > 0) {
-        RankPlayers(players);
-        for (int r = 0; r < players.Count; ++r)
-            m_console->Write(ToCls("\t" + std::to_string(r + 1) + "\t") + players.GetItemAt(r)->ToString(), true);
+        const std::vector<std::string> stored = learnfile::SplitLines(learning);
+        const learnfile::ResumePoint resume = learnfile::FindResume(stored);
+        MakePlayers(stored, resume);
+        for (int g = resume.generation + 1; g < generations; ++g) {
+            app.Message("---------------------------- GENERATION " + std::to_string(g));
+            if (!PlayGeneration(g))
+                return;
+            RankAndSave(g, learning);
+            CrossSouls();
+        }
     }
 
-    bool stop = false;
-    for (int g = resume.generation + 1; g < generations && !stop; ++g) {
-        Message("---------------------------- GENERATION " + std::to_string(g));
-        for (int i = 0; i < players.Count && !stop; ++i) {
-            for (int j = i + 1; j < players.Count && !stop; ++j) {
-                clsPlayer* pi = players.GetItemAt(i);
-                clsPlayer* pj = players.GetItemAt(j);
-                // A balanced start position from the games file.
-                std::string fen;
-                for (int attempt = 0; attempt < balancedPositionDraws && fen.empty(); ++attempt) {
-                    const std::string& line = bookLines[RandomBelow(torvbase::NextRandom(),
-                                                                    static_cast<uint32_t>(bookLines.size()))];
-                    std::string candidate = learnfile::StartPosition(line);
-                    if (Trim(candidate).empty())
-                        continue;
-                    m_engine->SetPositionText(ToCls(candidate));
-                    uint64_t nodes = 0;
-                    const int score = m_engine->SearchFixedDepth(BalanceDepth, nodes);
-                    if (score >= -BalancedMargin && score <= BalancedMargin)
-                        fen = candidate;
-                }
-                if (fen.empty()) {
-                    Message("no balanced start position in " + gamesPath + " after " +
-                            std::to_string(balancedPositionDraws) + " draws");
-                    stop = true;
-                    break;
-                }
-                m_engine->ShowBoard();
-                m_console->Write(ToCls("\r\nGeneration " + std::to_string(g) + "\r\n"), true);
-                Message(std::to_string(i + 1) + "-" + std::to_string(j + 1) + " '" + Str(pi->Name) + "' " +
-                        std::to_string(pi->Score()) + " vs '" + Str(pj->Name) + "' " + std::to_string(pj->Score()));
-                int r = PlayGame(pi->Engine, pj->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
-                pi->AddScore(r);
-                pj->AddScore(-r);
-                if (LearningStopAsked()) {
-                    stop = true;
-                    break;
-                }
-                r = PlayGame(pj->Engine, pi->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
-                pj->AddScore(r);
-                pi->AddScore(-r);
-                stop = LearningStopAsked();
+    // The lines of the games file beside the learning file; false (said)
+    // when it gives none.
+    bool LoadStartPositions() {
+        gamesPath = learnfile::BesideFile(file, app.gamesFile);
+        std::string text;
+        if (files::LoadFile(gamesPath, text))
+            for (std::string& line : learnfile::SplitLines(text))
+                if (!Trim(line).empty())
+                    bookLines.push_back(std::move(line));
+        if (bookLines.empty()) {
+            const std::string& name = app.gamesFile;
+            app.Message("can't load book file: " + name.substr(name.find_last_of("/\\") + 1));
+            return false;
+        }
+        app.Message("using " + std::to_string(bookLines.size()) + " book lines");
+        return true;
+    }
+
+    // The stored lines as they are, then the players of the stored block
+    // (name, score and soul) or new ones; a resumed run shows its ranking.
+    void MakePlayers(const std::vector<std::string>& stored, const learnfile::ResumePoint& resume) {
+        for (const std::string& line : stored)
+            app.Message(line);
+        app.Message("---------------------");
+        const std::vector<std::string> block = learnfile::BlockLines(stored, resume);
+        for (int j = 0; j < engines; ++j) {
+            clsEngineVelmora* engine = NewVelmora(&app.m_engineShare, app.m_console);
+            engine->Protocol = app.Protocol();
+            engineList.push_back(engine);
+            auto* player = new clsPlayer(ToCls(PlayerName(j)), engine);
+            player->Protected = j == 0;
+            if (static_cast<size_t>(j) < block.size()) {
+                const learnfile::StoredPlayer s = learnfile::ParseBlockLine(block[static_cast<size_t>(j)]);
+                player->Name = ToCls(s.name);
+                player->SetScore(s.score);
+                player->Protected = EqualsNoCase(s.name, "ORIGINAL");
+                if (player->Protected)
+                    engine->ResetSoul();
+                else
+                    engine->ParseSoul(ToCls(s.name + "=" + s.soul));
+            } else if (j % 2 == 1) {
+                // New players (and those beyond the stored block): odd ones get a random soul.
+                engine->RandomSoul();
             }
+            app.Message(std::to_string(j) + ":\t" + Str(engine->SoulText()));
+            players.Add(player);
         }
-        if (stop)
-            break;
+        if (resume.generation > 0) {
+            RankPlayers(players);
+            for (int r = 0; r < players.Count; ++r)
+                app.Message("\t" + std::to_string(r + 1) + "\t" + Str(players.GetItemAt(r)->ToString()));
+        }
+    }
 
+    // A start position of the games file that the current engine scores
+    // within the margin; empty (said) when none is found in the draws.
+    std::string BalancedPosition() {
+        for (int attempt = 0; attempt < app.balancedPositionDraws; ++attempt) {
+            const std::string& line =
+                bookLines[RandomBelow(torvbase::NextRandom(), static_cast<uint32_t>(bookLines.size()))];
+            std::string candidate = learnfile::StartPosition(line);
+            if (Trim(candidate).empty())
+                continue;
+            app.m_engine->SetPositionText(ToCls(candidate));
+            uint64_t nodes = 0;
+            const int score = app.m_engine->SearchFixedDepth(BalanceDepth, nodes);
+            if (score >= -BalancedMargin && score <= BalancedMargin)
+                return candidate;
+        }
+        app.Message("no balanced start position in " + gamesPath + " after " +
+                    std::to_string(app.balancedPositionDraws) + " draws");
+        return {};
+    }
+
+    // The two games of players i and j from one start position, each with
+    // White once; false when the run is to stop.
+    bool PlayPair(int g, int i, int j) {
+        clsPlayer* pi = players.GetItemAt(i);
+        clsPlayer* pj = players.GetItemAt(j);
+        const std::string fen = BalancedPosition();
+        if (fen.empty())
+            return false;
+        app.m_engine->ShowBoard();
+        app.Message("");
+        app.Message("Generation " + std::to_string(g));
+        app.Message("");
+        app.Message(std::to_string(i + 1) + "-" + std::to_string(j + 1) + " '" + Str(pi->Name) + "' " +
+                    std::to_string(pi->Score()) + " vs '" + Str(pj->Name) + "' " + std::to_string(pj->Score()));
+        const unsigned ms = static_cast<unsigned>(msPerMove);
+        int r = app.PlayGame(pi->Engine, pj->Engine, ms, maxMoves, fen);
+        pi->AddScore(r);
+        pj->AddScore(-r);
+        if (app.LearningStopAsked())
+            return false;
+        r = app.PlayGame(pj->Engine, pi->Engine, ms, maxMoves, fen);
+        pj->AddScore(r);
+        pi->AddScore(-r);
+        return !app.LearningStopAsked();
+    }
+
+    // Every pair of players, in list order; false when the run is to stop.
+    bool PlayGeneration(int g) {
+        for (int i = 0; i < players.Count; ++i)
+            for (int j = i + 1; j < players.Count; ++j)
+                if (!PlayPair(g, i, j))
+                    return false;
+        return true;
+    }
+
+    // The ranking of generation g said and stored, the best soul shown.
+    void RankAndSave(int g, std::string& learning) {
         RankPlayers(players);
-        m_console->Write("", true);
+        app.Message("");
         std::vector<std::string> texts;
         for (int r = 0; r < players.Count; ++r) {
             clsPlayer* p = players.GetItemAt(r);
-            Message("'" + Str(p->Name) + "' = " + std::to_string(p->Score()));
+            app.Message("'" + Str(p->Name) + "' = " + std::to_string(p->Score()));
             texts.push_back(Str(p->ToString()));
         }
-        SaveGeneration(file, g, learnfile::RankingBlock(g, texts), learning);
-        Message("----------------------------------");
-        Message(Str(players.GetItemAt(0)->Engine->SoulText()));
-        Message("----------------------------------");
+        app.SaveGeneration(file, g, learnfile::RankingBlock(g, texts), learning);
+        app.Message("----------------------------------");
+        app.Message(Str(players.GetItemAt(0)->Engine->SoulText()));
+        app.Message("----------------------------------");
+    }
 
-        // Some lower-ranked souls are crossed with higher-ranked ones; every
-        // place of the ranking can be drawn.
+    // Some lower-ranked souls are crossed with higher-ranked ones; every
+    // place of the ranking can be drawn. The scores start again from 0.
+    void CrossSouls() {
         for (int k = 0; k < engines / 8 + 1; ++k) {
             const int a = static_cast<int>(RandomBelow(torvbase::NextRandom(), static_cast<uint32_t>(engines)));
             const int b = static_cast<int>(RandomBelow(torvbase::NextRandom(), static_cast<uint32_t>(engines)));
@@ -298,9 +333,26 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
             players.GetItemAt(r)->SetScore(0);
     }
 
-    players.Clear();
-    for (clsEngineVelmora* engine : engineList)
-        DeleteEngine(engine);
+    App& app;
+    const std::string& file;
+    const int engines;
+    const int msPerMove;
+    const int maxMoves;
+    std::string gamesPath;
+    std::vector<std::string> bookLines;
+    torvbase::clsCollection<clsPlayer> players;
+    std::vector<clsEngineVelmora*> engineList;
+};
+
+int clsChessApplication::LearnGenerations(const std::string& file, int generations, int engines, int msPerMove,
+                                          int maxMoves) {
+    if (engines > PlayerNameCount) {
+        Message("\\learn: at most " + std::to_string(PlayerNameCount) + " engines");
+        return 0;
+    }
+    AbandonSearch();
+    m_searchState = LearningRun;
+    GenerationsRun(*this, file, engines, msPerMove, maxMoves).Run(generations);
     m_searchState = SearchIdle;
     return 0;
 }

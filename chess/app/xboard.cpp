@@ -279,23 +279,27 @@ int clsChessApplication::XBoardUserMove(const torvbase::clsString& move) {
     // A move is never played under a running search.
     bool wasPlaying = m_searchState == EnginePlaysWhite || m_searchState == EnginePlaysBlack;
     AbandonSearch();
-    torvbase::clsString before = CurrentFen();
-    if (!m_engine->PlayMoveText(move)) {
+    if (!PlayGameMove(move)) {
         WriteText(torvbase::clsString("Illegal move: ") + move);
         return HandledStarted;
-    }
-    m_positionHistory.push_back(before);
-    ++m_gameMoves.halfMoves;
-    torvbase::clsString after = m_engine->GetPositionText();
-    {
-        std::lock_guard<std::mutex> lock(m_fenMutex);
-        m_rememberedFen = after;
     }
     if (m_searchState == SearchIdle)
         Message("I'm not thinking");
     else if (wasPlaying)
         StartThinking();
     return HandledOk;
+}
+
+bool clsChessApplication::PlayGameMove(const torvbase::clsString& move) {
+    torvbase::clsString before = CurrentFen();
+    if (!m_engine->PlayMoveText(move))
+        return false;
+    m_positionHistory.push_back(before);
+    ++m_gameMoves.halfMoves;
+    torvbase::clsString after = m_engine->GetPositionText();
+    std::lock_guard<std::mutex> lock(m_fenMutex);
+    m_rememberedFen = after;
+    return true;
 }
 
 bool clsChessApplication::TakeBack(int halfMoves) {

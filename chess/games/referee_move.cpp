@@ -129,21 +129,15 @@ std::string RefereeMove(clsEngineVelmora& board, std::string_view word) {
 }
 
 bool EnPassantCaptureLegal(clsEngineVelmora& engine) {
-    const clsBoard& board = engine.Board;
-    if (board.EpSquare == 0) return false;
-    const std::string ep = clsVelmoraCore::SquareName(board.EpSquare);
-    // The capturing pawns stand beside the pawn that passed.
-    const char rank = ep[1] == '6' ? '5' : ep[1] == '3' ? '4'
-                                                        : '\0';
-    if (rank == '\0') return false;
-    for (const int step : {-1, 1}) {
-        const char file = static_cast<char>(ep[0] + step);
-        if (file < 'a' || file > 'h') continue;
-        const std::string from{file, rank};
-        const u64 square = clsVelmoraCore::SquareFromText(from);
-        if ((board.Pawns & board.Own & square) && !engine.clsVelmoraCore::ParseMoveText(from + ep, false).empty())
-            return true;
-    }
+    if (engine.Board.EpSquare == 0) return false;
+    // The root moves of the board, as playing a move lists them: the root
+    // takes the double push behind the en-passant square as the last move,
+    // and the core's king test decides each capture.
+    engine.CurrentNode = engine.FirstNode;
+    clsSimpleNode* root = engine.SetupRoot();
+    engine.GenerateMoves(-1);
+    for (const clsMove* m = root->MoveList; m < engine.ListEnd(root); ++m)
+        if ((m->Flags & MOVE_EN_PASSANT) && engine.IsLegal(*root, *m)) return true;
     return false;
 }
 

@@ -200,6 +200,45 @@ int clsParser::Compute(const clsString& formula, clsString& result, bool transla
     }
 }
 
+namespace {
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// Quoted text from w[i] on, folded in place: a doubled quote stands for one,
+// and a quoted text directly after another replaces it. i is left at the
+// operator after the last text (what stands between its closing quote and
+// that operator is ignored), token and tokenLen name the last text. The
+// position of a quote left open, or -1.
+int FoldQuotedTexts(char* w, int len, int& i, const char*& token, int& tokenLen) {
+    while (i < len && IsQuote(w[i])) {
+        const char q = w[i];
+        const int open = i;
+        int out = i + 1;
+        int j = i + 1;
+        bool closed = false;
+        while (j < len) {
+            if (w[j] == q) {
+                if (j + 1 < len && w[j + 1] == q) {
+                    w[out++] = q;
+                    j += 2;
+                    continue;
+                }
+                closed = true;
+                break;
+            }
+            w[out++] = w[j++];
+        }
+        if (!closed) return open;
+        token = w + open + 1;
+        tokenLen = out - (open + 1);
+        i = j + 1;
+        while (i < len && !IsOperatorChar(w[i])) ++i;
+    }
+    return -1;
+}
+
+}  // namespace
+
 // Reads tokens and operators until the end of the text; leaves exactly one
 // value on the stack, or returns an error code.
 int clsParser::Tokenize(clsExpressionState& state, bool translate) {
@@ -241,34 +280,10 @@ int clsParser::Tokenize(clsExpressionState& state, bool translate) {
         while (i < len && !IsOperatorChar(w[i])) ++i;
         const char* token = w + tokenStart;
         int tokenLen = i - tokenStart;
-        bool quoted = false;
-
-        // Quoted text: doubled quotes stand for one and are folded in place.
-        while (i < len && (w[i] == '"' || w[i] == '\'')) {
-            const char q = w[i];
-            const int open = i;
-            int out = i + 1;
-            int j = i + 1;
-            bool closed = false;
-            while (j < len) {
-                if (w[j] == q) {
-                    if (j + 1 < len && w[j + 1] == q) {
-                        w[out++] = q;
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                w[out++] = w[j++];
-            }
-            if (!closed) return SetError(ErrMissingQuote, open);
-            token = w + open + 1;
-            tokenLen = out - (open + 1);
-            quoted = true;
-            i = j + 1;
-            // What stands between the closing quote and the next operator is ignored.
-            while (i < len && !IsOperatorChar(w[i])) ++i;
+        const bool quoted = i < len && IsQuote(w[i]);
+        if (quoted) {
+            const int open = FoldQuotedTexts(w, len, i, token, tokenLen);
+            if (open >= 0) return SetError(ErrMissingQuote, open);
         }
 
         int width = 0;

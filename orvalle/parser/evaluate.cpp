@@ -57,6 +57,113 @@ bool IsBinaryOperator(int id) {
     }
 }
 
+// The binary operators that combine two values into one: text joining,
+// bitwise and, or, exclusive or, the text tests and the comparisons.
+int ApplyBinary(clsParser& parser, clsExpressionState& state, clsStack& stack, const OperatorEntry& entry, int top,
+                int n) {
+    const int id = entry.Id;
+    if (n != 1 || top < 1) return parser.SetError(ErrParameters, entry.Position);
+    clsParserValue& left = stack[top - 1];
+    const clsParserValue& right = *stack.Pop();
+    switch (id) {
+        case '&':
+            // Bounded like the texts the functions build.
+            if (!left.IsError() && !right.IsError() &&
+                static_cast<long long>(left.Length()) + right.Length() > detail::MaxBuiltText)
+                left.SetError(entry.Position);
+            else
+                left.Concatenate(right);
+            return 0;
+        case 'A':
+            left.SetUInt64(left.AsUInt64() & right.AsUInt64());
+            return 0;
+        case 'X':
+            left.SetUInt64(left.AsUInt64() ^ right.AsUInt64());
+            return 0;
+        case 'O':
+            left.SetUInt64(left.AsUInt64() | right.AsUInt64());
+            return 0;
+        case '#':
+        case 'N':
+        case 'S':
+        case 'E':
+        case 'L': {
+            const bool hit = TextTest(id, left.TextRef(state.Scratch[0]), right.TextRef(state.Scratch[1]),
+                                      state.SearchTable);
+            left.SetUInt64(hit ? 1 : 0);
+            return 0;
+        }
+        default: {
+            bool flag = false;
+            if (!left.IsError() && !right.IsError()) {
+                const int c = left.Compare(right);
+                switch (id) {
+                    case '=': flag = c == 0; break;
+                    case '8': flag = c != 0; break;
+                    case '<': flag = c < 0; break;
+                    case '>': flag = c > 0; break;
+                    case '9': flag = c <= 0; break;
+                    default: flag = c >= 0; break;
+                }
+            }
+            left.SetUInt64(flag ? 1 : 0);
+            return 0;
+        }
+    }
+}
+
+// The arithmetic operators, the unary minus and the bit inversion.
+int ApplyArithmetic(clsParser& parser, clsStack& stack, const OperatorEntry& entry, int top, int n) {
+    const int id = entry.Id;
+    if (stack.Count == 0 || (id != '-' && id != '~' && top < 1))
+        return parser.SetError(ErrMissingParameter, entry.Position);
+    if (id == '~') {
+        stack[top].SetUInt64(~stack[top].AsUInt64());
+        return 0;
+    }
+    if (id == '-') {
+        if (top == 0) {
+            const clsParserValue zero(0.0);
+            clsParserValue* value = stack.Pop();
+            const clsParserValue negated = zero - *value;
+            stack.Push(negated);
+            return 0;
+        }
+        if (n == 0) {
+            clsParserValue& value = stack[top - 1];
+            value.SetDouble(-value.AsDouble());
+            return 0;
+        }
+        clsParserValue& left = stack[top - 1];
+        left -= *stack.Pop();
+        return 0;
+    }
+    clsParserValue& left = stack[top - 1];
+    const clsParserValue& right = *stack.Pop();
+    switch (id) {
+        case '+':
+            left += right;
+            break;
+        case '*':
+            left *= right;
+            break;
+        case '/':
+            left /= right;
+            break;
+        case '\\':
+            left /= right;
+            left.Floor();
+            break;
+        case '^':
+            left.SetDouble(std::pow(left.AsDouble(), right.AsDouble()));
+            break;
+        default:
+            left.SetText("?", 1);
+            break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool translate) {
@@ -84,106 +191,8 @@ int clsParser::Evaluate(clsStack& stack, const OperatorEntry& entry, bool transl
                 break;
         }
 
-        if (id < 256 && IsBinaryOperator(id)) {
-            if (n != 1 || top < 1) return SetError(ErrParameters, entry.Position);
-            clsParserValue& left = stack[top - 1];
-            const clsParserValue& right = *stack.Pop();
-            switch (id) {
-                case '&':
-                    // Bounded like the texts the functions build.
-                    if (!left.IsError() && !right.IsError() &&
-                        static_cast<long long>(left.Length()) + right.Length() > detail::MaxBuiltText)
-                        left.SetError(entry.Position);
-                    else
-                        left.Concatenate(right);
-                    return 0;
-                case 'A':
-                    left.SetUInt64(left.AsUInt64() & right.AsUInt64());
-                    return 0;
-                case 'X':
-                    left.SetUInt64(left.AsUInt64() ^ right.AsUInt64());
-                    return 0;
-                case 'O':
-                    left.SetUInt64(left.AsUInt64() | right.AsUInt64());
-                    return 0;
-                case '#':
-                case 'N':
-                case 'S':
-                case 'E':
-                case 'L': {
-                    const bool hit = TextTest(id, left.TextRef(state.Scratch[0]), right.TextRef(state.Scratch[1]),
-                                              state.SearchTable);
-                    left.SetUInt64(hit ? 1 : 0);
-                    return 0;
-                }
-                default: {
-                    bool flag = false;
-                    if (!left.IsError() && !right.IsError()) {
-                        const int c = left.Compare(right);
-                        switch (id) {
-                            case '=': flag = c == 0; break;
-                            case '8': flag = c != 0; break;
-                            case '<': flag = c < 0; break;
-                            case '>': flag = c > 0; break;
-                            case '9': flag = c <= 0; break;
-                            default: flag = c >= 0; break;
-                        }
-                    }
-                    left.SetUInt64(flag ? 1 : 0);
-                    return 0;
-                }
-            }
-        }
-
-        if (id < 256) {
-            if (stack.Count == 0 || (id != '-' && id != '~' && top < 1))
-                return SetError(ErrMissingParameter, entry.Position);
-            if (id == '~') {
-                stack[top].SetUInt64(~stack[top].AsUInt64());
-                return 0;
-            }
-            if (id == '-') {
-                if (top == 0) {
-                    const clsParserValue zero(0.0);
-                    clsParserValue* value = stack.Pop();
-                    const clsParserValue negated = zero - *value;
-                    stack.Push(negated);
-                    return 0;
-                }
-                if (n == 0) {
-                    clsParserValue& value = stack[top - 1];
-                    value.SetDouble(-value.AsDouble());
-                    return 0;
-                }
-                clsParserValue& left = stack[top - 1];
-                left -= *stack.Pop();
-                return 0;
-            }
-            clsParserValue& left = stack[top - 1];
-            const clsParserValue& right = *stack.Pop();
-            switch (id) {
-                case '+':
-                    left += right;
-                    break;
-                case '*':
-                    left *= right;
-                    break;
-                case '/':
-                    left /= right;
-                    break;
-                case '\\':
-                    left /= right;
-                    left.Floor();
-                    break;
-                case '^':
-                    left.SetDouble(std::pow(left.AsDouble(), right.AsDouble()));
-                    break;
-                default:
-                    left.SetText("?", 1);
-                    break;
-            }
-            return 0;
-        }
+        if (id < 256 && IsBinaryOperator(id)) return ApplyBinary(*this, state, stack, entry, top, n);
+        if (id < 256) return ApplyArithmetic(*this, stack, entry, top, n);
 
         switch (id) {
             case KwAnd:

@@ -131,20 +131,166 @@ bool BuildConditions(FunctionCall& call, int firstParameter, const clsString* na
     return true;
 }
 
-int Lookup(FunctionCall& call, clsParserOwner& owner) {
-    const int id = call.Id();
-    const int n = call.N;
-    bool countOk = false;
+// Whether a lookup function has a parameter count it takes.
+bool LookupCountOk(int id, int n) {
     switch (id) {
         case clsParser::FnFT:
         case clsParser::FnFMIN:
-        case clsParser::FnFMAX: countOk = n == 2 || n == 3; break;
-        case clsParser::FnFTY: countOk = n == 3 || n == 4; break;
-        case clsParser::FnFGET: countOk = n >= 1; break;
-        case clsParser::FnFLIST: countOk = n == 4 || n == 7; break;
-        default: countOk = n >= 2; break;
+        case clsParser::FnFMAX: return n == 2 || n == 3;
+        case clsParser::FnFTY: return n == 3 || n == 4;
+        case clsParser::FnFGET: return n >= 1;
+        case clsParser::FnFLIST: return n == 4 || n == 7;
+        default: return n >= 2;
     }
-    if (!countOk) return call.DoneError();
+}
+
+// What a lookup runs: the statement, the column whose text is the result
+// (empty: the first one) and the execution mode.
+struct LookupQuery {
+    clsString statement;
+    clsString resultColumn;
+    int mode = 1;
+};
+
+// FT, FTY, FMIN and FMAX: the FT field (for FTY an element of it) of the
+// rows whose X (and Y, with two keys) compare with the keys by `op`, ordered
+// when `order` is given.
+bool KeyedStatement(FunctionCall& call, const clsString& table, int shift, const char* op, const char* order,
+                    LookupQuery& q) {
+    const clsString& ft = call.Parser.GetFTField();
+    if (!IsName(ft)) return false;
+    const bool twoKeys = call.N == 3 + shift;
+    q.statement = "select " + ft;
+    if (shift) {
+        const clsString element = call.P(2).AsText();
+        if (!IsDigits(element)) return false;
+        q.statement += "[" + element + "]";
+    }
+    q.statement += twoKeys ? ",X,Y from " : ",X from ";
+    q.statement += table + " where X" + op + Literal(call.P(2 + shift).AsText());
+    if (twoKeys) q.statement += clsString(" and Y") + op + Literal(call.P(3 + shift).AsText());
+    if (order) q.statement += clsString(" order by X ") + order + (twoKeys ? clsString(",Y ") + order : clsString());
+    q.resultColumn = ft;
+    return true;
+}
+
+// FGETX, FGETF and FGETV: the columns of the rows whose named fields match
+// the values; FGETF takes the names from the table's lookup fields, FGETV
+// its column and the names from the table's fields.
+bool MatchStatement(FunctionCall& call, clsParserOwner& owner, const clsString& table, LookupQuery& q) {
+    const int id = call.Id();
+    const int n = call.N;
+    clsString columns = call.P(2).AsText();
+    clsString where;
+    bool built = true;
+    clsParserRows* rows = owner.FindTable(table);
+    if (id == clsParser::FnFGETV && rows) {
+        const clsString fields = rows->GetFieldList();
+        // Field n is the column; the first n-1 fields are the conditions.
+        clsString names;
+        ListReader reader(fields, ',', false);
+        for (int k = 1; k < n && !reader.AtEnd(); ++k) {
+            int length = 0;
+            const int start = reader.Next(length);
+            if (!names.IsEmpty()) names += ",";
+            names += clsString(fields.CharPtr(start)).Left(length) + "=";
+        }
+        columns = rows->GetFieldName(n - 1);
+        built = (columns.IsEmpty() || IsName(columns)) && BuildConditions(call, 2, &names, false, where);
+        if (columns.IsEmpty()) built = false;
+    } else if (id == clsParser::FnFGETV) {
+        built = IsName(columns) && BuildConditions(call, 3, nullptr, true, where);
+    } else if (id == clsParser::FnFGETF && rows) {
+        const clsString names = rows->GetLookupFieldList();
+        built = IsNameList(columns) && BuildConditions(call, 3, &names, false, where);
+    } else {
+        built = IsNameList(columns) && BuildConditions(call, 3, nullptr, false, where);
+    }
+    q.statement = "select " + columns + " from " + table + " where " + where;
+    return built;
+}
+
+// The statement of a lookup function; false when its parameters build none.
+bool LookupStatement(FunctionCall& call, clsParserOwner& owner, const clsString& table, LookupQuery& q) {
+    const int n = call.N;
+    switch (call.Id()) {
+        case clsParser::FnFT: return KeyedStatement(call, table, 0, "=", nullptr, q);
+        case clsParser::FnFTY: return KeyedStatement(call, table, 1, "=", nullptr, q);
+        case clsParser::FnFMIN: q.mode = 0; return KeyedStatement(call, table, 0, "<=", "desc", q);
+        case clsParser::FnFMAX: q.mode = 0; return KeyedStatement(call, table, 0, ">=", "asc", q);
+        case clsParser::FnFGET: {
+            if (n == 1) {
+                q.statement = table;
+                return true;
+            }
+            if (n == 2) return false;
+            clsString columns = call.P(2).AsText();
+            if (n >= 5) columns += "," + call.P(5).AsText();
+            q.statement = "select " + columns + " from " + table + " where " + call.P(3).AsText();
+            q.resultColumn = call.P(2).AsText();
+            return IsNameList(columns);
+        }
+        case clsParser::FnFGETX:
+        case clsParser::FnFGETF:
+        case clsParser::FnFGETV: return MatchStatement(call, owner, table, q);
+        case clsParser::FnFLIST: {
+            clsString columns = call.P(2).AsText();
+            if (n == 7) columns += "," + call.P(5).AsText();
+            q.statement = "select " + columns + " from " + table + " where " + call.P(3).AsText();
+            q.mode = 0;
+            return IsNameList(columns);
+        }
+        default: return false;
+    }
+}
+
+// FLIST's text: the listed columns of every row of the handle, joined by
+// the separator; with seven parameters only the rows whose key field lies
+// in a range of the range table (or is empty).
+void ListRows(FunctionCall& call, clsParserOwner& owner, int handle, clsString& result) {
+    const int n = call.N;
+    const clsString& ft = call.Parser.GetFTField();
+    int range = -1;
+    if (n == 7) {
+        const clsString rangeTable = call.P(6).AsText();
+        if (IsName(rangeTable) && IsName(ft))
+            range = owner.Execute("select " + ft + ",X,Y from " + rangeTable + " where " + ft + "=" +
+                                      Literal(call.P(7).AsText()) + " order by X,Y",
+                                  0);
+    }
+    std::vector<int> listColumns;
+    const clsString listText = call.P(2).AsText();
+    ListReader reader(listText, ',', true);
+    while (!reader.AtEnd()) {
+        int length = 0;
+        const int start = reader.Next(length);
+        const clsString item = Trimmed(clsString(listText.CharPtr(start)).Left(length));
+        const int field = owner.GetFieldIndex(handle, item);
+        if (field >= 0) listColumns.push_back(field);
+    }
+    const int keyField = n == 7 ? owner.GetFieldIndex(handle, call.P(5).AsText()) : -1;
+    const clsString separator = call.P(4).AsText();
+    bool firstItem = true;
+    for (int row = owner.GetCurrentRow(handle); row >= 0; row = owner.MoveNext(handle)) {
+        bool take = range < 0;
+        if (!take) {
+            const clsString key = owner.GetFieldText(handle, keyField);
+            take = key.IsEmpty() || owner.FindRowInRange(range, "X", "Y", key) >= 0;
+        }
+        if (!take) continue;
+        for (int field : listColumns) {
+            if (!firstItem) result += separator;
+            result += owner.GetFieldText(handle, field);
+            firstItem = false;
+        }
+    }
+    if (range >= 0) owner.CloseHandle(range);
+}
+
+int Lookup(FunctionCall& call, clsParserOwner& owner) {
+    const int id = call.Id();
+    const int n = call.N;
+    if (!LookupCountOk(id, n)) return call.DoneError();
     clsString table = call.P(1).AsText();
     bool preview = false;
     if (!table.IsEmpty() && *table.CharPtr(table.Length() - 1) == '?') {
@@ -157,98 +303,12 @@ int Lookup(FunctionCall& call, clsParserOwner& owner) {
     // A whole statement (FGET with one parameter) runs as written.
     if (!(id == clsParser::FnFGET && n == 1) && !IsName(table)) return call.DoneError();
 
-    const clsString& ft = call.Parser.GetFTField();
-    clsString statement;
-    statement.Reserve(StatementReserve, false);
-    clsString resultColumn;
-    int mode = 1;
-    const auto keyed = [&](int shift, const char* op, const char* order) -> bool {
-        if (!IsName(ft)) return false;
-        const bool twoKeys = n == 3 + shift;
-        statement = "select " + ft;
-        if (shift) {
-            const clsString element = call.P(2).AsText();
-            if (!IsDigits(element)) return false;
-            statement += "[" + element + "]";
-        }
-        statement += twoKeys ? ",X,Y from " : ",X from ";
-        statement += table + " where X" + op + Literal(call.P(2 + shift).AsText());
-        if (twoKeys) statement += clsString(" and Y") + op + Literal(call.P(3 + shift).AsText());
-        if (order) statement += clsString(" order by X ") + order + (twoKeys ? clsString(",Y ") + order : clsString());
-        resultColumn = ft;
-        return true;
-    };
-    bool built = true;
-    switch (id) {
-        case clsParser::FnFT: built = keyed(0, "=", nullptr); break;
-        case clsParser::FnFTY: built = keyed(1, "=", nullptr); break;
-        case clsParser::FnFMIN:
-            built = keyed(0, "<=", "desc");
-            mode = 0;
-            break;
-        case clsParser::FnFMAX:
-            built = keyed(0, ">=", "asc");
-            mode = 0;
-            break;
-        case clsParser::FnFGET:
-            if (n == 1) {
-                statement = table;
-            } else if (n == 2) {
-                built = false;
-            } else {
-                clsString columns = call.P(2).AsText();
-                if (n >= 5) columns += "," + call.P(5).AsText();
-                built = IsNameList(columns);
-                statement = "select " + columns + " from " + table + " where " + call.P(3).AsText();
-                resultColumn = call.P(2).AsText();
-            }
-            break;
-        case clsParser::FnFGETX:
-        case clsParser::FnFGETF:
-        case clsParser::FnFGETV: {
-            clsString columns = call.P(2).AsText();
-            clsString where;
-            clsParserRows* rows = owner.FindTable(table);
-            if (id == clsParser::FnFGETV && rows) {
-                const clsString fields = rows->GetFieldList();
-                // Field n is the column; the first n-1 fields are the conditions.
-                clsString names;
-                ListReader reader(fields, ',', false);
-                for (int k = 1; k < n && !reader.AtEnd(); ++k) {
-                    int length = 0;
-                    const int start = reader.Next(length);
-                    if (!names.IsEmpty()) names += ",";
-                    names += clsString(fields.CharPtr(start)).Left(length) + "=";
-                }
-                columns = rows->GetFieldName(n - 1);
-                built = (columns.IsEmpty() || IsName(columns)) &&
-                        BuildConditions(call, 2, &names, false, where);
-                if (columns.IsEmpty()) built = false;
-            } else if (id == clsParser::FnFGETV) {
-                built = IsName(columns) && BuildConditions(call, 3, nullptr, true, where);
-            } else if (id == clsParser::FnFGETF && rows) {
-                const clsString names = rows->GetLookupFieldList();
-                built = IsNameList(columns) && BuildConditions(call, 3, &names, false, where);
-            } else {
-                built = IsNameList(columns) && BuildConditions(call, 3, nullptr, false, where);
-            }
-            statement = "select " + columns + " from " + table + " where " + where;
-            break;
-        }
-        case clsParser::FnFLIST: {
-            clsString columns = call.P(2).AsText();
-            if (n == 7) columns += "," + call.P(5).AsText();
-            built = IsNameList(columns);
-            statement = "select " + columns + " from " + table + " where " + call.P(3).AsText();
-            mode = 0;
-            break;
-        }
-        default: built = false; break;
-    }
-    if (!built) return call.DoneError();
-    if (preview) return call.DoneText(statement);
+    LookupQuery q;
+    q.statement.Reserve(StatementReserve, false);
+    if (!LookupStatement(call, owner, table, q)) return call.DoneError();
+    if (preview) return call.DoneText(q.statement);
 
-    const int handle = owner.Execute(statement, mode);
+    const int handle = owner.Execute(q.statement, q.mode);
     if (handle < 0) {
         call.Parser.SetErrorReason(call.Entry.Position, owner.StatementError());
         return call.DoneError();
@@ -259,47 +319,12 @@ int Lookup(FunctionCall& call, clsParserOwner& owner) {
     }
     clsString result;
     result.Reserve(ResultReserve, false);
-    if (id == clsParser::FnFLIST) {
-        int range = -1;
-        if (n == 7) {
-            const clsString rangeTable = call.P(6).AsText();
-            if (IsName(rangeTable) && IsName(ft))
-                range = owner.Execute("select " + ft + ",X,Y from " + rangeTable + " where " + ft + "=" +
-                                          Literal(call.P(7).AsText()) + " order by X,Y",
-                                      0);
-        }
-        std::vector<int> listColumns;
-        const clsString listText = call.P(2).AsText();
-        ListReader reader(listText, ',', true);
-        while (!reader.AtEnd()) {
-            int length = 0;
-            const int start = reader.Next(length);
-            const clsString item = Trimmed(clsString(listText.CharPtr(start)).Left(length));
-            const int field = owner.GetFieldIndex(handle, item);
-            if (field >= 0) listColumns.push_back(field);
-        }
-        const int keyField = n == 7 ? owner.GetFieldIndex(handle, call.P(5).AsText()) : -1;
-        const clsString separator = call.P(4).AsText();
-        bool firstItem = true;
-        for (int row = owner.GetCurrentRow(handle); row >= 0; row = owner.MoveNext(handle)) {
-            bool take = range < 0;
-            if (!take) {
-                const clsString key = owner.GetFieldText(handle, keyField);
-                take = key.IsEmpty() || owner.FindRowInRange(range, "X", "Y", key) >= 0;
-            }
-            if (!take) continue;
-            for (int field : listColumns) {
-                if (!firstItem) result += separator;
-                result += owner.GetFieldText(handle, field);
-                firstItem = false;
-            }
-        }
-        if (range >= 0) owner.CloseHandle(range);
-    } else if (resultColumn.IsEmpty()) {
+    if (id == clsParser::FnFLIST)
+        ListRows(call, owner, handle, result);
+    else if (q.resultColumn.IsEmpty())
         result = owner.GetFieldText(handle, 0);
-    } else {
-        result = owner.GetFieldTextByName(handle, resultColumn);
-    }
+    else
+        result = owner.GetFieldTextByName(handle, q.resultColumn);
     owner.CloseHandle(handle);
     return call.DoneText(result);
 }

@@ -38,6 +38,10 @@ int OperatorPriority(char c) {
     }
 }
 
+// The formula compiler's blank: every byte below '!' read as a signed char,
+// so the control characters and the bytes above 127 as well. Wider than the
+// base library's IsBlank (space, tab) and IsBlankOrLineEnd (also CR, LF),
+// so it stays a rule of its own.
 bool IsBlankByte(char c) { return static_cast<signed char>(c) < '!'; }
 
 void AppendGrowing(clsString& out, const clsString& text) { orvalle::detail::AppendGrow(out, text); }

@@ -317,11 +317,15 @@ TEST(ApplicationObject, ProtocolSwitchesAndUnknownWords) {
     Harness h;
     EXPECT_EQ(h.Send("xboard"), HandledOk);
     EXPECT_EQ(h.Send("hint"), NotSupported);
+    // XBoard's own answer to a word it does not know.
+    EXPECT_EQ(h.Send("\\nothing"), HandledOk);
+    EXPECT_EQ(h.lines.back(), "Error (unknown command): \\nothing");
     EXPECT_EQ(h.Send("uci"), HandledOk);
     EXPECT_EQ(h.app->Protocol(), clsEngineInterface::ProtocolUci);
     EXPECT_EQ(h.lines.back(), "uciok");
+    // In UCI it is an engine message, no protocol line.
     EXPECT_EQ(h.Send("\\nothing"), HandledOk);
-    EXPECT_EQ(h.lines.back(), "Error (unknown command): \\nothing");
+    EXPECT_EQ(h.lines.back(), "uciok");
     EXPECT_EQ(h.Send("quit"), QuitProgram);
 }
 
@@ -350,10 +354,10 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine) {
             EXPECT_NE(out.find(std::string(c.lineEnd) + "\n"), std::string::npos) << out;
         }
         if (c.maxMoves == 1) {
-            EXPECT_TRUE(std::regex_search(out, std::regex("^[a-h][1-8][a-h][1-8] 0\n"))) << out;
+            EXPECT_TRUE(std::regex_search(out, std::regex("^info string [a-h][1-8][a-h][1-8] 0\n"))) << out;
         }
         if (c.maxMoves == 0) {
-            EXPECT_EQ(out, "0\n");
+            EXPECT_EQ(out, "info string 0\n");
         }
         DeleteEngine(a);
         DeleteEngine(b);

@@ -133,9 +133,42 @@ TEST(CalculatorConsole, ExitReturnsToTheProtocolInAnyCase) {
         // With a blank after it the word is a formula.
         EXPECT_NE(Result(*p, "exit ").find("\t["), std::string::npos);
         ASSERT_TRUE(p->Send(word));
-        EXPECT_TRUE(p->WaitForLine("info string back to xboard mode")) << word;
+        EXPECT_TRUE(p->WaitForLine("info string back to uci mode")) << word;
         ASSERT_TRUE(p->Send("isready"));
         EXPECT_TRUE(p->WaitForLine("readyok")) << word;
+    }
+}
+
+// Leaving the calculator names the protocol the program is in, and says so
+// as that protocol's engine message: the only line between "exit" and the
+// answer to the next command.
+TEST(CalculatorConsole, ExitNamesTheProtocolInUse) {
+    const struct {
+        const char* start;  // the word that sets the protocol
+        const char* back;
+        const char* ready;  // asked after "exit", and its answer
+        const char* answer;
+    } cases[] = {
+        {"uci", "info string back to uci mode", "isready", "readyok"},
+        {"xboard", "# back to xboard mode", "ping 7", "pong 7"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        EngineProcess p({"-engine=tivor"}, folder.Path());
+        ASSERT_TRUE(p.Started());
+        ASSERT_TRUE(p.Send(c.start));
+        ASSERT_TRUE(p.Send("\\console"));
+        ASSERT_TRUE(p.WaitForLine(HelpLines.back())) << c.start;
+        ASSERT_TRUE(p.Send("exit"));
+        std::vector<std::string> after;
+        ASSERT_TRUE(p.Send(c.ready));
+        ASSERT_TRUE(p.WaitFor([&](const std::string& l) {
+            if (l == c.answer)
+                return true;
+            after.push_back(l);
+            return false;
+        })) << c.start;
+        EXPECT_EQ(after, std::vector<std::string>{c.back}) << c.start;
     }
 }
 
@@ -193,7 +226,7 @@ TEST(CalculatorConsole, ASearchRunningAtItsStartIsStopped) {
     ASSERT_TRUE(p.WaitForLine(HelpLines.back()));
     EXPECT_EQ(Result(p, "1+1"), "2\t[Ok]");
     ASSERT_TRUE(p.Send("exit"));
-    ASSERT_TRUE(p.WaitForLine("info string back to xboard mode"));
+    ASSERT_TRUE(p.WaitForLine("info string back to uci mode"));
     // No search is left to stop: the abandoned one plays no move.
     ASSERT_TRUE(p.Send("stop"));
     ASSERT_TRUE(p.Send("isready"));
@@ -223,7 +256,7 @@ TEST(CalculatorConsole, EachRunSavesTheArchiveAndKeepsTheOldOne) {
     for (int run = 0; run < 2; ++run) {
         auto p = StartConsole(folder);
         ASSERT_TRUE(p->Send("exit"));
-        EXPECT_TRUE(p->WaitForLine("info string back to xboard mode"));
+        EXPECT_TRUE(p->WaitForLine("info string back to uci mode"));
     }
     const std::filesystem::path dir = folder.Path();
     EXPECT_TRUE(std::filesystem::exists(dir / "test.trv"));

@@ -46,7 +46,7 @@ bool RunConsole(EngineProcess& p) {
                           &line));
     const bool saved = line == LastHelpLine;
     EXPECT_TRUE(p.Send("exit"));
-    EXPECT_TRUE(p.WaitForLine("info string back to xboard mode"));
+    EXPECT_TRUE(p.WaitForLine("info string back to uci mode"));
     return saved;
 }
 
@@ -87,7 +87,7 @@ TEST(ConsoleArchiveFile, ProgramsSavingAtOnceEachSaveWhole) {
             saves += line == LastHelpLine ? 1 : 0;
             ASSERT_TRUE(p->Send("exit"));
         }
-        for (auto& p : programs) EXPECT_TRUE(p->WaitForLine("info string back to xboard mode"));
+        for (auto& p : programs) EXPECT_TRUE(p->WaitForLine("info string back to uci mode"));
     }
     // Every save that reported success is there whole: the last as test.trv,
     // each one before it under a backup name of its own.

@@ -90,9 +90,9 @@ TEST(ConsoleCommands, UnknownWordsAndStubs) {
     auto p = Start(folder, "-engine=tivor");
     ASSERT_TRUE(p->Started());
     ASSERT_TRUE(p->Send("\\foo bar"));
-    EXPECT_TRUE(p->WaitForLine("Error (unknown command): \\foo"));
+    EXPECT_TRUE(p->WaitForLine("info string Error (unknown command): \\foo"));
     ASSERT_TRUE(p->Send(" leading blank"));
-    EXPECT_TRUE(p->WaitForLine("Error (unknown command): "));
+    EXPECT_TRUE(p->WaitForLine("info string Error (unknown command): "));
     ASSERT_TRUE(p->Send("\\tourney no such file.xml"));
     EXPECT_TRUE(p->WaitForLine("info string tourney command..."));
     EXPECT_TRUE(p->WaitForLine("info string initializing tourney 'no'")) << "the file is the first word";
@@ -141,7 +141,7 @@ TEST(ConsoleCommands, PlayBetweenSoulsIsALegalGame) {
     EXPECT_TRUE(p->WaitForLine("info string \\play ms_per_move max_moves file.pgn [soulA soulB]"));
     ASSERT_TRUE(p->Send("\\play 60 8 game.pgn Simple5 GEN_26_12_3"));
     std::string line;
-    ASSERT_TRUE(p->WaitFor([](const std::string& l) { return std::regex_match(l, std::regex("([a-h][1-8][a-h][1-8][qrbn]? ){8}0")); },
+    ASSERT_TRUE(p->WaitFor([](const std::string& l) { return std::regex_match(l, std::regex("info string ([a-h][1-8][a-h][1-8][qrbn]? ){8}0")); },
                            &line, 30000))
         << "no game line";
     MoveChecker checker;

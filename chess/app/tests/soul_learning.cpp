@@ -292,6 +292,82 @@ TEST_F(LearnGenerations, GenerationsAndResume) {
     EXPECT_EQ(ReadFile(dir / "learn.003.csv"), blocks[0]);
 }
 
+namespace {
+
+// The lines that follow a command up to the answer to the question asked
+// after it (the question's answer itself left out).
+std::vector<std::string> LinesBefore(EngineProcess& p, const std::string& command, const std::string& ask,
+                                     const std::string& answer) {
+    std::vector<std::string> lines;
+    EXPECT_TRUE(p.Send(command) && p.Send(ask));
+    EXPECT_TRUE(p.WaitFor(
+        [&](const std::string& l) {
+            if (l == answer)
+                return true;
+            lines.push_back(l);
+            return false;
+        },
+        nullptr, 120000))
+        << command;
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool HasLineStarting(const std::vector<std::string>& lines, const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+}  // namespace
+
+// Every line \learn prints (the stored generations, the souls, the stored
+// ranking, the generation headers and their empty lines, the games between
+// souls with the referee's board) is an engine message of the protocol the
+// program speaks, on a new run and on a resumed one.
+TEST_F(LearnGenerations, EveryLineIsAnEngineMessageOfTheProtocol) {
+    const struct {
+        const char* start;  // the word that sets the protocol
+        const char* prefix;
+        const char* ask;  // a question whose answer ends the command's lines
+        const char* answer;
+    } cases[] = {
+        {"uci", "info string ", "isready", "readyok"},
+        {"xboard", "# ", "ping 1", "pong 1"},
+    };
+    for (const auto& c : cases) {
+        const fs::path run = dir / c.start;
+        fs::create_directory(run);
+        std::ofstream(run / "games.txt", std::ios::binary) << Games;
+        EngineProcess p({"-engine=velmora"}, run.string());
+        ASSERT_TRUE(p.Started());
+        LinesBefore(p, c.start, c.ask, c.answer);
+        const std::string prefix = c.prefix;
+        const std::vector<std::string> fresh = LinesBefore(p, "\\learn learn.csv 2 2 10 6", c.ask, c.answer);
+        const std::vector<std::string> resumed = LinesBefore(p, "\\learn learn.csv 3 2 10 6", c.ask, c.answer);
+        for (const auto* lines : {&fresh, &resumed}) {
+            ASSERT_FALSE(lines->empty()) << c.start;
+            for (const std::string& l : *lines)
+                EXPECT_EQ(l.rfind(prefix, 0), 0u) << c.start << ": \"" << l << "\"";
+            EXPECT_TRUE(HasLine(*lines, prefix + "---------------------")) << c.start;
+            EXPECT_TRUE(HasLine(*lines, prefix)) << c.start << ": the empty lines";
+            // The starting soul and the second player's soul.
+            EXPECT_TRUE(HasLineStarting(*lines, prefix + "0:\t7\t20\t20\t")) << c.start;
+            EXPECT_TRUE(HasLineStarting(*lines, prefix + "1:\t")) << c.start;
+        }
+        EXPECT_TRUE(HasLine(fresh, prefix + "Generation 1")) << c.start;
+        EXPECT_TRUE(HasLine(resumed, prefix + "Generation 2")) << c.start;
+        // The resumed run shows the stored block and its ranking first.
+        EXPECT_TRUE(HasLineStarting(resumed, prefix + "1\t1\t'")) << c.start;
+        EXPECT_TRUE(HasLineStarting(resumed, prefix + "\t1\t'")) << c.start;
+        // Each game's moves and result on one line.
+        EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [&](const std::string& l) {
+            return std::regex_match(l, std::regex(prefix + "([a-h][1-8][a-h][1-8][nbrq]? )+(REPT )?-?[01]"));
+        })) << c.start;
+    }
+}
+
 TEST_F(LearnGenerations, WordsAndMissingGamesFile) {
     std::string out = Learn(dir, "3 3 10");
     EXPECT_NE(out.find("info string learn file generations engines_count ms_per_move max_moves\n"

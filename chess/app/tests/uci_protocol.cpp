@@ -293,7 +293,7 @@ TEST_P(UciTest, OptionsRegisterAndUnknownWords) {
     ASSERT_TRUE(process->Send("register later"));
     ASSERT_TRUE(process->Send("ponderhit"));
     ASSERT_TRUE(process->Send("frobnicate now"));
-    EXPECT_TRUE(process->WaitForLine("Error (unknown command): frobnicate"));
+    EXPECT_TRUE(process->WaitForLine("info string Error (unknown command): frobnicate"));
     ASSERT_TRUE(process->Send("isready"));
     EXPECT_TRUE(process->WaitForLine("readyok"));
 }

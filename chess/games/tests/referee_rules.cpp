@@ -52,3 +52,30 @@ TEST(RefereeRules, RepetitionKeyCountsOnlyWhatChangesTheMoves) {
     // The move counters do not.
     EXPECT_EQ(key("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), key("4k3/8/8/8/8/8/8/R3K3 w Q - 7 30"));
 }
+
+TEST(RefereeRules, EnPassantCaptureOnlyWhenTheCoreFindsItLegal) {
+    struct Case {
+        const char* fen;
+        bool legal;
+    } cases[] = {
+        {"rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", true},   // d4xe3
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 1", true},  // e5xf6
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", false},   // no pawn beside
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", false},    // no square
+        // Both pawns leave the rank: the king on it stands open to the rook.
+        {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", false},
+        {"8/8/8/KPp5/8/8/8/7k w - c6 0 1", true},
+        // The capture takes the pawn that gives check.
+        {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1", true},
+        // A pawn pinned on its diagonal may not take off it.
+        {"8/8/2k5/8/3Pp3/8/8/4K2B b - d3 0 1", false},
+    };
+    clsEngineVelmora board(nullptr, "referee", nullptr, nullptr, false);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(board.SetPositionText(c.fen)) << c.fen;
+        const torvbase::clsString before = board.GetPositionText();
+        EXPECT_EQ(EnPassantCaptureLegal(board), c.legal) << c.fen;
+        // Asking leaves the position as it was.
+        EXPECT_TRUE(board.GetPositionText() == before) << c.fen;
+    }
+}
