@@ -1,6 +1,7 @@
 // PGN written by the game record: it reads back the same, and pgn-extract, a
 // strict reader of standard PGN, takes it without a complaint; its output
-// reads back the same again.
+// reads back the same again. Files that pgn-extract reads are read as it
+// reads them: long comments, and the games of FEN tags that are no position.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -175,60 +176,42 @@ TEST_F(PgnPeers, PgnExtractOutputReadsBack) {
     }
 }
 
-// A game with a closed comment far longer than the longest game the file
-// reader holds: pgn-extract reads it whole, and so does the file reader, its
-// moves after the comment and the game after it included.
-TEST_F(PgnPeers, LongClosedCommentReadAsPgnExtractReadsIt) {
-    if (!std::filesystem::exists(PgnExtract)) GTEST_SKIP() << "pgn-extract is not installed";
-    const std::filesystem::path source = dir / "long.pgn";
-    const std::filesystem::path out = dir / "extracted.pgn";
-    WriteText(source, "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 {" + std::string(std::size_t{20} << 20, 'x') +
-                          "} e5 2. Nf3 Nc6 1-0\n\n[Event \"b\"]\n[Result \"*\"]\n\n1. d4 *\n");
-    const std::string command =
-        std::string(PgnExtract) + " -s -C '" + source.string() + "' -o '" + out.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<Replayed> theirs = ReplayAll(ReadText(out));
-    ASSERT_EQ(theirs.size(), 2u);
-    EXPECT_EQ(theirs[0].moves, "e2e4 e7e5 g1f3 b8c6 ");
-
-    bool passed = true;
-    const std::vector<Replayed> mine = ReplayStream(source, &passed);
-    ASSERT_EQ(mine.size(), theirs.size());
-    for (std::size_t i = 0; i < mine.size(); ++i) {
-        EXPECT_EQ(mine[i].moves, theirs[i].moves) << i;
-        EXPECT_TRUE(mine[i].complete) << i;
-    }
-    EXPECT_FALSE(passed);
-}
-
-// A ";" comment far longer than the longest game ends at its line end: its
-// game holds the moves after it, and the game after it is read. pgn-extract
-// counts the same games; it takes no ";" comment, so its moves are those of
-// the same file with the comment in braces.
-TEST_F(PgnPeers, LongLineCommentEndsAtItsLineEnd) {
+// Comments far longer than the longest game the file reader holds: a closed
+// "{" comment, and a ";" comment, which ends at its line end. Each game holds
+// the moves after its comment, and the game after it is read, as pgn-extract
+// reads them; pgn-extract takes no ";" comment, so its moves are those of the
+// same file with the comment in braces (it counts the same games).
+TEST_F(PgnPeers, LongCommentsReadAsPgnExtractReadsThem) {
     if (!std::filesystem::exists(PgnExtract)) GTEST_SKIP() << "pgn-extract is not installed";
     const std::string filler(std::size_t{20} << 20, 'x');
     auto file = [](const std::string& comment) {
         return "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 " + comment + "\ne5 2. Nf3 Nc6 1-0\n\n" +
                "[Event \"b\"]\n[Result \"*\"]\n\n1. d4 *\n";
     };
-    const std::filesystem::path semicolon = dir / "semicolon.pgn";
-    const std::filesystem::path braces = dir / "braces.pgn";
-    WriteText(semicolon, file(";" + filler));
-    WriteText(braces, file("{" + filler + "}"));
-    EXPECT_EQ(CountOf(RunPgnExtract(dir, "-s", semicolon).games, "[Event "), 2);
-    const std::vector<Replayed> theirs = ReplayAll(RunPgnExtract(dir, "-s -C", braces).games);
+    const std::string braced = file("{" + filler + "}");
+    WriteText(dir / "braces.pgn", braced);
+    const std::vector<Replayed> theirs = ReplayAll(RunPgnExtract(dir, "-s -C", dir / "braces.pgn").games);
     ASSERT_EQ(theirs.size(), 2u);
     EXPECT_EQ(theirs[0].moves, "e2e4 e7e5 g1f3 b8c6 ");
 
-    bool passed = true;
-    const std::vector<Replayed> mine = ReplayStream(semicolon, &passed);
-    ASSERT_EQ(mine.size(), theirs.size());
-    for (std::size_t i = 0; i < mine.size(); ++i) {
-        EXPECT_EQ(mine[i].moves, theirs[i].moves) << i;
-        EXPECT_TRUE(mine[i].complete) << i;
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {{"a closed comment", braced}, {"a line comment", file(";" + filler)}};
+    for (const Case& c : cases) {
+        const std::filesystem::path path = dir / "long.pgn";
+        WriteText(path, c.text);
+        EXPECT_EQ(CountOf(RunPgnExtract(dir, "-s", path).games, "[Event "), 2) << c.name;
+        bool passed = true;
+        const std::vector<Replayed> mine = ReplayStream(path, &passed);
+        ASSERT_EQ(mine.size(), theirs.size()) << c.name;
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            EXPECT_EQ(mine[i].moves, theirs[i].moves) << c.name << " " << i;
+            EXPECT_TRUE(mine[i].complete) << c.name << " " << i;
+        }
+        EXPECT_FALSE(passed) << c.name;
     }
-    EXPECT_FALSE(passed);
 }
 
 // FEN tags that are no position though each field reads: the side not to
