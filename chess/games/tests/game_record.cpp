@@ -298,6 +298,8 @@ TEST(GameParse, TagsAndSetUpPositions) {
          "e2e4 ", "White=A \"B\" \\C\nBlack=no value]\nSite=\n", 1},
         {"repeated tag", "[Round \"1\"]\n[Round \"2\"]\n1. e4", "e2e4 ", "Round=1\nRound=2\n", 1},
         {"lone CR line ends", "[Event \"A\"]\r[Result \"1-0\"]\r\r1. e4", "e2e4 ", "Event=A\nResult=1-0\nReason=\n", 6},
+        {"CR CR LF line ends", "[Event \"A\"]\r\r\n[Result \"1-0\"]\r\r\n\r\r\n1. e4", "e2e4 ",
+         "Event=A\nResult=1-0\nReason=\n", 6},
         {"fen with set-up", "[SetUp \"1\"]\n[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. a8=Q+ Kd7 2. Qb7+",
          "a7a8q e8d7 a8b7 ", "SetUp=1\nFEN=4k3/P7/8/8/8/8/8/4K3 w - - 0 1\n", 1},
         {"fen alone, black to move, coordinates", "[FEN \"4k3/8/8/8/8/8/p7/4K3 b - - 0 1\"]\n\n1... a2a1q 2. Kd2",
