@@ -8,6 +8,7 @@
 
 #include <bit>
 
+#include "chess/engines/attacks.h"
 #include "chess/engines/engine_interface.h"
 #include "chess/engines/velmora_core.h"
 #include "chess/engines/zobrist.h"
@@ -363,26 +364,7 @@ int clsVelmoraCore::FilterLegal() {
     return n->MoveCount;
 }
 
-bool clsVelmoraCore::SliderAttacks(int s, int first, u64 attackers) const {
-    if (!(LineTable[RAY_ALL][s] & attackers)) return false;
-    for (int r = first; r < first + 4; ++r) {
-        if (!(LineTable[r][s] & attackers)) continue;
-        if (Blocker(r, s, Board.Occupied) & attackers) return true;
-    }
-    return false;
-}
-
-bool clsVelmoraCore::IsAttacked(u64 squares) const {
-    const int s = SquareIndexOr0(squares);
-    const clsBoard& b = Board;
-    const u64 other = b.Other;
-    if ((PawnAttacks[b.Side & 1][s] & b.Pawns & other) || (KnightAttacks[s] & b.Knights & other)) return true;
-    const u64 D = (b.Bishops | b.Queens) & LineTable[RAY_BISHOP][s] & other;
-    if (D && SliderAttacks(s, RAY_NE, D)) return true;
-    const u64 T = (b.Rooks | b.Queens) & LineTable[RAY_ROOK][s] & other;
-    if (T && SliderAttacks(s, RAY_N, T)) return true;
-    return (KingAttacks[s] & b.Kings & other) != 0;
-}
+bool clsVelmoraCore::IsAttacked(u64 squares) const { return SquareAttacked(Board, squares); }
 
 void clsVelmoraCore::MakeMove(const clsMove& m) {
     clsBoard& b = Board;

@@ -2,17 +2,38 @@
 
 #include <algorithm>
 
+#include "chess/engines/attacks.h"
 #include "torvbase/text.h"
 
 namespace trvChess {
 
 namespace {
 
+using torvbase::ascii::IsAlpha;
 using torvbase::ascii::IsDigit;
 
 using torvbase::text::Blanks;
 
-bool PlacementOk(std::string_view placement) {
+// The men of a placement, as the own engine's board keeps them by kind,
+// and by colour.
+struct Men {
+    clsBoard board{};
+    u64 white = 0;
+    u64 black = 0;
+};
+
+u64* KindWord(clsBoard& b, char c) {
+    switch (c | 0x20) {
+        case 'p': return &b.Pawns;
+        case 'n': return &b.Knights;
+        case 'b': return &b.Bishops;
+        case 'r': return &b.Rooks;
+        case 'q': return &b.Queens;
+        default: return &b.Kings;
+    }
+}
+
+bool PlacementOk(std::string_view placement, Men& men) {
     int rank = 0, file = 0, whiteKings = 0, blackKings = 0;
     for (char c : placement) {
         if (c == '/') {
@@ -30,6 +51,12 @@ bool PlacementOk(std::string_view placement) {
                 return false;
             whiteKings += c == 'K';
             blackKings += c == 'k';
+            if (file < 8) {
+                // a8 is the highest bit, h1 the lowest.
+                const u64 square = u64{1} << (63 - (rank * 8 + file));
+                *KindWord(men.board, c) |= square;
+                (c >= 'a' ? men.black : men.white) |= square;
+            }
             ++file;
         }
         if (file > 8)
@@ -53,12 +80,23 @@ bool EnPassantOk(std::string_view square) {
            (square.size() == 2 && square[0] >= 'a' && square[0] <= 'h' && (square[1] == '3' || square[1] == '6'));
 }
 
-bool FieldOk(int field, std::string_view text) {
+// Whether the king of the side not to move stands attacked: the side to
+// move could take it, and no game reaches that.
+bool SideNotToMoveInCheck(const Men& men, bool blackToMove) {
+    clsBoard b = men.board;
+    b.Side = blackToMove ? 0 : 1;
+    b.Own = blackToMove ? men.white : men.black;
+    b.Other = blackToMove ? men.black : men.white;
+    b.Occupied = men.white | men.black;
+    return SquareAttacked(b, b.Kings & b.Own);
+}
+
+bool FieldOk(int field, std::string_view text, Men& men) {
     switch (field) {
         case 0:
-            return PlacementOk(text);
+            return PlacementOk(text, men);
         case 1:
-            return text == "w" || text == "b";
+            return (text == "w" || text == "b") && !SideNotToMoveInCheck(men, text == "b");
         case 2:
             return CastlingOk(text);
         case 3:
@@ -71,18 +109,21 @@ bool FieldOk(int field, std::string_view text) {
 }  // namespace
 
 std::optional<std::string> CheckedPosition(std::string_view text) {
+    if (!BitboardTablesReady) BitboardTablesReady = InitBitboardTables();
     std::string out;
     std::string_view rest = text;
+    Men men;
     int field = 0;
     for (; field < 6; ++field) {
         const std::string_view left = rest.substr(std::min(rest.find_first_not_of(Blanks), rest.size()));
-        // The counters are optional: an EPD line has operations in their place.
-        if (left.empty() || (field >= 4 && !IsDigit(left[0]))) {
+        // The counters are optional: an EPD line has operations in their
+        // place, each opened by a name, which begins with a letter.
+        if (left.empty() || (field >= 4 && IsAlpha(left[0]))) {
             rest = left;
             break;
         }
         const auto [word, after] = torvbase::text::SplitFirstWord(left);
-        if (!FieldOk(field, word))
+        if (!FieldOk(field, word, men))
             return std::nullopt;
         if (field > 0)
             out += ' ';
@@ -90,6 +131,9 @@ std::optional<std::string> CheckedPosition(std::string_view text) {
         rest = after;
     }
     if (field == 0)
+        return std::nullopt;
+    // A placement alone is read with White to move.
+    if (field == 1 && SideNotToMoveInCheck(men, false))
         return std::nullopt;
     if (!torvbase::text::Trim(rest).empty()) {
         out += ' ';

@@ -90,7 +90,6 @@ public:
     void SetEnPassant(const clsMove& m);
     // Whether the lowest square of the set is attacked by the side not to move (h1 for none).
     bool IsAttacked(u64 squares) const;
-    bool SliderAttacks(int square, int firstRay, u64 attackers) const;
     // Whether a generated move of the node can leave the own king attacked.
     static bool NeedsLegalityTest(const clsSimpleNode& node, const clsMove& m) {
         return node.InCheck || (m.From & node.PinMask) || (m.Flags & MOVE_EN_PASSANT);

@@ -12,6 +12,7 @@
 #include "chess/engines/tt.h"
 #include "chess/engines/velmora_base.h"
 #include "chess/games/game.h"
+#include "chess/games/pgn_split.h"
 #include "chess/games/pgn_tokens.h"
 #include "torvbase/text.h"
 
@@ -57,15 +58,13 @@ TagSection ReadTags(std::string_view text, clsGame& game) {
     TagSection tags;
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
-        // A line ends at LF, CR LF or a lone CR.
+        // A line ends as the splitter ends it: LF, CRs and an LF, or a lone CR.
         const std::size_t lineAt = pos;
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(pos + 1, end - pos - 1);
         const bool escape = text[pos] == '%';
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r') ++pos;
-        if (pos < text.size() && text[pos] == '\n' && text[pos - 1] != '\n') ++pos;
+        pos = pgn::PastLineEnd(text, end);
         if (escape) continue;
         const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());
         const clsString name = ToCls(line.substr(0, nameEnd));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace trvChess::pgn {
 
@@ -34,11 +35,34 @@ std::size_t ContentEnd(std::string_view text, std::size_t from, std::size_t end)
 
 }  // namespace
 
-std::uint64_t LinesIn(std::string_view text) {
+std::uint64_t LineEnds::Count(std::string_view text) {
     std::uint64_t n = 0;
-    for (std::size_t i = LineEndFrom(text, 0); i < text.size(); i = LineEndFrom(text, i + 1))
-        if (text[i] == '\n' || i + 1 >= text.size() || text[i + 1] != '\n') ++n;
+    std::size_t from = 0;
+    for (std::size_t i = LineEndFrom(text, 0); i < text.size(); i = LineEndFrom(text, i + 1)) {
+        if (i > from) n += std::exchange(pendingCr_, 0);  // no LF came: each CR ended a line
+        if (text[i] == '\n') {
+            ++n;
+            pendingCr_ = 0;
+        } else {
+            ++pendingCr_;
+        }
+        from = i + 1;
+    }
+    if (from < text.size()) n += std::exchange(pendingCr_, 0);
     return n;
+}
+
+std::uint64_t LinesIn(std::string_view text) {
+    LineEnds ends;
+    const std::uint64_t n = ends.Count(text);
+    return n + ends.Pending();
+}
+
+std::size_t PastLineEnd(std::string_view text, std::size_t at) {
+    std::size_t p = at;
+    while (p < text.size() && text[p] == '\r') ++p;
+    if (p < text.size() && text[p] == '\n') return p + 1;
+    return at < text.size() && IsLineEnd(text[at]) ? at + 1 : at;
 }
 
 GameSplitter::GameSplitter(std::size_t pos, bool atLineStart, bool afterCR)
@@ -53,12 +77,14 @@ void GameSplitter::Drop(std::size_t n) {
     if (start_ != npos) shift(start_);
     shift(end_);
     shift(commentAt_);
+    shift(lineCommentAt_);
     if (movesAt_ != npos) shift(movesAt_);
     shift(resumedAt_);
     if (wordAt_ != npos) shift(wordAt_);
     shift(wordScan_);
     shift(closeFrom_);
     shift(closeTo_);
+    if (crRunAt_ != npos) shift(crRunAt_);
 }
 
 void GameSplitter::Reset() {
@@ -68,12 +94,15 @@ void GameSplitter::Reset() {
     inMoves_ = false;
     content_ = false;
     depth_ = 0;
+    commentBytes_ = 0;
 }
 
-void GameSplitter::MovesBegin() {
+void GameSplitter::MovesBegin() { MovesBegin(p_); }
+
+void GameSplitter::MovesBegin(std::size_t at) {
     if (start_ == npos || inMoves_) return;
     inMoves_ = true;
-    movesAt_ = p_;
+    movesAt_ = at;
 }
 
 std::string_view GameSplitter::Take(std::string_view text, std::size_t last, std::size_t next) {
@@ -84,11 +113,22 @@ std::string_view GameSplitter::Take(std::string_view text, std::size_t last, std
     return game;
 }
 
-bool GameSplitter::PassedLfOfCrLf(char c) {
-    const bool lf = c == '\n' && crEnded_;
+std::optional<std::size_t> GameSplitter::PassedLineEndRest(char c) {
+    if (!crEnded_) return std::nullopt;
+    if (c == '\r') {
+        // Undecided: part of this line end when an LF follows, else empty lines.
+        if (crRunAt_ == npos) crRunAt_ = p_;
+        ++p_;
+        return npos;
+    }
+    const std::size_t run = std::exchange(crRunAt_, npos);
     crEnded_ = false;
-    if (lf) ++p_;
-    return lf;
+    if (c == '\n') {
+        ++p_;
+        return npos;
+    }
+    if (run != npos) return run;
+    return std::nullopt;
 }
 
 void GameSplitter::EndLine(char c) {
@@ -103,6 +143,7 @@ std::string_view GameSplitter::Cut(std::string_view text, std::size_t cut, bool 
     p_ = cut;
     wordAt_ = npos;
     crEnded_ = cut > 0 && text[cut - 1] == '\r';
+    crRunAt_ = npos;
     state_ = skip ? State::Skip : State::LineStart;
     return game;
 }
@@ -132,7 +173,10 @@ Split GameSplitter::Next(std::string_view text, bool more, std::string_view& gam
 
 std::optional<Split> GameSplitter::AtLineStart(std::string_view text, std::string_view& game) {
     const char c = text[p_];
-    if (PassedLfOfCrLf(c)) return std::nullopt;
+    if (const std::optional<std::size_t> rest = PassedLineEndRest(c)) {
+        if (*rest == npos) return std::nullopt;
+        MovesBegin(*rest);  // CRs that no LF followed: empty lines
+    }
     if (IsLineEnd(c)) {
         // An empty line starts no game of its own.
         MovesBegin();
@@ -177,11 +221,13 @@ void GameSplitter::LineRest(std::string_view text) {
         const std::size_t content = ContentEnd(text, from, p_);
         if (content > from) end_ = std::max(end_, content);
     }
-    if (p_ < text.size()) EndLine(text[p_]);
+    if (p_ >= text.size()) return;
+    if (state_ == State::LineComment) commentBytes_ += p_ - lineCommentAt_;
+    EndLine(text[p_]);
 }
 
 void GameSplitter::AtSkippedLineStart(char c) {
-    if (PassedLfOfCrLf(c)) return;
+    if (const std::optional<std::size_t> rest = PassedLineEndRest(c); rest && *rest == npos) return;
     if (c == '[') {
         next_ = resumedAt_ = p_;
         state_ = State::LineStart;
@@ -208,6 +254,7 @@ std::optional<Split> GameSplitter::InMoves(std::string_view text, bool more, std
         MovesBegin();
     }
     if (c == ';') {
+        lineCommentAt_ = p_;
         state_ = State::LineComment;
     } else if (c == '{') {
         commentAt_ = p_;
@@ -255,6 +302,7 @@ void GameSplitter::InComment(std::string_view text) {
     }
     closeTo_ = close;
     end_ = p_ = close + 1;
+    commentBytes_ += p_ - commentAt_;
     state_ = State::Moves;
 }
 
@@ -292,19 +340,20 @@ std::string_view NextGameText(std::string_view text, std::size_t& pos) {
 // --- reading a file ---
 
 void GameStream::LinesTo(std::size_t pos) {
-    // A CR at the end of what was read waits for the byte after it.
-    if (pos == buffer_.size() && pos > counted_ && buffer_[pos - 1] == '\r') --pos;
-    if (pos <= counted_) return;
-    lines_ += LinesIn(std::string_view(buffer_).substr(counted_, pos - counted_));
-    if (buffer_[pos - 1] == '\r' && pos < buffer_.size() && buffer_[pos] == '\n') --lines_;
-    counted_ = pos;
+    if (pos < counted_) return;
+    if (pos > counted_) {
+        lines_ += lineEnds_.Count(std::string_view(buffer_).substr(counted_, pos - counted_));
+        counted_ = pos;
+    }
+    // CRs just before pos that no LF follows were lines.
+    if (lineEnds_.Pending() > 0 && pos < buffer_.size() && buffer_[pos] != '\r' && buffer_[pos] != '\n')
+        lines_ += lineEnds_.TakePending();
 }
 
 void GameStream::Compact() {
     std::size_t drop = std::min(splitter_.KeepFrom(), buffer_.size());
     // Dropping costs a move of what stays: done when at least half goes.
     if (drop < BlockBytes || drop < buffer_.size() / 2) return;
-    if (drop > 0 && buffer_[drop - 1] == '\r') --drop;  // a CR LF stays whole
     LinesTo(drop);
     buffer_.erase(0, drop);
     bufferByte_ += drop;
@@ -394,7 +443,11 @@ std::string_view GameStream::Next() {
             gameByte_ = bufferByte_ + at;
             return game;
         }
-        if (splitter_.GameBegun() && buffer_.size() - splitter_.KeepFrom() > MaxGameBytes) {
+        // Comments that ended are read past, whatever their length; a ";"
+        // comment is read to its line end.
+        if (splitter_.GameBegun() &&
+            buffer_.size() - splitter_.KeepFrom() - splitter_.CommentBytes() > MaxGameBytes &&
+            !splitter_.InLineComment()) {
             game = CutGame();
             if (!game.empty()) return game;
             if (splitter_.GameBegun()) Fill();  // a long comment, read on

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace trvChess::pgn {
@@ -22,7 +23,8 @@ enum class Split { Game,
 // movetext, or at the end of the text. A "[" line inside a "{...}" comment
 // is part of the comment. Empty lines and "%" escape lines (column 1)
 // between games are passed over; a stretch that holds nothing but comments
-// is no game. A line ends at LF, CR LF or a lone CR.
+// is no game. A line ends at LF, at CRs and the LF after them (CR LF, and
+// CR CR LF of a CR LF file converted once more) or at a lone CR.
 class GameSplitter {
 public:
     // Scanning starts at pos; atLineStart: pos is at column 1; afterCR: the
@@ -47,6 +49,10 @@ public:
     std::size_t GameStart() const { return start_; }
     bool InComment() const { return state_ == State::Comment; }
     std::size_t CommentAt() const { return commentAt_; }
+    // In a ";" comment, which ends at its line end.
+    bool InLineComment() const { return state_ == State::LineComment; }
+    // The bytes of the comments of the game being read that have ended.
+    std::size_t CommentBytes() const { return commentBytes_; }
     // Where a "{" comment left open at the end of the last game taken
     // begins in its text; npos when it has none.
     std::size_t OpenCommentIn() const { return openComment_; }
@@ -86,10 +92,13 @@ private:
 
     std::string_view Take(std::string_view text, std::size_t last, std::size_t next);
     void EndLine(char c);
-    // At a line's start: the LF of a CR LF is passed over (true), once.
-    bool PassedLfOfCrLf(char c);
+    // At a line's start after a CR: a CR or LF that belongs to that line
+    // end is passed over (npos). Where the CRs passed over find no LF after
+    // them, each was an empty line: the place of the first is given.
+    std::optional<std::size_t> PassedLineEndRest(char c);
     void Reset();
     void MovesBegin();  // movetext met (for a game begun)
+    void MovesBegin(std::size_t at);
 
     State state_;
     std::size_t p_;             // scan position
@@ -97,6 +106,8 @@ private:
     std::size_t start_ = npos;  // of the game being read
     std::size_t end_ = 0;       // of its text so far
     std::size_t commentAt_ = 0;
+    std::size_t lineCommentAt_ = 0;
+    std::size_t commentBytes_ = 0;
     std::size_t movesAt_ = npos;
     std::size_t resumedAt_ = 0;
     std::size_t openComment_ = npos;  // of the last game taken
@@ -108,8 +119,9 @@ private:
     std::size_t closeTo_ = 0;
     int depth_ = 0;  // of variations
     bool inMoves_ = false;
-    bool content_ = false;  // a tag or a word met, not only comments
-    bool crEnded_ = false;  // the last line ended with CR: an LF now is part of it
+    bool content_ = false;        // a tag or a word met, not only comments
+    bool crEnded_ = false;        // the last line ended with CR: an LF now is part of it
+    std::size_t crRunAt_ = npos;  // CRs after that CR, not yet known as line end or empty lines
 };
 
 // The UTF-8 byte-order mark a text may start with.
@@ -124,13 +136,37 @@ Split FindGame(std::string_view text, std::size_t& pos, bool more, std::string_v
 // empty when no game is left.
 std::string_view NextGameText(std::string_view text, std::size_t& pos);
 
+// Lines ended in a text: an LF with the CRs before it ends one, and so does
+// each CR that no LF follows (at the text's end too).
+std::uint64_t LinesIn(std::string_view text);
+
+// The same count over a text read in pieces: CRs at the end of a piece wait
+// for the byte after them.
+class LineEnds {
+public:
+    // The lines that the piece (the text after the pieces before) ends.
+    std::uint64_t Count(std::string_view piece);
+    // CRs at the end of the pieces counted, not yet known as lines.
+    std::uint64_t Pending() const { return pendingCr_; }
+    // Those CRs are lines (a byte that is no line end follows them).
+    std::uint64_t TakePending() { return std::exchange(pendingCr_, 0); }
+
+private:
+    std::uint64_t pendingCr_ = 0;
+};
+
+// Past the line end at text[at] (a CR or LF): the CRs and the LF after them,
+// else the one CR. at itself when no line end stands there.
+std::size_t PastLineEnd(std::string_view text, std::size_t at);
+
 // The games of a file, read a block at a time. Memory holds one game and a
-// block: a game whose text grows past MaxGameBytes is cut. A "{" comment
-// still open then ends before the next tag line after it, and is read on
-// while none has come (a closed comment of any length stays in its game);
-// other text (a file of something else) ends at the first tag line after the
-// game's movetext began, or is cut there and the rest passed over to the
-// next tag line.
+// block: a game whose text outside its comments grows past MaxGameBytes is
+// cut. A "{" comment still open then ends before the next tag line after it,
+// and is read on while none has come; a ";" comment is read on to its line
+// end (a comment that ends, of any length, stays in its game); other text (a
+// file of something else) ends at the first tag line after the game's
+// movetext began, or is cut there and the rest passed over to the next tag
+// line.
 class GameStream {
 public:
     explicit GameStream(std::FILE* file) : file_(file) {}
@@ -172,7 +208,8 @@ private:
     GameSplitter splitter_;
     std::uint64_t bufferByte_ = 0;  // file offset of buffer_[0]
     std::size_t counted_ = 0;       // lines counted up to here
-    std::uint64_t lines_ = 1;       // line of buffer_[counted_]
+    std::uint64_t lines_ = 1;       // line of buffer_[counted_] (CRs before it pending)
+    LineEnds lineEnds_;
     std::uint64_t gameLine_ = 0;
     std::uint64_t gameByte_ = 0;
     bool skipping_ = false;  // a stretch is being passed over
@@ -185,8 +222,5 @@ private:
     bool first_ = true;
     bool failed_ = false;
 };
-
-// Lines ended in text[0, n): LF, CR LF and a lone CR each end one.
-std::uint64_t LinesIn(std::string_view text);
 
 }  // namespace trvChess::pgn

@@ -98,19 +98,25 @@ bool clsArchivio::SaveAs(const clsString& path) {
     if (!torvbase::platform::MayReplaceAt(torvbase::platform::NativePath(m_filePath.GetText()))) return false;
 
     // The archive is written whole under a new name of its own (created, so
-    // no link is followed), put on the disk, then put in place.
+    // no link is followed), held as being written, put on the disk, then put
+    // in place while still held, so that no cleanup of another program takes it.
     torvbase::platform::RemoveLeftTemporaries(torvbase::platform::NativePath(m_filePath.GetText()));
     clsString temporary;
     bool opened = false;
     for (int attempt = 0; attempt < 20 && !opened; ++attempt) {
         temporary = torvbase::platform::NameBeside(torvbase::platform::NativePath(m_filePath.GetText())).c_str();
         opened = m_file.Open(temporary, "wbx");
+        if (opened && !torvbase::platform::HoldTemporary(m_file.Handle, temporary.GetText())) {
+            m_file.Close();  // a cleanup took it: another name
+            opened = false;
+        }
     }
     if (!opened) return false;
     bool ok = WriteArchive() && torvbase::platform::SyncStream(m_file.Handle);
-    ok = m_file.Close() && ok;
     if (ok) ok = PutInPlace(temporary);
     if (!ok) torvbase::platform::RemoveFile(temporary.GetText());
+    // Its bytes are on the disk (SyncStream): the close has nothing left to fail.
+    m_file.Close();
     return ok;
 }
 

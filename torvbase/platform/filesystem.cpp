@@ -1,12 +1,9 @@
 #include "torvbase/platform/filesystem.h"
 
-#include "torvbase/platform/process.h"
-
 #include <atomic>
 #include <chrono>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -222,9 +219,8 @@ std::string NameBeside(const std::string& path) {
 
 namespace {
 
-// The process id of a name of NameBeside's form ".~<hex>-<pid>-<n>.tmp";
-// 0 for any other name.
-long TemporaryOwner(const std::string& name) {
+// Whether a name has NameBeside's form ".~<hex>-<pid>-<n>.tmp".
+bool IsTemporaryName(const std::string& name) {
     std::size_t i = 2;
     auto run = [&](bool hex) {
         const std::size_t from = i;
@@ -233,14 +229,60 @@ long TemporaryOwner(const std::string& name) {
             ++i;
         return i > from && i - from <= 16;
     };
-    if (name.rfind(".~", 0) != 0 || !run(true) || i >= name.size() || name[i++] != '-') return 0;
-    const std::size_t pidAt = i;
-    if (!run(false) || i >= name.size() || name[i++] != '-' || !run(false) || name.compare(i, std::string::npos, ".tmp") != 0)
-        return 0;
-    return std::strtol(name.c_str() + pidAt, nullptr, 10);
+    if (name.rfind(".~", 0) != 0 || !run(true) || i >= name.size() || name[i++] != '-') return false;
+    return run(false) && i < name.size() && name[i++] == '-' && run(false) &&
+           name.compare(i, std::string::npos, ".tmp") == 0;
+}
+
+enum class Lock { Taken,
+                  Held,    // by another open of the file
+                  None };  // the file system has none
+
+// A lock on the whole file, without waiting. It belongs to this open of the
+// file (an open file description lock), not to the process: another open
+// sees it, in this process as well, it goes with the last close, and over
+// NFS it is a lock of the server, seen by every client.
+Lock LockWhole(int fd, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    int result = 0;
+    while ((result = fcntl(fd, F_OFD_SETLK, &lock)) != 0 && errno == EINTR) {
+    }
+    if (result == 0) return Lock::Taken;
+    return errno == EAGAIN || errno == EACCES ? Lock::Held : Lock::None;
+}
+
+// Whether the path names the file open at fd, a link not followed.
+bool NamesOpenFile(const std::string& path, int fd) {
+    struct stat opened {
+    }, named{};
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+bool HoldTemporaryOn(int fd, const std::string& name) {
+    // A cleanup may have found the file between its creation and the lock:
+    // it holds it while it removes it, so the lock is refused or the name
+    // is gone.
+    return LockWhole(fd, F_WRLCK) != Lock::Held && NamesOpenFile(name, fd);
+}
+
+// Removes a temporary file that no writer holds.
+void RemoveUnheld(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    // The lock taken here keeps a writer that has just made the file from
+    // marking it; it sees the name gone and makes another.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockWhole(fd, F_RDLCK) == Lock::Taken && NamesOpenFile(path, fd))
+        unlink(path.c_str());
+    close(fd);
 }
 
 }  // namespace
+
+bool HoldTemporary(std::FILE* file, const std::string& name) { return file && HoldTemporaryOn(fileno(file), name); }
 
 void RemoveLeftTemporaries(const std::string& path) {
     static std::mutex mutex;
@@ -251,14 +293,8 @@ void RemoveLeftTemporaries(const std::string& path) {
         if (!looked.insert(folder).second) return;
     }
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
-        const long owner = TemporaryOwner(name);
-        if (owner <= 0 || owner == static_cast<long>(getpid()) || owner > INT_MAX || ProcessExists(static_cast<int>(owner)))
-            continue;
-        struct stat st {};
-        if (lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(e.path().c_str());
-    }
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+        if (IsTemporaryName(e.path().filename().string())) RemoveUnheld(e.path().string());
 }
 
 bool SyncStream(std::FILE* file) { return file && std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
@@ -284,17 +320,21 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
         // Created here, never opened through a link.
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
+        if (fd >= 0 && !HoldTemporaryOn(fd, temp)) {
+            close(fd);  // a cleanup took it: another name
+            fd = -1;
+        }
     }
     if (fd < 0) return false;
     if (regular) fchmod(fd, st.st_mode & 07777);
     bool ok = WriteAll(fd, static_cast<const std::uint8_t*>(data), size) && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
+    // Renamed while still held, so that no cleanup takes it between the two;
     // rename replaces a link itself, not the file it names.
     if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
+    if (!ok) unlink(temp.c_str());
+    // After fsync the data is on the disk: the close has nothing left to fail.
+    close(fd);
+    if (!ok) return false;
     // The new name is in the folder as well before we say it is saved.
     SyncFolderOf(path);
     return true;

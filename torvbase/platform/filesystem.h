@@ -73,10 +73,20 @@ bool MayReplaceAt(const std::string& path);
 // A name in the folder of path for a new file, not taken when made.
 std::string NameBeside(const std::string& path);
 
+// Marks a new file named by NameBeside, open as file, as being written: a
+// lock on it, which its writer holds until it closes the file (and which a
+// writer that ends, however it ends, lets go). False when a cleanup took
+// the file meanwhile (it found the file not yet marked): close it and make
+// another. Where the file system has no locks the file stays unmarked.
+bool HoldTemporary(std::FILE* file, const std::string& name);
+
 // Removes what programs that ended before they were done left of their
-// writes in the folder of path: files named exactly as NameBeside names
-// them whose process is no longer alive. Each folder is looked at once a
-// run (the first write into it).
+// writes in the folder of path: regular files named exactly as NameBeside
+// names them that no writer holds (HoldTemporary). The lock is the file
+// system's, so a writer in another process, container or pid namespace,
+// or on another machine sharing the folder, keeps its file; a file that
+// cannot be opened or locked here is left alone. Each folder is looked at
+// once a run (the first write into it).
 void RemoveLeftTemporaries(const std::string& path);
 
 // The buffered bytes of an open file written and put on the disk; false

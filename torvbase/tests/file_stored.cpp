@@ -2,7 +2,9 @@
 #include "torvbase/clsfile.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsstring.h"
+#include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
+#include "torvbase/platform/process.h"
 #include "torvbase/tests/file_size_limit.h"
 
 #include <gtest/gtest.h>
@@ -469,23 +471,146 @@ TEST_F(FileTest, ReplaceFileOnAFullDiskSaysSoAndKeepsTheOldFile) {
     EXPECT_EQ(entries, 1);
 }
 
+namespace {
+
+// A writer of temporary files in a program of its own: it holds one beside
+// a path until its input ends. Started directly, or by a command (which may
+// put it into a namespace of its own) as the command's last arguments.
+class TemporaryWriter {
+public:
+    explicit TemporaryWriter(const std::string& beside, const std::string& command = {},
+                             std::vector<std::string> args = {}) {
+        args.push_back(VELMORA_HOLD_TEMPORARY);
+        args.push_back(beside);
+        if (command.empty()) args.erase(args.begin());
+        const std::string program = command.empty() ? std::string(VELMORA_HOLD_TEMPORARY) : command;
+        started_ = child_.Start(program, args, "") == platform::StartResult::Started;
+    }
+    ~TemporaryWriter() { child_.Stop(10000, 2000); }
+
+    // The name of the file it holds, once it says it (empty when it does not
+    // within a wide wait; what it said then in said).
+    std::string Held(std::string* said = nullptr) {
+        std::string out;
+        const std::int64_t until = platform::ProcessClockMs() + 60000;
+        char buffer[256];
+        while (started_ && out.find('\n') == std::string::npos && platform::ProcessClockMs() < until) {
+            const long n = child_.ReadOutput(buffer, sizeof buffer, 200);
+            if (n < 0) break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (said) *said = out;
+        const std::size_t end = out.find('\n');
+        return end == std::string::npos ? std::string() : out.substr(0, end);
+    }
+    // Lets it finish: it closes its file and removes it.
+    bool Finish() {
+        child_.CloseInput();
+        return child_.Stop(30000, 2000);
+    }
+
+private:
+    platform::ChildProcess child_;
+    bool started_ = false;
+};
+
+// The process id that a temporary file's name holds (".~<hex>-<pid>-<n>.tmp").
+int PidInName(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    const std::size_t first = name.find('-');
+    return first == std::string::npos ? 0 : std::atoi(name.c_str() + first + 1);
+}
+
+}  // namespace
+
 // What writes of programs that ended halfway left beside their files goes at
-// the first write into the folder: only names of exactly that form, of a
-// process no longer alive, and only files.
-TEST_F(FileTest, LeftTemporariesOfEndedProgramsGoAtTheNextWrite) {
-    // No process id reaches 99999999 (above the kernel's highest).
+// the first write into the folder: only names of exactly that form, only
+// files, and only what no writer holds, whatever process id the name holds.
+// A file held by a writer, in another program or in this one, stays.
+TEST_F(FileTest, LeftTemporariesThatNoWriterHoldsGoAtTheNextWrite) {
     const std::string own = std::to_string(static_cast<long>(getpid()));
-    const std::vector<std::string> gone = {".~1a2b-99999999-0.tmp", ".~ffffffff-99999999-12.tmp"};
-    const std::vector<std::string> kept = {".~1a2b-" + own + "-0.tmp",  // this program's own, perhaps being written
-                                           ".~1a2b-1-0.tmp",            // a process that lives
-                                           ".~1a2b-99999999-0.tmp.bak", ".~xyz-99999999-0.tmp",
+    const std::vector<std::string> gone = {".~1a2b-99999999-0.tmp", ".~ffffffff-99999999-12.tmp",
+                                           ".~1a2b-" + own + "-0.tmp",  // this program's id, not held
+                                           ".~1a2b-1-0.tmp"};           // a live process's id, not held
+    const std::vector<std::string> kept = {".~1a2b-99999999-0.tmp.bak", ".~xyz-99999999-0.tmp",
                                            "~1a2b-99999999-0.tmp", ".~1a2b-99999999.tmp",
                                            ".~-99999999-0.tmp", "book.vbk"};
     for (const std::vector<std::string>* names : {&gone, &kept})
         for (const std::string& name : *names) std::ofstream(dir / name) << "x";
     fs::create_directories(dir / ".~ab-99999999-1.tmp" / "inside");
-    ASSERT_TRUE(platform::ReplaceFile((dir / "book.vbk").string(), "new!", 4));
+
+    const std::string target = (dir / "book.vbk").string();
+    const std::string mine = platform::NameBeside(target);
+    std::FILE* held = platform::OpenFile(mine, "wbx");
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(platform::HoldTemporary(held, mine));
+    TemporaryWriter writer(target);
+    const std::string theirs = writer.Held();
+    ASSERT_FALSE(theirs.empty());
+    ASSERT_TRUE(fs::exists(theirs));
+
+    ASSERT_TRUE(platform::ReplaceFile(target, "new!", 4));
     for (const std::string& name : gone) EXPECT_FALSE(fs::exists(dir / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
     EXPECT_TRUE(fs::exists(dir / ".~ab-99999999-1.tmp" / "inside"));
+    EXPECT_TRUE(fs::exists(mine)) << "held by this program";
+    EXPECT_TRUE(fs::exists(theirs)) << "held by another program";
+    std::fclose(held);
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_FALSE(fs::exists(theirs));
+}
+
+// A writer in another pid namespace (a container sharing the folder, or a
+// program on another machine) holds a file whose name holds an id that is
+// no process here: it stays. Needs a pid namespace, which root may make, or
+// an ordinary user in a user namespace of their own where the system allows
+// it.
+TEST_F(FileTest, TemporaryHeldInAnotherPidNamespaceStays) {
+    const std::string unshare = platform::ResolveProgram("unshare");
+    if (unshare.empty()) GTEST_SKIP() << "unshare is not installed";
+    std::vector<std::string> flags;
+    std::string refused;
+    for (const std::vector<std::string>& candidate :
+         {std::vector<std::string>{"--pid", "--fork"}, {"--user", "--map-root-user", "--pid", "--fork"}}) {
+        platform::ChildProcess probe;
+        std::vector<std::string> args = candidate;
+        args.insert(args.end(), {"/bin/sh", "-c", "echo $$"});
+        ASSERT_EQ(probe.Start(unshare, args, ""), platform::StartResult::Started);
+        std::string out;
+        char buffer[256];
+        for (long n = 0; (n = probe.ReadOutput(buffer, sizeof buffer, 30000)) > 0;) out.append(buffer, n);
+        probe.Stop(5000, 1000);
+        if (out == "1\n") {
+            flags = candidate;
+            break;
+        }
+        refused += out;
+    }
+    if (flags.empty()) GTEST_SKIP() << "no pid namespace can be made here: " << refused;
+
+    // A pid that no process has here: the writer takes it in its namespace,
+    // after as many short children as it takes to reach it.
+    int pid = 0;
+    for (int candidate = 3; candidate < 5000 && pid == 0; ++candidate)
+        if (!platform::ProcessExists(candidate)) pid = candidate;
+    if (pid == 0) GTEST_SKIP() << "every pid below 5000 is taken here";
+    const std::string script = "exec 3<&0; n=2; while [ $n -lt " + std::to_string(pid) +
+                               " ]; do true & wait $!; n=$((n+1)); done; \"$0\" \"$1\" <&3 & wait $!";
+    flags.insert(flags.end(), {"/bin/sh", "-c", script});
+
+    const std::string target = (dir / "book.vbk").string();
+    std::ofstream(dir / (".~5eed-" + std::to_string(pid) + "-0.tmp")) << "left by a writer that ended";
+    TemporaryWriter writer(target, unshare, flags);
+    std::string said;
+    const std::string held = writer.Held(&said);
+    ASSERT_FALSE(held.empty()) << said;
+    ASSERT_TRUE(fs::exists(held));
+    EXPECT_EQ(PidInName(held), pid) << held;
+    ASSERT_FALSE(platform::ProcessExists(PidInName(held))) << held << ": the test needs an id no process has here";
+
+    ASSERT_TRUE(platform::ReplaceFile(target, "new!", 4));
+    EXPECT_TRUE(fs::exists(held)) << "the writer in the other namespace still holds it";
+    EXPECT_FALSE(fs::exists(dir / (".~5eed-" + std::to_string(pid) + "-0.tmp")));
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_FALSE(fs::exists(held));
 }

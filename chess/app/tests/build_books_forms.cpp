@@ -3,8 +3,8 @@
 // among them), rewritten by pgn-extract in SAN, in its long algebraic and
 // UCI forms and without tags, and in the forms it reads but does not write
 // (castling with zeros or small letters, move numbers without periods or
-// with the periods apart, lone CR line ends), give the same statistics file
-// and book.
+// with the periods apart, lone CR line ends, CR LF and CR CR LF), give the
+// same games, statistics file and book.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -142,12 +142,15 @@ TEST(BuildBooksForms, PgnExtractFormsGiveTheSameStatistics) {
     }
     // Forms the standard allows that pgn-extract reads but does not write:
     // castling with zeros or small letters, move numbers without periods or
-    // with the periods apart, lines ended by a lone CR.
+    // with the periods apart, lines ended by a lone CR, by CR LF or by CR CR
+    // LF.
     const std::vector<std::pair<std::string, std::string>> written = {
         {"castling", ReplaceAll(ReplaceAll(san, "O-O-O", "0-0-0"), "O-O", "o-o")},
         {"numbers", Numbers(san, "")},
         {"periods", Numbers(san, " . ")},
         {"cr", ReplaceAll(san, "\n", "\r")},
+        {"crlf", ReplaceAll(san, "\n", "\r\n")},
+        {"crcrlf", ReplaceAll(san, "\n", "\r\r\n")},  // a CR LF file converted once more
     };
     for (const auto& [name, text] : written) {
         std::filesystem::create_directory(folder.File(name));

@@ -119,6 +119,8 @@ TEST_P(UciTest, BrokenPositionsAreRefusedAndThePreviousOneKept) {
         "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KKkq - 0 1",   // castling twice
         "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e5 0 1",  // en passant
         "fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0x 1",  // counter
+        "fen 3k4/8/8/8/8/8/8/3K3r b - - 0 1",                             // White in check, Black to move
+        "fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 -3",                           // a move number below 1
     };
     for (const char* position : broken) {
         // The moves after a refused position are not played on the one kept.

@@ -160,7 +160,8 @@ TEST_P(XBoardTest, BrokenSetboardIsRefusedAndThePositionKept) {
     ASSERT_TRUE(process->Send("force"));
     ASSERT_TRUE(process->Send("level 0 0:02 0"));
     ASSERT_TRUE(process->Send(std::string("setboard ") + fen));
-    for (const char* broken : {"garbage", "8/8/8/8/8/8/8/8 w - -", "4k3/8/8/8/8/8/4P3/4K3 white - -"}) {
+    for (const char* broken : {"garbage", "8/8/8/8/8/8/8/8 w - -", "4k3/8/8/8/8/8/4P3/4K3 white - -",
+                               "3k4/8/8/8/8/8/8/3K3r b - - 0 1", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 -3"}) {
         ASSERT_TRUE(process->Send(std::string("setboard ") + broken));
         EXPECT_TRUE(process->WaitForLine(std::string("# error: position refused: ") + broken));
     }

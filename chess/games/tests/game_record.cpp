@@ -226,6 +226,15 @@ TEST(GameParse, BrokenFenTagSkipsTheGame) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",    // castling
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",   // en passant square
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0x 1",   // counter
+        "3k4/8/8/8/8/8/8/3K3r b - - 0 1",                              // White in check, Black to move
+        "3k4/8/8/8/8/4n3/8/3K4 b - - 0 1",                             // by a knight
+        "3k4/8/8/8/8/8/4p3/3K4 b - - 0 1",                             // by a pawn
+        "3k4/8/8/8/8/8/8/q2K4 b - - 0 1",                              // along the rank
+        "7k/6B1/8/8/8/8/8/K7 w - - 0 1",                               // Black in check, White to move
+        "7k/6B1/8/8/8/8/8/K7",                                         // the same, White to move unsaid
+        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 -3",                            // a move number below 1
+        "4k3/8/8/8/8/8/4P3/4K3 w - - -1 1",                            // a clock below 0
+        "4k3/8/8/8/8/8/4P3/4K3 w - - +0 1",                            // a sign
         "",
         "   ",
     };
@@ -249,14 +258,27 @@ TEST(GameParse, BrokenFenTagSkipsTheGame) {
         EXPECT_TRUE(keys.empty()) << fen;
         EXPECT_EQ(Std(g.MoveText), "") << fen;
     }
-    // Runs of blanks between the fields, and fields left out, are a position.
-    for (const char* fen : {"4k3/8/8/8/8/8/p7/4K3  b  -  -  0  1", "4k3/8/8/8/8/8/p7/4K3 b"}) {
+    // Runs of blanks between the fields, and fields left out, are a position;
+    // so are the side to move in check, a line to the other king shut, and
+    // move number 0 (read as 1, as other readers take it).
+    struct Good {
+        const char* fen;
+        const char* moves;
+        const char* replayed;
+    };
+    const Good good[] = {
+        {"4k3/8/8/8/8/8/p7/4K3  b  -  -  0  1", "1... a1=Q+ 2. Kd2", "a2a1q e1d2 "},
+        {"4k3/8/8/8/8/8/p7/4K3 b", "1... a1=Q+ 2. Kd2", "a2a1q e1d2 "},
+        {"4k3/8/8/8/8/8/p7/4K3 b - - 0 0", "1... a1=Q+ 2. Kd2", "a2a1q e1d2 "},
+        {"4k3/8/8/1B6/8/8/8/4K3 b - - 0 1", "1... Kf7 2. Kd2", "e8f7 e1d2 "},
+        {"4k3/8/8/8/8/8/8/r2BK3 b - - 0 1", "1... Kd7 2. Kd2", "e8d7 e1d2 "},
+    };
+    for (const Good& c : good) {
         auto e = NewEngine();
         clsGame g;
-        EXPECT_TRUE(g.Parse(clsString(("[FEN \"" + std::string(fen) + "\"]\n\n1... a1=Q+ 2. Kd2").c_str()), e.get(),
-                            nullptr, 0))
-            << fen;
-        EXPECT_EQ(Std(g.MoveText), "a2a1q e1d2 ") << fen;
+        EXPECT_TRUE(g.Parse(clsString(("[FEN \"" + std::string(c.fen) + "\"]\n\n" + c.moves).c_str()), e.get(), nullptr, 0))
+            << c.fen;
+        EXPECT_EQ(Std(g.MoveText), c.replayed) << c.fen;
     }
 }
 
@@ -276,6 +298,8 @@ TEST(GameParse, TagsAndSetUpPositions) {
          "e2e4 ", "White=A \"B\" \\C\nBlack=no value]\nSite=\n", 1},
         {"repeated tag", "[Round \"1\"]\n[Round \"2\"]\n1. e4", "e2e4 ", "Round=1\nRound=2\n", 1},
         {"lone CR line ends", "[Event \"A\"]\r[Result \"1-0\"]\r\r1. e4", "e2e4 ", "Event=A\nResult=1-0\nReason=\n", 6},
+        {"CR CR LF line ends", "[Event \"A\"]\r\r\n[Result \"1-0\"]\r\r\n\r\r\n1. e4", "e2e4 ",
+         "Event=A\nResult=1-0\nReason=\n", 6},
         {"fen with set-up", "[SetUp \"1\"]\n[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. a8=Q+ Kd7 2. Qb7+",
          "a7a8q e8d7 a8b7 ", "SetUp=1\nFEN=4k3/P7/8/8/8/8/8/4K3 w - - 0 1\n", 1},
         {"fen alone, black to move, coordinates", "[FEN \"4k3/8/8/8/8/8/p7/4K3 b - - 0 1\"]\n\n1... a2a1q 2. Kd2",
