@@ -18,8 +18,8 @@ using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 using torvbase::text::View;
 
-int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
-                                  const std::string& startFen) {
+std::optional<int> clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove,
+                                                 int maxMoves, const std::string& startFen) {
     clsEngineVelmora* checker = NewVelmora(nullptr, &torvbase::ConsoleOutput);
     clsEngineInterface& judge = *checker;
 
@@ -37,7 +37,15 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
     clsEngineInterface* other = b;
     while (halfMoves < maxMoves) {
         mover->Stop();
-        mover->StartEngine();
+        if (!mover->StartEngine()) {
+            // Not played is not scored.
+            m_console->Write("", true);
+            Message("game aborted: cannot start " + ToStd(mover->GetName().Quote('\'')) + ": " +
+                    ToStd(mover->StartFailureReason()));
+            m_exitStatus = 1;
+            DeleteEngine(checker);
+            return std::nullopt;
+        }
         torvbase::platform::SleepMs(static_cast<int>(msPerMove));
         mover->Stop();
         while (mover->IsRunning()) {

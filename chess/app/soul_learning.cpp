@@ -94,7 +94,11 @@ int clsChessApplication::LearnRandomSouls() {
         for (int v = 0; v < entry.Parameters.Count; ++v)
             tourney->TraineeSoul.Add(entry.Parameters.GetAt(v));
         tourney->TraineeSoulName = id;
-        tourney->Start();
+        if (!tourney->Start()) {
+            Message("error: cannot start the tournament of soul " + std::to_string(i) + ": " + tourney->StartError());
+            m_exitStatus = 1;
+            break;
+        }
         bool stopped = false;
         while (tourney->IsRunning()) {
             if (LearningStopAsked()) {
@@ -108,6 +112,13 @@ int clsChessApplication::LearnRandomSouls() {
             break;
         }
         tourney->Join();
+        if (tourney->Failed())
+            m_exitStatus = 1;  // the tournament has said why
+        // A soul is not scored by games that were not played.
+        if (tourney->GamesMissing()) {
+            Message("=================> " + std::to_string(i) + ": games not played, \\learnt stops");
+            break;
+        }
         if (tourney->Players.Count > 0)
             if (clsPlayer* first = tourney->Players.GetItemAt(0))
                 entry.AddScore(first->Score());
@@ -254,17 +265,22 @@ int clsChessApplication::LearnGenerations(const std::string& file, int generatio
                 m_console->Write(ToCls("\r\nGeneration " + std::to_string(g) + "\r\n"), true);
                 Message(std::to_string(i + 1) + "-" + std::to_string(j + 1) + " '" + Str(pi->Name) + "' " +
                         std::to_string(pi->Score()) + " vs '" + Str(pj->Name) + "' " + std::to_string(pj->Score()));
-                int r = PlayGame(pi->Engine, pj->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
-                pi->AddScore(r);
-                pj->AddScore(-r);
-                if (LearningStopAsked()) {
+                // A game that could not be played (said) ends the run unscored.
+                std::optional<int> r = PlayGame(pi->Engine, pj->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
+                if (r) {
+                    pi->AddScore(*r);
+                    pj->AddScore(-*r);
+                }
+                if (!r || LearningStopAsked()) {
                     stop = true;
                     break;
                 }
                 r = PlayGame(pj->Engine, pi->Engine, static_cast<unsigned>(msPerMove), maxMoves, fen);
-                pj->AddScore(r);
-                pi->AddScore(-r);
-                stop = LearningStopAsked();
+                if (r) {
+                    pj->AddScore(*r);
+                    pi->AddScore(-*r);
+                }
+                stop = !r || LearningStopAsked();
             }
         }
         if (stop)
