@@ -133,11 +133,18 @@ TEST_F(TaskLimited, TheConsoleSaysWhatCannotStart) {
 }
 
 TEST_F(TaskLimited, LearntScoresNoSoulByGamesNotPlayed) {
-    // \learnt under limits that leave no thread for its tournament, for a
-    // game, or for a search: the first soul is not scored and the run stops.
+    // \learnt with no thread left for its tournament, for a game, or for a
+    // search, counted from the fewest tasks with which the program reads
+    // its commands: the first soul is not scored and the run stops.
+    int reading = 0;
+    for (int tasks = 1; tasks <= 16 && reading == 0; ++tasks)
+        if (RunProgram(dir.string(), "", {{"isready", "readyok"}, {"quit", ""}}, 30000, limit->Prefix(tasks))
+                .output.find("readyok") != std::string::npos)
+            reading = tasks;
+    ASSERT_NE(reading, 0);
     std::ofstream(dir / "tourney.xml") << TourneyXml("t", {{"A", "embedded", "", ""}, {"B", "embedded", "", ""}},
                                                      "<clock game_ms=\"2000\"/>");
-    for (int tasks : {3, 4, 5}) {
+    for (int tasks = reading; tasks <= reading + 2; ++tasks) {
         SCOPED_TRACE(tasks);
         const ProgramRun run =
             RunProgram(dir.string(), "", {{"\\learnt", ""}, {"isready", "readyok"}, {"quit", ""}}, 60000, limit->Prefix(tasks));

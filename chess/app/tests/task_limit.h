@@ -69,8 +69,9 @@ public:
         }
         const std::set<long> used = tasklimit::UidsInUse();
         std::mt19937 draw(std::random_device{}());
+        // Drawn from a wide range: tests run side by side draw apart.
         do
-            uid_ = 40000 + static_cast<long>(draw() % 20000);
+            uid_ = 100000 + static_cast<long>(draw() % 900000);
         while (used.count(uid_) != 0);
         // The folder is the program's to write in; the scripts its to run.
         namespace fs = std::filesystem;
