@@ -67,31 +67,31 @@ public:
             why_ = "setpriv and prlimit (util-linux) are needed";
             return;
         }
-        const std::set<long> used = tasklimit::UidsInUse();
-        std::mt19937 draw(std::random_device{}());
-        // Drawn from a wide range: tests run side by side draw apart.
-        do
-            uid_ = 100000 + static_cast<long>(draw() % 900000);
-        while (used.count(uid_) != 0);
         // The folder is the program's to write in; the scripts its to run.
         namespace fs = std::filesystem;
         fs::permissions(folder, fs::perms::all, fs::perm_options::add);
         for (const auto& entry : fs::recursive_directory_iterator(folder))
             fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
-        // Whether this machine lets the user be changed (a user namespace may not).
-        torvbase::platform::ChildProcess probe;
-        if (probe.Start("/bin/sh", {"-c", Prefix(16) + "/bin/sh -c 'echo as-$(id -u)'"}, folder.string()) !=
-            torvbase::platform::StartResult::Started) {
-            why_ = "no shell to start";
-            return;
+        // A user id drawn from a wide range (tests run side by side draw
+        // apart), else "nobody" when no task has that one: the first that
+        // this machine lets a program take (a user namespace may map few).
+        const std::set<long> used = tasklimit::UidsInUse();
+        std::mt19937 draw(std::random_device{}());
+        long drawn;
+        do
+            drawn = 100000 + static_cast<long>(draw() % 900000);
+        while (used.count(drawn) != 0);
+        std::string said;
+        for (long uid : {drawn, 65534L}) {
+            if (used.count(uid) != 0)
+                continue;
+            uid_ = uid;
+            said = RunAs(folder);
+            if (said == "as-" + std::to_string(uid) + "\n")
+                return;
         }
-        std::string out;
-        char buffer[256];
-        for (long n; (n = probe.ReadOutput(buffer, sizeof buffer, 5000)) > 0;)
-            out.append(buffer, static_cast<size_t>(n));
-        probe.Stop(1000, 1000);
-        if (out.find("as-" + std::to_string(uid_)) == std::string::npos)
-            why_ = "the program cannot be run as another user here: " + out;
+        why_ = "the program cannot be run as another user here: " + said;
+        uid_ = -1;
     }
 
     bool Skipped() const { return !why_.empty(); }
@@ -108,6 +108,20 @@ public:
     }
 
 private:
+    // What a shell run as uid_ under a limit says of itself.
+    std::string RunAs(const std::filesystem::path& folder) const {
+        torvbase::platform::ChildProcess probe;
+        if (probe.Start("/bin/sh", {"-c", Prefix(16) + "/bin/sh -c 'echo as-$(id -u)' 2>&1"}, folder.string()) !=
+            torvbase::platform::StartResult::Started)
+            return "no shell to start";
+        std::string out;
+        char buffer[256];
+        for (long n; (n = probe.ReadOutput(buffer, sizeof buffer, 5000)) > 0;)
+            out.append(buffer, static_cast<size_t>(n));
+        probe.Stop(1000, 1000);
+        return out;
+    }
+
     std::string why_;
     std::string setpriv_, prlimit_;
     long uid_ = -1;
