@@ -3,6 +3,8 @@
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/console.h"
 
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace torvbase {
@@ -78,11 +80,13 @@ bool clsThread::Start() {
         control_->cancel.store(false);
         control_->launched.store(false);
         state_.store(1);
+        startError_.store(0);
         try {
             std::thread t(&clsThread::ThreadEntry, this, control_);
             std::lock_guard<std::mutex> lock(handleMutex_);
             handle_ = std::move(t);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& e) {
+            startError_.store(e.code().value() != 0 ? e.code().value() : EAGAIN);
             state_.store(0);
         }
     }
@@ -155,6 +159,11 @@ clsString clsThread::GetMessage() {
 }
 
 void clsThread::OnEnd() {}
+
+std::string clsThread::StartError() const {
+    const int error = startError_.load();
+    return error == 0 ? std::string() : "no thread could be started (" + std::string(std::strerror(error)) + ")";
+}
 
 bool clsThread::CancelRequested() const {
     return control_->cancel.load();

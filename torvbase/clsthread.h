@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace torvbase {
@@ -39,7 +40,8 @@ public:
     // The thread body.
     virtual bool Run() = 0;
     virtual ~clsThread();
-    // Starts Run on a new thread unless one runs; returns IsRunning().
+    // Starts Run on a new thread unless one runs; returns IsRunning(). False
+    // also when the system gives no new thread (a task limit, StartError).
     virtual bool Start();
     virtual bool ReturnFalse();
     // Asks a running thread to stop and waits until it has ended; the state
@@ -65,6 +67,9 @@ public:
     // Sleeps ms in steps of at most 10 ms; false as soon as a stop of the
     // calling thread is requested (true when the whole time was slept).
     static bool SleepUnlessCancelled(int ms);
+    // Why the last Start could not make its thread: "no thread could be
+    // started (Resource temporarily unavailable)"; empty when it could.
+    std::string StartError() const;
 
     clsProtectedStrings Inbox;
     clsProtectedStrings Outbox;
@@ -92,6 +97,7 @@ private:
     std::uint64_t tag_ = ValidTag;
     clsMutex startMutex_;
     std::atomic<int> state_{0};
+    std::atomic<int> startError_{0};         // the error number of the last Start; 0 when it made its thread
     std::atomic<std::thread::id> runner_{};  // the thread inside the entry
     std::shared_ptr<Control> control_ = std::make_shared<Control>();
     std::mutex handleMutex_;  // guards handle_ only; never held while joining

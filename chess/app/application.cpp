@@ -252,8 +252,10 @@ bool clsChessApplication::Run() {
         StartUp();
         if (m_quit)
             return true;
-        if (m_startReader)
-            torvbase::StdInThread.Start();
+        if (m_startReader && !torvbase::StdInThread.Start()) {
+            ReportFailure("cannot start the input reader: " + torvbase::StdInThread.StartError());
+            return true;
+        }
         RunMainLoop();
     } catch (const std::exception& e) {
         ReportFailure(e.what());

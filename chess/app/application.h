@@ -99,8 +99,10 @@ public:
     int DispatchConsoleCommand(const torvbase::clsString& word, const torvbase::clsString& rest);
 
     // --- games between souls (soul_games.cpp) --------------------------------
-    int PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
-                 const std::string& startFen);
+    // The result for the first engine (1, 0, -1); none when the game was
+    // aborted as an engine's thread could not be started (said).
+    std::optional<int> PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
+                                const std::string& startFen);
 
     // --- soul learning (soul_learning.cpp) -----------------------------------
     // \learnt: ten random souls, each scored by a tournament of the
@@ -165,9 +167,13 @@ public:
     // The start-up arguments: engine, protocol, tournament mode, a soul.
     void StartUp();
     // The process exit status: not 0 when "-use=tourney" could not read its
-    // file, a failure ended the program, or a file the run writes (the
-    // command log, \learn's and \learnt's files) could not be written.
+    // file or failed, a failure ended the program, a thread could not be
+    // started (a search, a tournament, a game between souls), or a file the
+    // run writes (the command log, \learn's and \learnt's files) could not
+    // be written.
     int ExitStatus() const { return m_exitStatus; }
+    // The error line of a failure that ended the run; the exit status 1.
+    void ReportFailure(const std::string& what);
 
 private:
     // The command tables' handlers (uci.cpp, xboard.cpp, console_commands.cpp).
@@ -182,8 +188,6 @@ private:
     void ResetDepth();
     bool EngineWhiteToMove() const;
     void ApplyGo(const GoLimits& go);
-    // The error line of a failure that ended the run; the exit status 1.
-    void ReportFailure(const std::string& what);
     // The next line (held lines first): empty while none has come, none
     // once the input has ended.
     std::optional<torvbase::clsString> NextInputLine();

@@ -5,7 +5,12 @@
 int main(int argc, char** argv) {
     trvChess::clsArguments arguments(argc, argv);
     trvChess::clsChessApplication application(arguments);
-    if (application.Start() && application.IsRunning())
+    if (!application.Start()) {
+        // No thread for the program (a task limit): it says so and ends.
+        application.ReportFailure("cannot start: " + application.StartError());
+        return application.ExitStatus();
+    }
+    if (application.IsRunning())
         application.Join();
     return application.ExitStatus();
 }

@@ -202,6 +202,10 @@ bool clsChessApplication::StartThinking() {
     m_fixedMoveTime = 0;
     bool started = m_engine->StartEngine();
     m_searchPending = true;  // even a search that failed to start owes an answer
+    if (!started) {
+        Message("error: cannot start the search: " + m_engine->StartError());
+        m_exitStatus = 1;
+    }
     return started;
 }
 

@@ -18,8 +18,8 @@ using torvbase::text::ToCls;
 using torvbase::text::ToStd;
 using torvbase::text::View;
 
-int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove, int maxMoves,
-                                  const std::string& startFen) {
+std::optional<int> clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, unsigned msPerMove,
+                                                 int maxMoves, const std::string& startFen) {
     clsEngineVelmora* checker = NewVelmora(nullptr, m_console);
     clsEngineInterface& judge = *checker;
     // The players' messages and the referee's board reach the GUI in the
@@ -42,7 +42,15 @@ int clsChessApplication::PlayGame(clsEngineInterface* a, clsEngineInterface* b, 
     clsEngineInterface* other = b;
     while (halfMoves < maxMoves) {
         mover->Stop();
-        mover->StartEngine();
+        if (!mover->StartEngine()) {
+            // Not played is not scored.
+            m_console->Write("", true);
+            Message("game aborted: cannot start " + ToStd(mover->GetName().Quote('\'')) + ": " +
+                    ToStd(mover->StartFailureReason()));
+            m_exitStatus = 1;
+            DeleteEngine(checker);
+            return std::nullopt;
+        }
         torvbase::platform::SleepMs(static_cast<int>(msPerMove));
         mover->Stop();
         while (mover->IsRunning()) {

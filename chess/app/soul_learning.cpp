@@ -96,7 +96,11 @@ int clsChessApplication::LearnRandomSouls() {
         for (int v = 0; v < entry.Parameters.Count; ++v)
             tourney->TraineeSoul.Add(entry.Parameters.GetAt(v));
         tourney->TraineeSoulName = id;
-        tourney->Start();
+        if (!tourney->Start()) {
+            Message("error: cannot start the tournament of soul " + std::to_string(i) + ": " + tourney->StartError());
+            m_exitStatus = 1;
+            break;
+        }
         bool stopped = false;
         while (tourney->IsRunning()) {
             if (LearningStopAsked()) {
@@ -110,6 +114,13 @@ int clsChessApplication::LearnRandomSouls() {
             break;
         }
         tourney->Join();
+        if (tourney->Failed())
+            m_exitStatus = 1;  // the tournament has said why
+        // A soul is not scored by games that were not played.
+        if (tourney->GamesMissing()) {
+            Message("=================> " + std::to_string(i) + ": games not played, \\learnt stops");
+            break;
+        }
         if (tourney->Players.Count > 0)
             if (clsPlayer* first = tourney->Players.GetItemAt(0))
                 entry.AddScore(first->Score());
@@ -281,14 +292,19 @@ struct GenerationsRun {
         app.Message(std::to_string(i + 1) + "-" + std::to_string(j + 1) + " '" + Str(pi->Name) + "' " +
                     std::to_string(pi->Score()) + " vs '" + Str(pj->Name) + "' " + std::to_string(pj->Score()));
         const unsigned ms = static_cast<unsigned>(msPerMove);
-        int r = app.PlayGame(pi->Engine, pj->Engine, ms, maxMoves, fen);
-        pi->AddScore(r);
-        pj->AddScore(-r);
+        // A game that could not be played (said) ends the run unscored.
+        std::optional<int> r = app.PlayGame(pi->Engine, pj->Engine, ms, maxMoves, fen);
+        if (!r)
+            return false;
+        pi->AddScore(*r);
+        pj->AddScore(-*r);
         if (app.LearningStopAsked())
             return false;
         r = app.PlayGame(pj->Engine, pi->Engine, ms, maxMoves, fen);
-        pj->AddScore(r);
-        pi->AddScore(-r);
+        if (!r)
+            return false;
+        pj->AddScore(*r);
+        pi->AddScore(-*r);
         return !app.LearningStopAsked();
     }
 

@@ -22,7 +22,11 @@ void clsChessApplication::CmdTourney(std::string_view rest) {
     Message("initializing tourney " + Quote(file, '\''));
     const int number = static_cast<int>(m_tourneys.size()) + 1;
     m_tourneys.push_back(std::make_unique<clsTourney>(number, ToCls(file), m_console));
-    m_tourneys.back()->Start();
+    if (!m_tourneys.back()->Start()) {
+        Message("error: cannot start tourney " + Quote(file, '\'') + ": " + m_tourneys.back()->StartError());
+        m_exitStatus = 1;
+        m_tourneys.pop_back();
+    }
 }
 
 void clsChessApplication::RunTourneyMode() {

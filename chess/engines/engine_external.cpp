@@ -1,6 +1,7 @@
 #include "chess/engines/engine_external.h"
 
 #include "torvbase/platform/clock.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
@@ -69,6 +70,12 @@ clsString clsExternalEngine::ReadReply() {
 void clsExternalEngine::SendLine(const clsString& line) {
     if (IsChildRunning()) WriteInput(line + "\n");
     if (LinePauseMs > 0) torvbase::platform::SleepMs(LinePauseMs);
+}
+
+clsString clsExternalEngine::StartFailureReason() {
+    const clsString thread = clsEngineInterface::StartFailureReason();
+    if (!thread.IsEmpty() || !StartFailed()) return thread;
+    return torvbase::text::ToCls(StartFailure());
 }
 
 bool clsExternalEngine::IsAlive() {

@@ -52,6 +52,8 @@ public:
     // The line and LF in one write while the child runs; then LinePauseMs.
     void SendLine(const clsString& line) override;
     void TraceLine(const clsString&) override {}
+    // Its thread, or else its program, that could not be started.
+    clsString StartFailureReason() override;
 
     // Ready, and the child is still there.
     virtual bool IsAlive();

@@ -22,7 +22,16 @@ clsEngineInterface::~clsEngineInterface() = default;
 
 bool clsEngineInterface::StartEngine() {
     Stopped.store(false);
-    return Start();
+    if (Start()) return true;
+    NoteThreadFailure();
+    Stopped.store(true);  // nothing runs
+    return false;
+}
+
+void clsEngineInterface::NoteThreadFailure() {
+    if (!startFailure_.IsEmpty()) return;
+    const std::string why = StartError();
+    startFailure_ = why.empty() ? clsString("no thread could be started") : torvbase::text::ToCls(why);
 }
 
 bool clsEngineInterface::Stop() {

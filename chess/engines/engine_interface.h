@@ -73,7 +73,8 @@ public:
 
     virtual bool IsStopped() { return Stopped.load(); }
     virtual void RequestStop() { Stopped.store(true); }
-    // Clears the stopped flag and starts the engine thread.
+    // Clears the stopped flag and starts the engine thread; false (the
+    // engine stopped, StartFailureReason says why) when no thread could be made.
     virtual bool StartEngine();
     virtual bool Stop();
     // Perft test-file runner: "<fen>,...,<expected count>" per line; results are
@@ -132,6 +133,10 @@ public:
     // Without an owning game: " =====>\t<name>:\t<text>" as an engine message;
     // with one, a line of that game's log.
     virtual void TraceLine(const clsString& text);
+    // Why the engine cannot play: a thread of its own (or an external
+    // engine's program) that could not be started; empty while none failed.
+    // Read on the owner's thread.
+    virtual clsString StartFailureReason() { return startFailure_; }
 
     // --- non-virtual members ---
     // "# " + text (XBoard) or "info string " + text (UCI) as one line on the output.
@@ -193,6 +198,14 @@ public:
     bool Verbose = false;
     clsBook Book;
     clsString SoulName;
+
+protected:
+    // After a Start that made no thread (the system's task limit): the
+    // reason StartFailureReason gives, unless one is given already.
+    void NoteThreadFailure();
+
+private:
+    clsString startFailure_;  // the owner's thread
 };
 
 }  // namespace trvChess

@@ -100,8 +100,9 @@ void clsEmbeddedPlayer::StartSearch(const clsString& rest) {
     const bool white = IsWhiteToMove();
     Stop();
     deadline_ = torvbase::platform::ProcessClockMs() + ThinkTime(white ? wtime : btime, white ? winc : binc);
-    searching_ = true;
-    Start();
+    searching_ = Start();
+    // No search, no answer: the game learns why from StartFailureReason.
+    if (!searching_) NoteThreadFailure();
 }
 
 // The first legal move of the root list, whose entries read "Pe2-e4",

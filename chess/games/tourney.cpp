@@ -49,6 +49,11 @@ void clsTourney::Log(int game, const clsString& text) {
     if (!ok) LogWriteFailed();
 }
 
+void clsTourney::LogAndSay(int game, const clsString& text) {
+    Log(game, text);
+    if (Output) Output->Write(clsString("# ") + text);
+}
+
 void clsTourney::LogWriteFailed() {
     // Under logLock_. Said once; the run ends as failed.
     if (logFailed_.exchange(true)) return;
@@ -101,14 +106,24 @@ bool clsTourney::ScheduleGames() {
     Pairing = clsTourneyPairing{Type, Players.Count};
     const std::int64_t count = Pairing.Count();
     if (count > std::numeric_limits<int>::max()) {
-        const clsString line = clsString("tournament refused: ") + Decimal(count) + " games are more than " +
-                               Decimal(std::numeric_limits<int>::max());
-        Log(0, line);
-        if (Output) Output->Write(clsString("# ") + line);
+        LogAndSay(0, clsString("tournament refused: ") + Decimal(count) + " games are more than " +
+                         Decimal(std::numeric_limits<int>::max()));
         return false;
     }
     GameCount = static_cast<int>(count);
     return true;
+}
+
+bool clsTourney::HasGames() {
+    if (Settings.Engines.empty()) {
+        LogAndSay(0, clsString("tournament refused: ") + filePath_ + " has no <engines> with an <engine>");
+        return false;
+    }
+    if (Players.Count >= 2) return true;
+    LogAndSay(0, clsString("tournament refused: ") + Decimal(Players.Count) + " active " +
+                     (Players.Count == 1 ? "engine" : "engines") +
+                     ", no game to play: two or more need active=\"true\"");
+    return false;
 }
 
 bool clsTourney::CheckPrograms() {
@@ -119,9 +134,7 @@ bool clsTourney::CheckPrograms() {
         const std::string named = torvbase::platform::NativePath(p->EngineFileName.GetText());
         if (!named.empty() && !torvbase::platform::ResolveProgram(named).empty()) continue;
         usable = false;
-        const clsString line = clsString("engine ") + p->Name + ": cannot run " + p->EngineFileName.Quote('\'');
-        Log(0, line);
-        if (Output) Output->Write(clsString("# ") + line);
+        LogAndSay(0, clsString("engine ") + p->Name + ": cannot run " + p->EngineFileName.Quote('\''));
     }
     return usable;
 }
@@ -142,7 +155,12 @@ void clsTourney::BeginRun() {
 }
 
 bool clsTourney::ReadSettings() {
-    if (!ReadTourneyFile(Document, Settings, filePath_)) return false;
+    if (!ReadTourneyFile(Document, Settings, filePath_)) {
+        // A file that could not be read has been named by its reader.
+        if (loaded_ && Output)
+            Output->Write(clsString("# tournament refused: ") + filePath_ + " holds no <tourney> element");
+        return false;
+    }
     Name = Settings.Name;
     Type = Settings.Type;
     Echo = Settings.Echo;
@@ -151,7 +169,7 @@ bool clsTourney::ReadSettings() {
     LogPath = Settings.LogPath;
     Clock = Settings.Clock;
     Threads = Settings.Threads;
-    return Settings.HasEngines;
+    return true;
 }
 
 bool clsTourney::ClaimFolder(const torvbase::platform::FolderLock& folderLock, const std::string& folder) {
@@ -175,12 +193,9 @@ void clsTourney::AddPlayers() {
         if (!e.Active) {
             // Only "true" plays: any other word is named, or the run would
             // end without a game and without a word why.
-            if (!e.ActiveText.IsEmpty() && !(e.ActiveText == "false")) {
-                const clsString why = clsString("engine ") + e.Name + ": active=\"" + e.ActiveText +
-                                      "\" is neither \"true\" nor \"false\"; the engine is left out";
-                Log(0, why);
-                if (Output) Output->Write(clsString("# ") + why);
-            }
+            if (!e.ActiveText.IsEmpty() && !(e.ActiveText == "false"))
+                LogAndSay(0, clsString("engine ") + e.Name + ": active=\"" + e.ActiveText +
+                                 "\" is neither \"true\" nor \"false\"; the engine is left out");
             continue;
         }
         auto* player = new clsPlayer(e.Name, nullptr);
@@ -217,7 +232,7 @@ bool clsTourney::Run() {
     } hold;
     BeginRun();
     if (!ReadSettings()) {
-        FlushLog();
+        failed_ = true;
         return true;
     }
     if (!LogFolder.IsEmpty()) torvbase::platform::CreateFolders(LogFolder.GetText());
@@ -234,10 +249,14 @@ bool clsTourney::Run() {
     if (torvbase::clsXML* engines = Document.FindPath("tourney/engines", clsString(), clsString()))
         if (Output) Output->Write(engines->ToString());
     AddPlayers();
+    if (!HasGames()) {
+        failed_ = true;
+        FlushLog();
+        return true;
+    }
     if (!CheckPrograms()) {
         failed_ = true;
-        Log(0, "tournament refused: an engine cannot be run");
-        if (Output) Output->Write("# tournament refused: an engine cannot be run");
+        LogAndSay(0, "tournament refused: an engine cannot be run");
         FlushLog();
         return true;
     }

@@ -64,6 +64,10 @@ public:
     bool Failed() const {
         return failed_.load() || logFailed_.load() || gameFileFailures_.load() > 0 || startFailures_.load() > 0;
     }
+    // True when the last run did not play all its games (refused, stopped by
+    // a failure, or games aborted as an engine could not be started): its
+    // scores are not whole.
+    bool GamesMissing() const { return failed_.load() || startFailures_.load() > 0; }
     clsString ReadName(torvbase::clsXML* node) const;
     // Every game being played ends as aborted, and no other starts.
     void AbortGames();
@@ -75,6 +79,9 @@ public:
     // between); to the console, and appended to the log file (CR LF after
     // each line) once it is open.
     void Log(int game, const clsString& text);
+    // A log line whose text the console also gets as a "# " line: what the
+    // run refuses, leaves out or cannot do.
+    void LogAndSay(int game, const clsString& text);
     // Writes out what the log file holds in its buffer.
     void FlushLog();
     // The tags every game gets before a round (k: its place in the list, from 1).
@@ -116,7 +123,7 @@ public:
 private:
     // The steps of Run. Every counter of a run back to its start.
     void BeginRun();
-    // The file's settings; false when it has no tournament or no engines.
+    // The file's settings; false (said) when it holds no tournament.
     bool ReadSettings();
     // The folder of the files is this run's (folderLock, taken on it) and
     // the earlier run's files there are kept; false (said, the run failed)
@@ -124,6 +131,9 @@ private:
     bool ClaimFolder(const torvbase::platform::FolderLock& folderLock, const std::string& folder);
     // One player per active engine.
     void AddPlayers();
+    // Whether the players make games: false (said) when the file names no
+    // engine or fewer than two are active.
+    bool HasGames();
     // Plays the rounds, or the learning generations, and logs the standings.
     void PlayGames();
 

@@ -213,10 +213,10 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
     };
 
     if (!engine.Ready) {
-        engine.StartEngine();
+        if (!engine.StartEngine()) return false;
         Log(side, clsString("waiting for ") + engine.Name.Quote('\'') + " initialization...");
         if (external) waitUntil(StartWaitMs, [&] { return external->IsChildRunning() || engine.IsStopped(); });
-        if (external && external->StartFailed()) return false;
+        if (!engine.StartFailureReason().IsEmpty()) return false;
         engine.SendInit();
         const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
         const std::int64_t sent = pf::ProcessClockMs();
@@ -288,18 +288,7 @@ bool clsTourneyGame::Run() {
         for (int side = 0; side < 2 && started && !Stopping(); ++side) {
             owned[side] = CreateEngine(*players[side]);
             WaitReady(*owned[side], side);
-            // An engine that could not be started has not lost: the game is
-            // aborted, unscored, and says why.
-            auto* external = dynamic_cast<clsExternalEngine*>(owned[side].get());
-            if (external && external->StartFailed()) {
-                EngineStartFailed = true;
-                const clsString why = clsString("game aborted: cannot start ") + players[side]->Name.Quote('\'') + ": " +
-                                      clsString(external->StartFailure().c_str());
-                Log(side, why);
-                if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " " + why);
-                SetResultLocked(RESULT_ABORTED);
-                started = false;
-            }
+            started = !AbortIfUnstartable(side, *owned[side]);
         }
         clsEngineInterface* engines[2] = {owned[0].get(), owned[1].get()};
         if (started && engines[0] && engines[1] && !Stopping()) Play(engines);
@@ -320,6 +309,20 @@ bool clsTourneyGame::Run() {
     Finished = true;
     if (OnFinished) OnFinished();
     return (CurrentResult() & ResultMaskAbnormal) == 0;
+}
+
+bool clsTourneyGame::AbortIfUnstartable(int side, clsEngineInterface& engine) {
+    const clsString failure = engine.StartFailureReason();
+    if (failure.IsEmpty()) return false;
+    // An engine that could not be started has not lost: the game is
+    // aborted, unscored, and says why.
+    EngineStartFailed = true;
+    const clsString why =
+        clsString("game aborted: cannot start ") + (side == 0 ? White : Black)->Name.Quote('\'') + ": " + failure;
+    Log(side, why);
+    if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " " + why);
+    SetResultLocked(RESULT_ABORTED);
+    return true;
 }
 
 void clsTourneyGame::ReleaseRecord() {
@@ -349,6 +352,8 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
     while (!Stopping() && CurrentResult() == RESULT_UNFINISHED) {
         const int side = SideToMove;
         clsEngineInterface& mover = *engines[side];
+        // The own engine starts a thread for each search.
+        if (AbortIfUnstartable(side, mover)) break;
         // What the waiting engine sent before the mover's lines: it resigns
         // or claims at any moment (GNU Chess resigns right after its own move).
         if (const int ended = WaitingSideResult(*engines[1 - side], 1 - side); ended != RESULT_UNFINISHED) {

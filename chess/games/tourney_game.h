@@ -64,7 +64,8 @@ public:
     void Clear(bool keepTags = false) override;
 
     // Sets the engine's clocks, starts it and waits until it is ready (or
-    // the wait is over); then the new game is sent. The ready flag.
+    // the wait is over); then the new game is sent. The ready flag (false at
+    // once when it could not be started: StartFailureReason says why).
     bool WaitReady(clsEngineInterface& engine, int side);
     // A line of the game log: "W", "B" or "-" for side 0, 1 or 2, TAB, text.
     void Log(int side, const clsString& text);
@@ -96,7 +97,8 @@ public:
     std::function<void()> OnFinished;
     // Whether the last SaveFiles wrote both files.
     std::atomic<bool> FilesWritten{false};
-    // Whether the game was aborted because an engine could not be started.
+    // Whether the game was aborted because an engine could not be started
+    // (a thread or a program of its own).
     std::atomic<bool> EngineStartFailed{false};
     clsTourneyClock Clock;
     clsPlayer* White;
@@ -156,6 +158,9 @@ private:
     void SetClocks(clsEngineInterface& engine, int side);
     void Score();
     bool Stopping();
+    // When the engine of the side could not be started (its thread or its
+    // program): the game is aborted with the reason said; true then.
+    bool AbortIfUnstartable(int side, clsEngineInterface& engine);
 
     torvbase::clsMutex lock_;     // result flags and tags
     torvbase::clsMutex logLock_;  // game log

@@ -56,8 +56,15 @@ bool clsTourney::RunLearning() {
             GiveTraineeSoul(id, candidate->Parameters);
             // Each candidate's games have files of their own.
             GameMark = clsString(".L") + Decimal(g) + ".C" + Decimal(c);
+            const int unstarted = startFailures_.load();
             PlayTournament();
             if (StopRequested()) return true;
+            // A candidate is not scored by games that were not played.
+            if (startFailures_.load() > unstarted) {
+                LogAndSay(g, clsString("learning stopped: games of candidate ") + Decimal(c) + " were not played");
+                AbortGames();
+                return true;
+            }
             clsPlayer* trainee = Players.GetItemAt(0);
             const int total = candidate->AddScore(trainee ? trainee->Score() : 0);
             Log(g, clsString("player ") + Decimal(c) + " score\t" + Decimal(total));

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "chess/games/tourney.h"
 #include "torvbase/clsdatetime.h"
@@ -137,19 +138,21 @@ bool clsTourney::StartGame(int k, int running) {
             if (Games.Add(Decimal(white) + "-" + Decimal(black), game.get()) < 0) throw std::bad_alloc();
             clsTourneyGame* added = game.release();
             if (added->Start()) return true;
+            const std::string why = added->StartError();
             Games.RemoveAt(Games.Count - 1, true, true);
             delete added;
             // Started again once a running game has ended and freed what it held.
             if (running > 0) return false;
-            failure = "cannot start a thread for game ";
+            failure = clsString("cannot start game ") + Decimal(k) + ": " +
+                      (why.empty() ? clsString("no thread could be started") : torvbase::text::ToCls(why));
         } catch (const std::bad_alloc&) {
-            failure = "out of memory creating game ";
+            failure = clsString("out of memory creating game ") + Decimal(k);
         }
     }
     // Nothing more is started; the running games end as aborted.
     failed_ = true;
-    Log(k, failure + Decimal(k));
-    if (Output) Output->Write(clsString("# ") + failure + Decimal(k));
+    LogAndSay(k, failure + ": the tournament stops, " + Decimal(GameCount - k + 1) + " games of round " +
+                     Decimal(CurrentRound.load()) + "/" + Decimal(Rounds) + " not played");
     AbortGames();
     return false;
 }

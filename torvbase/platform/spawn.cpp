@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -180,11 +182,17 @@ int SpawnHere(const SpawnRequest& request) {
 // the program, takes no signals and runs one start at a time.
 class SpawnThread {
 public:
+    // Throws std::system_error when no thread can be made.
     SpawnThread() {
         sigset_t all, was;
         sigfillset(&all);
         pthread_sigmask(SIG_SETMASK, &all, &was);
-        std::thread([this] { Serve(); }).detach();
+        try {
+            std::thread([this] { Serve(); }).detach();
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &was, nullptr);
+            throw;
+        }
         pthread_sigmask(SIG_SETMASK, &was, nullptr);
     }
 
@@ -228,9 +236,16 @@ private:
 }  // namespace
 
 int SpawnChild(const SpawnRequest& request) {
-    // Never destroyed: it serves until the program ends.
-    static SpawnThread* const spawner = new SpawnThread;
-    return spawner->Spawn(request);
+    try {
+        // Never destroyed: it serves until the program ends. Made again by
+        // the next start when it could not be made (a task limit).
+        static SpawnThread* const spawner = new SpawnThread;
+        return spawner->Spawn(request);
+    } catch (const std::system_error& e) {
+        return -(e.code().value() != 0 ? e.code().value() : EAGAIN);
+    } catch (const std::bad_alloc&) {
+        return -ENOMEM;
+    }
 }
 
 }  // namespace torvbase::platform

@@ -347,7 +347,7 @@ TEST(ApplicationObject, GamesBetweenSoulsReturnTheResultForTheFirstEngine) {
         clsEngineVelmora* a = NewVelmora(nullptr, &torvbase::ConsoleOutput);
         clsEngineVelmora* b = NewVelmora(nullptr, &torvbase::ConsoleOutput);
         testing::internal::CaptureStdout();
-        int result = h.app->PlayGame(a, b, 200, c.maxMoves, c.fen);
+        const std::optional<int> result = h.app->PlayGame(a, b, 200, c.maxMoves, c.fen);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, c.expected) << c.fen;
         if (c.lineEnd) {

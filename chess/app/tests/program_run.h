@@ -24,11 +24,12 @@ struct Exchange {
     std::string awaited;
 };
 
+// prefix: shell words before the program (such as "ulimit -f 0; ").
 inline ProgramRun RunProgram(const std::string& folder, const std::string& arguments,
-                             const std::vector<Exchange>& exchanges, int timeoutMs) {
+                             const std::vector<Exchange>& exchanges, int timeoutMs, const std::string& prefix = "") {
     ProgramRun run;
     torvbase::platform::ChildProcess child;
-    const std::string command = "\"" + std::string(VELMORA_EXE) + "\" " + arguments + "; echo \"exit=$?\"";
+    const std::string command = prefix + "\"" + std::string(VELMORA_EXE) + "\" " + arguments + "; echo \"exit=$?\"";
     if (child.Start("/bin/sh", {"-c", command}, folder) != torvbase::platform::StartResult::Started)
         return run;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -68,6 +68,54 @@ TEST_F(TourneyFakes, MissingFile) {
     EXPECT_NE(r.output.find("# file not found: nothere.xml\n"), std::string::npos) << r.output;
 }
 
+TEST_F(TourneyFakes, FilesThatHoldNoTournament) {
+    // Each file is refused with what it lacks, nothing is played, and the
+    // status is 1, as for a missing file or one that is no XML.
+    const std::string twoEngines =
+        "<engines><engine name=\"A\" active=\"true\" protocol=\"embedded\"/>"
+        "<engine name=\"B\" active=\"true\" protocol=\"embedded\"/></engines>";
+    const std::string noTourney = " holds no <tourney> element\n";
+    const std::string noEngine = "# tournament refused: t.xml has no <engines> with an <engine>\n";
+    struct Case {
+        const char* what;
+        std::string file, text, said;
+    } cases[] = {
+        {"empty", "t.xml", "", "# tournament refused: t.xml" + noTourney},
+        {"declaration only", "t.xml", "<?xml version=\"1.0\"?>\n", "# tournament refused: t.xml" + noTourney},
+        {"plain text", "t.xml", "Round robin: A against B, two games\n", "# tournament refused: t.xml" + noTourney},
+        {"a PGN", "game.pgn",
+         "[Event \"Casual\"]\n[Site \"?\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
+         "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# {mate} 1-0\n",
+         "# tournament refused: game.pgn" + noTourney},
+        {"another root", "t.xml", "<tournament name=\"t\">" + twoEngines + "</tournament>",
+         "# tournament refused: t.xml" + noTourney},
+        {"no engines", "t.xml", "<tourney name=\"t\"><options><rounds>2</rounds></options></tourney>", noEngine},
+        {"empty engines", "t.xml", "<tourney name=\"t\"><engines/></tourney>", noEngine},
+        {"none active", "t.xml",
+         "<tourney name=\"t\"><engines><engine name=\"A\" protocol=\"embedded\"/>"
+         "<engine name=\"B\" active=\"false\" protocol=\"embedded\"/></engines></tourney>",
+         "# tournament refused: 0 active engines, no game to play: two or more need active=\"true\"\n"},
+        {"one active", "t.xml",
+         "<tourney name=\"t\" type=\"gauntlet\"><engines><engine name=\"A\" active=\"true\" protocol=\"embedded\"/>"
+         "</engines></tourney>",
+         "# tournament refused: 1 active engine, no game to play: two or more need active=\"true\"\n"},
+        {"an end tag that closes nothing open", "t.xml", "<tourney name=\"t\"><engines></tourney>",
+         "# xml error in t.xml line 1: end tag </tourney> does not close <engines>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / c.file, std::ios::binary) << c.text;
+        const RunResult r = RunTourney(dir, c.file, 30000);
+        ASSERT_TRUE(r.ended) << r.output;
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("games created"), std::string::npos) << r.output;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            EXPECT_NE(e.path().extension(), ".log") << e.path();
+        fs::remove(dir / c.file);
+    }
+}
+
 TEST_F(TourneyFakes, StoppedDuringAGame) {
     // "quit", and the end of the input, stop a running tournament.
     for (bool closeInput : {false, true}) {
@@ -145,14 +193,16 @@ TEST_F(TourneyFakes, EnginesThatCannotBeRun) {
 }
 
 TEST_F(TourneyFakes, ActiveNeitherTrueNorFalseIsNamed) {
-    // Only "true" plays; "yes" leaves the engine out, and the run says so.
+    // Only "true" plays; "yes" leaves the engine out, and the run says so
+    // (and, with A alone left, that no game can be played).
     std::string xml = TourneyXml("t", {Uci("A", "e2e4"), Uci("B", "e7e5"), Uci("C", "d7d5")}, Options());
     const auto second = xml.find("active=\"true\"", xml.find("name=\"B\""));
     xml.replace(second, 13, "active=\"yes\"");
     const auto third = xml.find("active=\"true\"", xml.find("name=\"C\""));
     xml.replace(third, 13, "active=\"false\"");
     const RunResult r = Run(xml);
-    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("\n# tournament refused: 1 active engine, no game to play"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("# engine B: active=\"yes\" is neither \"true\" nor \"false\"; the engine is left out\n"),
               std::string::npos)
         << r.output;
