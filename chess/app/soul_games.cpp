@@ -43,8 +43,9 @@ std::optional<int> clsChessApplication::PlayGame(clsEngineInterface* a, clsEngin
     while (halfMoves < maxMoves) {
         mover->Stop();
         if (!mover->StartEngine()) {
-            // Not played is not scored.
-            m_console->Write("", true);
+            // Not played is not scored; the moves so far are said.
+            if (!line.empty())
+                Message(line);
             Message("game aborted: cannot start " + ToStd(mover->GetName().Quote('\'')) + ": " +
                     ToStd(mover->StartFailureReason()));
             m_exitStatus = 1;
