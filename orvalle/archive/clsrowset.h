@@ -21,6 +21,7 @@ namespace orvalle {
 namespace sql {
 struct Assignment;
 }
+struct WrittenNumber;
 using torvbase::clsCollection;
 }  // namespace orvalle
 
@@ -182,11 +183,13 @@ private:
     // Loads the rows of a table bound to a database into this result.
     bool SelectThroughDatabase(const clsString& where, const clsRowSet* source);
     // Runs a statement composed from the dialect on the target's database,
-    // its values bound as parameters: 1 on success, else -1.
-    int RunOnDatabase(const clsRowSet* target, const clsString& text, const std::vector<clsString>& params) const;
+    // its values bound as parameters, the numbers it writes checked where the
+    // database may round them: 1 on success, else -1.
+    int RunOnDatabase(const clsRowSet* target, const clsString& text, const std::vector<clsString>& params,
+                      const std::vector<WrittenNumber>& written) const;
     // The same with a where clause of the dialect, translated (odbc_binding.cpp).
-    int RunOnDatabase(const clsRowSet* target, clsString text, const clsString& where,
-                      std::vector<clsString> params) const;
+    int RunOnDatabase(const clsRowSet* target, clsString text, const clsString& where, std::vector<clsString> params,
+                      const std::vector<WrittenNumber>& written) const;
     int UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::Assignment>& assignments,
                          const clsString& where) const;
     int DeleteOnDatabase(const clsRowSet* target, const clsString& where) const;

@@ -9,6 +9,7 @@
 #include "orvalle/archive/sql_values.h"
 #include "orvalle/archive/sqltext.h"
 #include "orvalle/archive/where_sql.h"
+#include "orvalle/fields/clsfield.h"
 #include "torvbase/clsstring_ascii.h"
 
 namespace orvalle {
@@ -40,6 +41,41 @@ void StoreValue(clsRow* row, int field, char letter, const qzodbc::clsOdbcColumn
         row->SetFieldDouble(field, value, 0);
     else
         row->SetFieldText(field, text, 0);
+}
+
+// Whether every row a change returned holds the numbers it wrote, each read
+// as the program reads it; else the reason goes to the database's error text.
+bool KeptWrittenNumbers(qzodbc::clsOdbcSql& result, const clsTableDefinition& d,
+                        const std::vector<WrittenNumber>& written, qzodbc::clsOdbcDatabase& database) {
+    for (size_t j = 0; j < written.size(); ++j) {
+        const char letter = d.FieldType(written[j].field);
+        qzodbc::clsOdbcColumn* column = result.Column(static_cast<int>(j));
+        if (column && !written[j].value.IsEmpty() && (letter == 'F' || letter == 'C')) column->ReadAsDouble();
+    }
+    while (result.Fetch()) {
+        for (size_t j = 0; j < written.size(); ++j) {
+            const WrittenNumber& w = written[j];
+            const qzodbc::clsOdbcColumn* column = result.Column(static_cast<int>(j));
+            const clsString held = column ? column->AsExactString() : clsString();
+            const clsString name = d.FieldName(w.field);
+            if (w.value.IsEmpty()) {
+                if (!(held == "real")) continue;
+                database.LastErrorText = "the real column " + name + " would round the integers computed for it";
+                return false;
+            }
+            const char letter = d.FieldType(w.field);
+            const std::unique_ptr<clsField> sent(CreateField(letter)), kept(CreateField(letter));
+            sent->SetText(w.value == "NULL" ? clsString() : w.value, 0);
+            kept->SetText(held, 0);
+            if (sent->Compare(kept.get()) == 0) continue;
+            database.LastErrorText = "the column " + name + " would hold " + kept->AsText(0) + " instead of " +
+                                     sent->AsText(0) + "; nothing was changed";
+            return false;
+        }
+    }
+    if (result.AtEnd()) return true;
+    database.LastErrorText = result.ErrorText;
+    return false;
 }
 
 }  // namespace
@@ -93,6 +129,14 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
     std::unique_ptr<qzodbc::clsOdbcSql> result(database->Query(text, params));
     bool loaded = result != nullptr;
     const int fieldCount = d.FieldCount();
+    // Fractional fields read doubles from every row, whatever type the driver
+    // guessed for the column from its first one.
+    for (int i = 0; loaded && i < fieldCount; ++i) {
+        const int k = d.FindField(m_definition.FieldName(i));
+        qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
+        const char letter = m_definition.FieldType(i);
+        if (column && (letter == 'F' || letter == 'S' || letter == 'C')) column->ReadAsDouble();
+    }
     while (loaded && result->Fetch()) {
         clsRow* row = AddDataRow();
         if (!row) {
@@ -122,6 +166,7 @@ int clsRowSet::UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::
     qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(d.DatabaseName);
     if (!database) return -1;
     std::vector<clsString> params;
+    std::vector<WrittenNumber> written;
     clsString text = "update " + d.TableName + " set ";
     for (size_t i = 0; i < assignments.size(); ++i) {
         const int field = d.FindField(assignments[i].name);
@@ -131,17 +176,18 @@ int clsRowSet::UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::
                                       assignments[i].formula;
             return -1;
         }
+        if (IsCheckedNumber(d.FieldType(field))) written.push_back({field, IsPlainNumber(value) ? value : clsString()});
         text += (i ? ", " : "") + d.FieldName(field) + " = " + value;
     }
-    return RunOnDatabase(target, text, where, params);
+    return RunOnDatabase(target, text, where, params, written);
 }
 
 int clsRowSet::DeleteOnDatabase(const clsRowSet* target, const clsString& where) const {
-    return RunOnDatabase(target, "delete from " + target->m_definition.TableName, where, {});
+    return RunOnDatabase(target, "delete from " + target->m_definition.TableName, where, {}, {});
 }
 
 int clsRowSet::RunOnDatabase(const clsRowSet* target, clsString text, const clsString& whereText,
-                             std::vector<clsString> params) const {
+                             std::vector<clsString> params, const std::vector<WrittenNumber>& written) const {
     qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(target->m_definition.DatabaseName);
     if (!database) return -1;
     // The rows a select would load: the table's filter first, as in memory.
@@ -156,14 +202,25 @@ int clsRowSet::RunOnDatabase(const clsRowSet* target, clsString text, const clsS
         text += " where " + condition;
         params.insert(params.end(), whereParams.begin(), whereParams.end());
     }
-    return RunOnDatabase(target, text, params);
+    return RunOnDatabase(target, text, params, written);
 }
 
-int clsRowSet::RunOnDatabase(const clsRowSet* target, const clsString& text,
-                             const std::vector<clsString>& params) const {
-    qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(target->m_definition.DatabaseName);
+int clsRowSet::RunOnDatabase(const clsRowSet* target, const clsString& text, const std::vector<clsString>& params,
+                             const std::vector<WrittenNumber>& written) const {
+    const clsTableDefinition& d = target->m_definition;
+    qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(d.DatabaseName);
     if (!database) return -1;
-    return database->ExecuteCommit(text, params) ? 1 : -1;
+    if (written.empty() || DialectOf(database->DbmsName) != SqlDialect::Postgres)
+        return database->ExecuteCommit(text, params) ? 1 : -1;
+    clsString returning;
+    for (const WrittenNumber& w : written) {
+        if (!returning.IsEmpty()) returning += ", ";
+        // Integer arithmetic is exact in every number column but a real one.
+        returning += w.value.IsEmpty() ? "cast(pg_typeof(" + d.FieldName(w.field) + ") as text)"
+                                       : HeldValue(d.FieldName(w.field), d.FieldType(w.field), SqlDialect::Postgres);
+    }
+    const auto kept = [&](qzodbc::clsOdbcSql& result) { return KeptWrittenNumbers(result, d, written, *database); };
+    return database->ExecuteChecked(text + " returning " + returning, params, kept) ? 1 : -1;
 }
 
 }  // namespace orvalle

@@ -133,7 +133,23 @@ bool ReadLeadingNumber(const clsString& text, double& value) {
     return result.ec == std::errc() && std::isfinite(value);
 }
 
+// The SQL number of a field's value: a double as the shortest text that reads
+// back as it, currency as the exact decimal of its units (12345678.91, not
+// the ten-decimal text of the double 12345678.9100000001), which a numeric
+// column compares as the same units.
+clsString NumberText(const clsField& field, char letter) {
+    if (letter == 'F') return torvbase::text::ShortestDouble(field.AsDouble(0));
+    clsString text;
+    if (letter == 'C') return field.AsCurrency(0).ToText(text, false, false);
+    return field.AsText(0);
+}
+
 }  // namespace
+
+bool IsPlainNumber(const clsString& sql) {
+    double value = 0;
+    return sql == "NULL" || ReadExactDouble(sql, value);
+}
 
 bool ExactConstant(const clsString& text, char letter, clsString& sql) {
     if (!IsCheckedNumber(letter)) return false;
@@ -146,7 +162,7 @@ bool ExactConstant(const clsString& text, char letter, clsString& sql) {
     // A double may read the text one unit in the last place apart; anything
     // more is a value the field does not hold.
     if (std::fabs(held - exact) > std::fabs(exact) * 4e-16) return false;
-    sql = letter == 'F' ? torvbase::text::ShortestDouble(held) : field->AsText(0);
+    sql = NumberText(*field, letter);
     return !sql.IsEmpty();
 }
 
@@ -155,7 +171,7 @@ bool FieldValue(const clsString& text, char letter, SqlDialect dialect, clsStrin
     const std::unique_ptr<clsField> field(CreateField(letter));
     field->SetText(text, 0);
     if (letter == 'U' && dialect != SqlDialect::Postgres && field->AsUInt64(0) > uint64_t{INT64_MAX}) return false;
-    sql = letter == 'F' ? torvbase::text::ShortestDouble(field->AsDouble(0)) : field->AsText(0);
+    sql = NumberText(*field, letter);
     return !sql.IsEmpty();
 }
 

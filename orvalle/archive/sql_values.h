@@ -36,6 +36,19 @@ bool ExactConstant(const torvbase::clsString& text, char letter, torvbase::clsSt
 // that number as it is (SQLite's integers end at 2^63 - 1).
 bool FieldValue(const torvbase::clsString& text, char letter, SqlDialect dialect, torvbase::clsString& sql);
 
+// A number a change writes into a column. PostgreSQL rounds a value its
+// column cannot keep (a real column keeps 24 bits, a numeric column its
+// scale) without saying so; there the change returns what each column then
+// holds, read as the program reads it, and is undone when that is not the
+// value written.
+struct WrittenNumber {
+    int field = -1;
+    torvbase::clsString value;  // the number sent; empty for integer arithmetic
+};
+
+// True when sql is a plain number (or NULL) as FieldValue writes it.
+bool IsPlainNumber(const torvbase::clsString& sql);
+
 // Reads a whole decimal number (sign, digits, point, exponent) exactly, as
 // a database writes it. False for anything else.
 bool ReadExactDouble(const torvbase::clsString& text, double& value);

@@ -3,6 +3,7 @@
 // from the program's is refused, and a refused statement touches no row.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,3 +253,15 @@ INSTANTIATE_TEST_SUITE_P(Databases, OdbcValues, ::testing::Values("sqlite", "pos
                          [](const auto& info) { return info.param; });
 
 }  // namespace
+namespace {
+TEST_P(OdbcValues, ScratchRepro) {
+    Bind("w", "Id integer, P real, Cu real", {"1,NULL,NULL", "2,123456789.125,2.55", "3,2.5,-1.5", "4,1e15,0.1"}, "Id,P,Cu", "LFC");
+    std::cout << Rows(archive, "select * from w") << "\n";
+    std::cout << Rows(archive, "select * from w where Id>1") << "\n";
+    Bind("k", "Id integer, Cu numeric(14,2), R real", {"1,12345678.91,1", "2,5,2"}, "Id,Cu,R", "LCF");
+    std::cout << Rows(archive, "select * from k where Cu=12345678.91") << "\n";
+    std::cout << Exec(archive, "update k set R=123456789.125 where Id=1") << Outside("select * from k") << "\n";
+    Bind("o", "Id integer, P bigint", {"1,9223372036854775807"}, "Id,P", "LF");
+    std::cout << Rows(archive, "select * from o") << Text(archive.FindDatabase("shop")->LastErrorText) << "\n";
+}
+}
