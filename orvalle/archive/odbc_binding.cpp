@@ -43,6 +43,27 @@ void StoreValue(clsRow* row, int field, char letter, const qzodbc::clsOdbcColumn
         row->SetFieldText(field, text, 0);
 }
 
+// Why a bound table could not be read: the first stored value of a number
+// field that the field cannot hold, with the column's name, then the
+// database's own reason; the reason alone when no such value is found.
+clsString UnreadableValue(qzodbc::clsOdbcDatabase& database, const clsTableDefinition& d, clsString reason) {
+    const SqlDialect dialect = DialectOf(database.DbmsName);
+    for (int k = 0; k < d.FieldCount(); ++k) {
+        const char letter = d.FieldType(k);
+        if (!IsCheckedNumber(letter)) continue;
+        const clsString x = d.FieldName(k);
+        const std::unique_ptr<qzodbc::clsOdbcSql> found(
+            database.Query("select cast(" + x + " as text) from " + d.TableName + " where " + x +
+                           " is not null and not (" + HoldsValue(x, letter, dialect) + ") limit 1"));
+        if (!found || !found->Fetch() || !found->Column(0)) continue;
+        clsString type;
+        type.AppendByte(letter);
+        return "cannot read column " + x + ": it holds " + found->Column(0)->AsString() +
+               ", which a field of type " + type + " cannot hold (" + reason + ")";
+    }
+    return reason;
+}
+
 // Whether every row a change returned holds the numbers it wrote, each read
 // as the program reads it; else the reason goes to the database's error text.
 bool KeptWrittenNumbers(qzodbc::clsOdbcSql& result, const clsTableDefinition& d,
@@ -128,6 +149,7 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
     }
     std::unique_ptr<qzodbc::clsOdbcSql> result(database->Query(text, params));
     bool loaded = result != nullptr;
+    if (!loaded) database->LastErrorText = UnreadableValue(*database, d, database->LastErrorText);
     const int fieldCount = d.FieldCount();
     // Fractional fields read doubles from every row, whatever type the driver
     // guessed for the column from its first one.
@@ -151,7 +173,9 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
     }
     // A fetch that failed (a value that cannot be read whole) fails the select.
     if (loaded && !result->AtEnd()) {
-        database->LastErrorText = result->ErrorText;
+        const clsString reason = result->ErrorText;
+        result.reset();
+        database->LastErrorText = UnreadableValue(*database, d, reason);
         loaded = false;
     }
     // The read ends here: nothing holds the database for other programs.

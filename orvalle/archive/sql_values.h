@@ -20,6 +20,11 @@ bool IsCheckedNumber(char letter);
 // statement. Empty for a type that is not checked.
 torvbase::clsString HeldValue(const torvbase::clsString& x, char letter, SqlDialect dialect);
 
+// An SQL condition that holds when the value of expression x (not NULL) is
+// one HeldValue reads without failing; it fails on no value. Empty for a
+// type that is not checked.
+torvbase::clsString HoldsValue(const torvbase::clsString& x, char letter, SqlDialect dialect);
+
 // The SQL text of expression x for a text field, NULL as the empty text: in
 // PostgreSQL the text the driver hands over (a char column with its padding,
 // a numeric with its scale), not the text a cast makes of it.
