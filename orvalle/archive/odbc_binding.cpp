@@ -109,15 +109,15 @@ qzodbc::clsOdbcDatabase* clsArchivio::FindDatabase(const clsString& name) const 
     return nullptr;
 }
 
-bool clsArchivio::AddDatabase(const clsString& name, qzodbc::clsOdbcDatabase* database, const clsString& table) {
-    std::unique_ptr<qzodbc::clsOdbcDatabase> owned(database);
-    if (name.IsEmpty() || !owned || !owned->IsConnected() || FindDatabase(name)) return false;
+bool clsArchivio::AddDatabase(const clsString& name, std::unique_ptr<qzodbc::clsOdbcDatabase> database,
+                              const clsString& table) {
+    if (name.IsEmpty() || !database || !database->IsConnected() || FindDatabase(name)) return false;
     if (!table.IsEmpty()) {
         clsRowSet* rows = LookupTable(table);
         if (!rows || rows->IsResult()) return false;
         rows->Definition().DatabaseName = name;
     }
-    m_databases.push_back(Database{name, std::move(owned)});
+    m_databases.push_back(Database{name, std::move(database)});
     return true;
 }
 

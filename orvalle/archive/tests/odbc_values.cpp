@@ -22,9 +22,9 @@ protected:
     void SetUp() override {
         db = odbc_archive_test::Open(GetParam());
         if (!db.skip.empty()) GTEST_SKIP() << db.skip;
-        auto* connection = new qzodbc::clsOdbcDatabase;
+        auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
         ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
-        ASSERT_TRUE(archive.AddDatabase("shop", connection));
+        ASSERT_TRUE(archive.AddDatabase("shop", std::move(connection)));
     }
 
     bool Sqlite() const { return GetParam() == "sqlite"; }
