@@ -28,6 +28,7 @@ using torvbase::clsCollection;
 namespace orvalle {
 
 class clsArchivio;
+class clsSqlRowSet;
 
 // A link of a detail table to a field of a master handle's current row.
 struct clsMaster {
@@ -166,6 +167,11 @@ private:
     // The keys of an order list (k+1 ascending, -(k+1) descending); false
     // for a name the definition lacks.
     bool ReadOrderList(const clsString& list, std::vector<int>& keys) const;
+    // The rows of the table a join adds, sorted by its right key fields
+    // (statement: their select): with direct, the table's own rows (held in
+    // taken), else references of the joined select. False when the select fails.
+    bool SelectJoinedRows(const clsString& statement, bool direct, clsSqlRowSet& joined,
+                          std::vector<clsRow*>& taken, std::vector<int>& rightOrder, std::vector<clsRow*>& rightRows);
     // The master's field that result field f shows (the reference rule).
     int MapField(int f) const;
     // A row that a select takes: a reference to it, or, while a select

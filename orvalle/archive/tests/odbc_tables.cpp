@@ -82,7 +82,9 @@ TEST_P(OdbcTables, DatabaseNamesAreUniqueAndTablesMustExist) {
     } failures[] = {{"SHOP", "", true}, {"other", "NoSuchTable", true}, {"idle", "", false}, {"", "items", true}};
     for (const auto& f : failures) {
         auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
-        if (f.connect) ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str())));
+        if (f.connect) {
+            ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str())));
+        }
         EXPECT_FALSE(archive.AddDatabase(f.name, std::move(connection), f.table)) << f.name << " " << f.table;
         EXPECT_EQ(connection, nullptr);
     }
