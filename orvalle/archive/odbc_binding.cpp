@@ -48,6 +48,9 @@ void StoreValue(clsRow* row, int field, char letter, const qzodbc::clsOdbcColumn
 // database's own reason; the reason alone when no such value is found.
 clsString UnreadableValue(qzodbc::clsOdbcDatabase& database, const clsTableDefinition& d, clsString reason) {
     const SqlDialect dialect = DialectOf(database.DbmsName);
+    // A failed statement may have ended the transaction's use (PostgreSQL);
+    // a read loses nothing by its rollback.
+    if (!database.PendingChanges) database.Rollback();
     for (int k = 0; k < d.FieldCount(); ++k) {
         const char letter = d.FieldType(k);
         if (!IsCheckedNumber(letter)) continue;
