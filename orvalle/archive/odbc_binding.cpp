@@ -33,11 +33,24 @@ clsString CheckedFieldList(const clsTableDefinition& d, SqlDialect dialect) {
     return list;
 }
 
-// Stores a fetched value: doubles exactly, everything else by its text.
+bool IsFractional(char letter) { return letter == 'F' || letter == 'S' || letter == 'C'; }
+
+// A number text as a field of that type holds it: a fraction read exactly,
+// exponents included (the shortest text of 1000000 is 1e+06, which a field's
+// own text reading takes for 1), everything else by its text.
+void SetNumber(clsField& field, char letter, const clsString& text) {
+    double value = 0;
+    if (IsFractional(letter) && ReadExactDouble(text, value))
+        field.SetDouble(value, 0);
+    else
+        field.SetText(text, 0);
+}
+
+// Stores a fetched value: doubles and currency exactly, everything else by its text.
 void StoreValue(clsRow* row, int field, char letter, const qzodbc::clsOdbcColumn& column) {
     const clsString text = column.AsExactString();
     double value = 0;
-    if ((letter == 'F' || letter == 'S') && ReadExactDouble(text, value))
+    if (IsFractional(letter) && ReadExactDouble(text, value))
         row->SetFieldDouble(field, value, 0);
     else
         row->SetFieldText(field, text, 0);
@@ -74,7 +87,7 @@ bool KeptWrittenNumbers(qzodbc::clsOdbcSql& result, const clsTableDefinition& d,
     for (size_t j = 0; j < written.size(); ++j) {
         const char letter = d.FieldType(written[j].field);
         qzodbc::clsOdbcColumn* column = result.Column(static_cast<int>(j));
-        if (column && !written[j].value.IsEmpty() && (letter == 'F' || letter == 'C')) column->ReadAsDouble();
+        if (column && !written[j].value.IsEmpty() && IsFractional(letter)) column->ReadAsDouble();
     }
     while (result.Fetch()) {
         for (size_t j = 0; j < written.size(); ++j) {
@@ -89,8 +102,8 @@ bool KeptWrittenNumbers(qzodbc::clsOdbcSql& result, const clsTableDefinition& d,
             }
             const char letter = d.FieldType(w.field);
             const std::unique_ptr<clsField> sent(CreateField(letter)), kept(CreateField(letter));
-            sent->SetText(w.value == "NULL" ? clsString() : w.value, 0);
-            kept->SetText(held, 0);
+            SetNumber(*sent, letter, w.value == "NULL" ? clsString() : w.value);
+            SetNumber(*kept, letter, held);
             if (sent->Compare(kept.get()) == 0) continue;
             database.LastErrorText = "the column " + name + " would hold " + kept->AsText(0) + " instead of " +
                                      sent->AsText(0) + "; nothing was changed";
@@ -160,7 +173,7 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
         const int k = d.FindField(m_definition.FieldName(i));
         qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
         const char letter = m_definition.FieldType(i);
-        if (column && (letter == 'F' || letter == 'S' || letter == 'C')) column->ReadAsDouble();
+        if (column && IsFractional(letter)) column->ReadAsDouble();
     }
     while (loaded && result->Fetch()) {
         clsRow* row = AddDataRow();

@@ -224,7 +224,8 @@ void MakeMemoryTable(clsArchivio& archive, const std::string& name, const char* 
 // holds, every later double and currency value reads as stored, as the same
 // rows read in memory.
 TEST_P(OdbcValues, FirstRowsDoNotChangeHowLaterValuesRead) {
-    const std::vector<std::string> later = {"2,123456789.125,2.55", "3,2.5,-1.5", "4,1000000000000000,0.1", "5,-0.001953125,-7"};
+    const std::vector<std::string> later = {"2,123456789.125,2.55", "3,2.5,-1.5", "4,1000000000000000,0.1", "5,-0.001953125,-7",
+                                            "6,1000000,90000000000000"};
     // SQLite's real is a double; PostgreSQL's double precision is.
     const std::string columns = Sqlite() ? "Id integer, P real, Cu real" : "Id integer, P double precision, Cu numeric";
     const struct {
@@ -250,12 +251,12 @@ TEST_P(OdbcValues, FirstRowsDoNotChangeHowLaterValuesRead) {
 // delete removes only those.
 TEST_P(OdbcValues, CurrencyConstantsCompareAsTheirUnits) {
     std::vector<std::string> rows;
-    const char* amounts[] = {"12345678.91", "0.1", "2.55", "-1.5", "99999999.99", "0", "12345678.9", "0.01"};
+    const char* amounts[] = {"12345678.91", "0.1", "2.55", "-1.5", "99999999.99", "0", "12345678.9", "1000000"};
     for (int i = 0; i < 40; ++i) rows.push_back(std::to_string(i) + "," + amounts[i % 8]);
     Bind("k", "Code integer, Cu numeric(14,2)", rows, "Code,Cu", "LC");
     MakeMemoryTable(archive, "memory", "Code,Cu", "LC", rows);
     for (const char* where : {"Cu=12345678.91", "Cu<>12345678.91", "Cu!=12345678.91", "Cu=0.1", "Cu>2.55",
-                              "Cu<=-1.5", "Cu=12345678.91;0.01", "Cu>=12345678.9 and Cu<12345678.91"}) {
+                              "Cu<=-1.5", "Cu=12345678.91;1000000", "Cu=1000000", "Cu>=12345678.9 and Cu<12345678.91"}) {
         const std::string inMemory = Codes(archive, std::string("memory where ") + where);
         ASSERT_NE(inMemory, "ERR") << where;
         EXPECT_EQ(Codes(archive, std::string("k where ") + where), inMemory) << where;
@@ -301,6 +302,7 @@ TEST_P(OdbcValues, ChangesTheColumnWouldRoundAreRefused) {
     EXPECT_EQ(Text(archive.StatementError()), "the column R would hold 123456790 instead of 123456789.125; nothing was changed");
     // Values the columns keep.
     for (const char* statement : {"update rr set R=0.1, Cu=-2.5 where Code=1", "update rr set Big=7 where Code=1",
+                                  "update rr set Cu=1000000, R=1000000 where Code=2",
                                   "insert into rr(Code,R,Cu,Big)values(3,1.75,0.5,7)"}) {
         ASSERT_TRUE(Exec(archive, statement)) << statement << " " << Text(archive.StatementError());
         std::string inMemory = statement;
