@@ -4,6 +4,9 @@
 // 10,000-row tables. Each pair parses the same statement and reads every
 // field of every result row; the ratio of the two times is the figure to
 // watch. The counts compute FRCOUNT formulas beside SQLite's count(*).
+// Both run as the calculator console runs its statements: memory one
+// statement frees stays with the process for the next (HeapRetention), so
+// neither is timed faulting its heap in again from the system.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "orvalle/archive/clsarchivio.h"
+#include "torvbase/platform/heap_retention.h"
 #include "bench_mix.h"
 
 using orvalle::clsArchivio;
@@ -24,6 +28,7 @@ constexpr int JoinRows = 10000;
 using bench::Mix;
 
 struct Data {
+    const torvbase::platform::HeapRetention keepHeap;
     clsArchivio archive;
     sqlite3* db = nullptr;
 

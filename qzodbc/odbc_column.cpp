@@ -93,6 +93,15 @@ void clsOdbcColumn::Shape(SQLSMALLINT type, SQLULEN size, bool wide) {
     }
 }
 
+void clsOdbcColumn::ReadAsDouble() {
+    if (Target == SQL_C_DOUBLE) return;
+    FreeBuffer();
+    Target = SQL_C_DOUBLE;
+    BufferLength = 8;
+    Data.reset(new unsigned char[9]());
+    Indicator = SQL_NULL_DATA;
+}
+
 bool clsOdbcColumn::Describe() {
     Success = false;
     if (!Owner || Owner->Handle == SQL_NULL_HSTMT) return false;

@@ -32,6 +32,11 @@ public:
     // The buffer and C type for an SQL type; wide: text is read as UTF-16,
     // else as 8-bit (UTF-8) text.
     void Shape(SQLSMALLINT type, SQLULEN size, bool wide);
+    // Reads the value as a double from the next fetch on, whatever type the
+    // column was described with: a driver may describe a computed column by
+    // the type of its first value (SQLite's says integer when the first row
+    // holds 0), which would cut every later value to an integer.
+    void ReadAsDouble();
 
     // Reads the value of the current row (SQLGetData; text in parts until it
     // is complete). False on a driver failure or a value longer than

@@ -174,6 +174,23 @@ bool clsOdbcDatabase::ExecuteCommit(const clsString& text, std::vector<clsString
     return false;
 }
 
+bool clsOdbcDatabase::ExecuteChecked(const clsString& text, std::vector<clsString> params,
+                                     const std::function<bool(clsOdbcSql&)>& accept) {
+    std::unique_ptr<clsOdbcSql> sql(Query(text, std::move(params)));
+    if (!sql) {
+        Rollback();
+        return false;
+    }
+    // The change waits for the decision: reading its rows to the end must not
+    // end the transaction.
+    PendingChanges = true;
+    const bool ok = accept(*sql);
+    sql.reset();
+    if (ok) return Commit();
+    Rollback();
+    return false;
+}
+
 clsString clsOdbcDatabase::GetLastErrorText() const {
     if (Connection != SQL_NULL_HDBC) {
         clsString text = clsOdbc::DiagnosticText(SQL_HANDLE_DBC, Connection, WideFunctions);

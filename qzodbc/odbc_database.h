@@ -3,6 +3,7 @@
 // statements take effect at Commit.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "qzodbc/odbc.h"
@@ -44,6 +45,11 @@ public:
     bool Rollback();
     // Runs the text and commits it, or rolls back when it fails.
     bool ExecuteCommit(const clsString& text, std::vector<clsString> params = {});
+    // Runs a change that returns rows (an update or insert with "returning"),
+    // hands its open result to accept, and commits when accept returns true;
+    // otherwise, or when the text fails, rolls back.
+    bool ExecuteChecked(const clsString& text, std::vector<clsString> params,
+                        const std::function<bool(clsOdbcSql&)>& accept);
 
     // Diagnostics of the connection, else the last error text.
     clsString GetLastErrorText() const;

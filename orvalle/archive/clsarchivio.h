@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "orvalle/archive/archive_file.h"
@@ -84,11 +85,13 @@ public:
     // Databases (odbc_binding.cpp) ------------------------------------------------------------
     // The database entered under that name (case ignored), or null.
     qzodbc::clsOdbcDatabase* FindDatabase(const clsString& name) const;
-    // Enters a connected database under a name; the archive owns it from then
-    // on. A non-empty table names a stored table that is bound to it. False,
-    // and the database deleted, for an empty or taken name, a database that
-    // is not connected or a table that does not exist.
-    bool AddDatabase(const clsString& name, qzodbc::clsOdbcDatabase* database, const clsString& table = clsString());
+    // Enters a connected database under a name. A non-empty table names a
+    // stored table that is bound to it. The archive takes the database in
+    // every case: when the entry fails (an empty or taken name, a database
+    // that is not connected, a table that does not exist or is a result) it
+    // is disconnected and deleted at once, and false comes back.
+    bool AddDatabase(const clsString& name, std::unique_ptr<qzodbc::clsOdbcDatabase> database,
+                     const clsString& table = clsString());
 
     // System tables (systemtables.cpp) ----------------------------------------------------
     void CreateSystemTables();

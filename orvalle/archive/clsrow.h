@@ -5,6 +5,7 @@
 // map. The operations shared by both work through FieldAt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <typeinfo>
 
@@ -289,6 +290,11 @@ public:
     // Throws "Error in clsRowReference" for a null target.
     clsRowReference(clsRowSet* owner, clsRow* target);
     ~clsRowReference() override;
+
+    // A result makes and frees one reference a row: freed ones are kept,
+    // per thread and up to a bound, for the next result.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     clsRow* GetTarget() const { return m_target; }
     // The target's field index for field i of this reference, -1 when the

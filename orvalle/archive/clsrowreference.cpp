@@ -1,10 +1,71 @@
 // clsRowReference: a row of a result that shows a table row through the
 // result's column map.
+#include <cstddef>
+#include <vector>
+
 #include "orvalle/archive/clsarchivio.h"
 #include "orvalle/archive/clsrow.h"
 #include "orvalle/archive/clsrowset.h"
 
 namespace orvalle {
+
+namespace {
+
+// Under AddressSanitizer no freed reference is kept, so that it sees each one freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t MostKept = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t MostKept = 0;
+#else
+constexpr std::size_t MostKept = std::size_t{1} << 16;
+#endif
+#else
+constexpr std::size_t MostKept = std::size_t{1} << 16;
+#endif
+
+// Freed references of this thread, ready for the next ones. A result of a
+// large table makes and frees thousands at once; from the heap, each is a
+// call to the allocator, and the memory they free together goes back to the
+// system and is faulted in again for the next result.
+struct KeptReferences {
+    std::vector<void*> blocks;
+    ~KeptReferences();
+};
+
+// Set once the thread's list is gone: references freed later (by objects
+// that outlive it) go straight back to the heap.
+thread_local bool keptGone = false;
+thread_local KeptReferences kept;
+
+KeptReferences::~KeptReferences() {
+    keptGone = true;
+    for (void* block : blocks) ::operator delete(block);
+}
+
+}  // namespace
+
+void* clsRowReference::operator new(std::size_t size) {
+    if (!keptGone && size == sizeof(clsRowReference) && !kept.blocks.empty()) {
+        void* block = kept.blocks.back();
+        kept.blocks.pop_back();
+        return block;
+    }
+    return ::operator new(size);
+}
+
+void clsRowReference::operator delete(void* memory, std::size_t size) noexcept {
+    if (!memory) return;
+    if (!keptGone && size == sizeof(clsRowReference) && kept.blocks.size() < MostKept) {
+        try {
+            kept.blocks.push_back(memory);
+            return;
+        } catch (...) {
+            // no room to keep it: it goes back to the heap
+        }
+    }
+    ::operator delete(memory);
+}
 
 clsRowReference::clsRowReference(clsRowSet* owner, clsRow* target) : clsRow(owner) {
     if (!target) throw "Error in clsRowReference";

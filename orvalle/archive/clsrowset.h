@@ -21,12 +21,14 @@ namespace orvalle {
 namespace sql {
 struct Assignment;
 }
+struct WrittenNumber;
 using torvbase::clsCollection;
 }  // namespace orvalle
 
 namespace orvalle {
 
 class clsArchivio;
+class clsSqlRowSet;
 
 // A link of a detail table to a field of a master handle's current row.
 struct clsMaster {
@@ -165,6 +167,11 @@ private:
     // The keys of an order list (k+1 ascending, -(k+1) descending); false
     // for a name the definition lacks.
     bool ReadOrderList(const clsString& list, std::vector<int>& keys) const;
+    // The rows of the table a join adds, sorted by its right key fields
+    // (statement: their select): with direct, the table's own rows (held in
+    // taken), else references of the joined select. False when the select fails.
+    bool SelectJoinedRows(const clsString& statement, bool direct, clsSqlRowSet& joined,
+                          std::vector<clsRow*>& taken, std::vector<int>& rightOrder, std::vector<clsRow*>& rightRows);
     // The master's field that result field f shows (the reference rule).
     int MapField(int f) const;
     // A row that a select takes: a reference to it, or, while a select
@@ -182,11 +189,13 @@ private:
     // Loads the rows of a table bound to a database into this result.
     bool SelectThroughDatabase(const clsString& where, const clsRowSet* source);
     // Runs a statement composed from the dialect on the target's database,
-    // its values bound as parameters: 1 on success, else -1.
-    int RunOnDatabase(const clsRowSet* target, const clsString& text, const std::vector<clsString>& params) const;
+    // its values bound as parameters, the numbers it writes checked where the
+    // database may round them: 1 on success, else -1.
+    int RunOnDatabase(const clsRowSet* target, const clsString& text, const std::vector<clsString>& params,
+                      const std::vector<WrittenNumber>& written) const;
     // The same with a where clause of the dialect, translated (odbc_binding.cpp).
-    int RunOnDatabase(const clsRowSet* target, clsString text, const clsString& where,
-                      std::vector<clsString> params) const;
+    int RunOnDatabase(const clsRowSet* target, clsString text, const clsString& where, std::vector<clsString> params,
+                      const std::vector<WrittenNumber>& written) const;
     int UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::Assignment>& assignments,
                          const clsString& where) const;
     int DeleteOnDatabase(const clsRowSet* target, const clsString& where) const;

@@ -79,6 +79,7 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
         qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(d.DatabaseName);
         if (!database) return -1;
         std::vector<clsString> params;
+        std::vector<WrittenNumber> written;
         clsString marks;
         int pos = 0;
         for (size_t k = 0; pos >= 0; ++k) {
@@ -94,13 +95,14 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
                 params.push_back(pieces[k]);
             } else if (FieldValue(pieces[k], d.FieldType(field), DialectOf(database->DbmsName), number)) {
                 marks += number;
+                written.push_back({field, number});
             } else {
                 database->LastErrorText = "the database cannot store the value " + pieces[k];
                 return -1;
             }
         }
         return RunOnDatabase(target, "insert into " + target->m_definition.TableName + "(" + list + ") values(" + marks + ")",
-                             params);
+                             params, written);
     }
 
     std::vector<clsString> pieces;

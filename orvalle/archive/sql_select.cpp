@@ -205,6 +205,156 @@ int clsRowSet::RunSelect(const clsString& selectList, const clsString& fromText,
     return m_rows.Count;
 }
 
+namespace {
+
+// The select of the joined table: the join's select list without the
+// table's prefix, sorted by the right key fields. False for a select list
+// that cannot be read.
+bool JoinedSelectText(const clsString& selectList, const std::vector<clsString>& right, const clsString& table,
+                      clsString& statement) {
+    clsString list;
+    if (selectList == "*") {
+        list = "*";
+    } else {
+        std::vector<sql::SelectItem> items;
+        if (!sql::ReadSelectList(selectList, clsString(), items)) return false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) list += ",";
+            list += sql::StripTablePrefix(items[i].name, table);
+            if (items[i].element != 0) list += "[" + clsString(items[i].element) + "]";
+        }
+    }
+    std::vector<clsString> rightNames;
+    for (const clsString& r : right) rightNames.push_back(sql::StripTablePrefix(r, table));
+    statement = "select " + list + " from " + table;
+    if (!rightNames.empty()) statement += " order by " + Joined(rightNames);
+    return true;
+}
+
+// The key fields of both sides of a join, looked up once, and the order of
+// a left row against a right row; keys that hold plain numbers on both
+// sides compare as numbers.
+struct JoinMatcher {
+    JoinKeys left, right;
+    std::vector<char> numeric;
+    bool ordered = true;  // both sides sorted by one order that the comparison follows
+
+    JoinMatcher(const std::vector<clsRow*>& leftRows, const std::vector<int>& leftFields,
+                const std::vector<clsRow*>& rightRows, const std::vector<int>& rightKeys)
+        : left(leftRows, leftFields), right(rightRows, rightKeys), numeric(leftFields.size()) {
+        for (size_t p = 0; p < numeric.size(); ++p) {
+            numeric[p] = left.numeric[p] && right.numeric[p];
+            const std::type_info* a = left.classes[p];
+            const std::type_info* b = right.classes[p];
+            const bool oneClass = left.oneClass[p] && right.oneClass[p] && (!a || !b || *a == *b) &&
+                                  (!a || IsScalarFieldClass(*a)) && (!b || IsScalarFieldClass(*b));
+            ordered = ordered && (numeric[p] || oneClass);
+        }
+    }
+
+    // Left row a against right row b.
+    int Compare(size_t a, size_t b) const {
+        const size_t pairs = numeric.size();
+        for (size_t p = 0; p < pairs; ++p) {
+            const size_t x = a * pairs + p, y = b * pairs + p;
+            int c;
+            if (numeric[p]) {
+                const double u = left.numbers[x], v = right.numbers[y];
+                c = u < v ? -1 : v < u ? 1
+                                       : 0;
+            } else {
+                const clsField* f = left.fields[x];
+                const clsField* g = right.fields[y];
+                c = f ? (g ? CompareFieldsAcross(f, g) : 1) : (g ? -1 : 0);
+            }
+            if (c != 0) return c;
+        }
+        return 0;
+    }
+};
+
+// A right join of two sides in one order: each right row meets the left
+// rows up to the first greater one, a point that only moves forward.
+template <class Emit>
+void MergeOrderedRight(const JoinMatcher& match, const std::vector<clsRow*>& leftRows,
+                       const std::vector<clsRow*>& rightRows, Emit emit) {
+    const size_t nL = leftRows.size(), nR = rightRows.size();
+    size_t lo = 0, hi = 0;
+    for (size_t j = 0; j < nR; ++j) {
+        while (lo < nL && match.Compare(lo, j) < 0) ++lo;
+        if (hi < lo) hi = lo;
+        while (hi < nL && match.Compare(hi, j) == 0) ++hi;
+        for (size_t i = lo; i < hi; ++i) emit(leftRows[i], rightRows[j]);
+        if (lo == hi) emit(nullptr, rightRows[j]);
+    }
+}
+
+// The step-by-step merge of the two sides: type 0 inner, 1 left, 2 right.
+template <class Emit>
+void MergeJoin(int type, const JoinMatcher& match, const std::vector<clsRow*>& leftRows,
+               const std::vector<clsRow*>& rightRows, Emit emit) {
+    const size_t nL = leftRows.size(), nR = rightRows.size();
+    size_t i = 0, j = 0, mark = 0;
+    bool matched = false;
+    while (i < nL || j < nR) {
+        const clsRow* l = i < nL ? leftRows[i] : nullptr;
+        const clsRow* r = j < nR ? rightRows[j] : nullptr;
+        int c = 0;
+        if (l && r) c = match.Compare(i, j);
+        if (l && r && c == 0) emit(l, r);
+        if (type == 2) {
+            if (r && (!l || c > 0) && !matched) emit(nullptr, r);
+            if (l && c <= 0) {
+                ++i;
+                matched = c == 0;
+            } else {
+                ++j;
+                matched = false;
+                if (i > 0) i = 0;
+            }
+        } else {
+            if (type == 1 && l && (!r || c < 0) && !matched) emit(l, nullptr);
+            if (r && c >= 0) {
+                ++j;
+                matched = c == 0;
+                if (c > 0) mark = j;
+            } else {
+                ++i;
+                matched = false;
+                if (j > 0)
+                    j = mark;
+                else
+                    mark = j;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool clsRowSet::SelectJoinedRows(const clsString& statement, bool direct, clsSqlRowSet& joined,
+                                 std::vector<clsRow*>& taken, std::vector<int>& rightOrder,
+                                 std::vector<clsRow*>& rightRows) {
+    if (direct) joined.m_taken = &taken;
+    const int selected = joined.ParseSelect(sql::NormaliseStatement(statement), false, false);
+    joined.m_taken = nullptr;
+    for (size_t k = 0; k < taken.size(); ++k) m_archive->NextId();  // as references would
+    if (selected < 0 || !joined.ReadOrderList(joined.m_definition.OrderText, rightOrder)) return false;
+    if (direct) {
+        std::vector<SortKey> keys;
+        for (int key : rightOrder) {
+            const int f = key > 0 ? key - 1 : -key - 1;
+            keys.push_back(SortKey{joined.MapField(f), key < 0});
+        }
+        rightRows = taken;
+        SortRowArray(rightRows.data(), static_cast<int>(rightRows.size()), keys);
+    } else {
+        for (int j = 0; j < joined.m_rows.Count; ++j)
+            if (joined.m_rows.Items[j]) rightRows.push_back(joined.m_rows.Items[j]);
+    }
+    return true;
+}
+
 int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vector<clsString>& left,
                          const std::vector<clsString>& right, const clsString& table) {
     try {
@@ -216,22 +366,8 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
             return -1;
         }
         // The same select list serves the joined table, without its prefix.
-        std::vector<sql::SelectItem> items;
-        clsString list;
-        if (selectList == "*") {
-            list = "*";
-        } else {
-            if (!sql::ReadSelectList(selectList, clsString(), items)) return -1;
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (i > 0) list += ",";
-                list += sql::StripTablePrefix(items[i].name, table);
-                if (items[i].element != 0) list += "[" + clsString(items[i].element) + "]";
-            }
-        }
-        std::vector<clsString> rightNames;
-        for (const clsString& r : right) rightNames.push_back(sql::StripTablePrefix(r, table));
-        clsString statement = "select " + list + " from " + table;
-        if (!rightNames.empty()) statement += " order by " + Joined(rightNames);
+        clsString statement;
+        if (!JoinedSelectText(selectList, right, table, statement)) return -1;
 
         // The joined rows: a select of the joined table, sorted by the right
         // fields. A table held in memory gives its own rows, read through the
@@ -240,29 +376,13 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
         const clsRowSet* stored = m_archive->LookupTable(table);
         HeldRows taken;
         const bool direct = stored && stored->Definition().DatabaseName.IsEmpty();
-        if (direct) joined.m_taken = &taken.rows;
-        const int selected = joined.ParseSelect(sql::NormaliseStatement(statement), false, false);
-        joined.m_taken = nullptr;
-        for (size_t k = 0; k < taken.rows.size(); ++k) m_archive->NextId();  // as references would
         std::vector<int> rightOrder;
-        if (selected < 0 || !joined.ReadOrderList(joined.m_definition.OrderText, rightOrder)) {
+        std::vector<clsRow*> rightRows;
+        if (!SelectJoinedRows(statement, direct, joined, taken.rows, rightOrder, rightRows)) {
             Clear();
             return -1;
         }
         joined.m_definition.AddPrefix(table + ".");
-        std::vector<clsRow*> rightRows;
-        if (direct) {
-            std::vector<SortKey> keys;
-            for (int key : rightOrder) {
-                const int f = key > 0 ? key - 1 : -key - 1;
-                keys.push_back(SortKey{joined.MapField(f), key < 0});
-            }
-            rightRows = taken.rows;
-            SortRowArray(rightRows.data(), static_cast<int>(rightRows.size()), keys);
-        } else {
-            for (int j = 0; j < joined.m_rows.Count; ++j)
-                if (joined.m_rows.Items[j]) rightRows.push_back(joined.m_rows.Items[j]);
-        }
         // Field k of the joined select in a right row.
         const auto rightField = [&](int k) { return direct ? joined.MapField(k) : k; };
 
@@ -311,86 +431,11 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
                 throw "not enough memory";
             }
         };
-        const size_t nL = leftRows.size();
-        const size_t nR = rightRows.size();
-        // The key fields of every row, looked up once; keys that hold plain
-        // numbers on both sides compare as numbers.
-        const size_t pairs = leftFields.size();
-        JoinKeys leftKeys(leftRows, leftFields), rightKeyFields(rightRows, rightKeys);
-        std::vector<char> numeric(pairs);
-        bool ordered = true;  // both sides sorted by one order that the comparison follows
-        for (size_t p = 0; p < pairs; ++p) {
-            numeric[p] = leftKeys.numeric[p] && rightKeyFields.numeric[p];
-            const std::type_info* a = leftKeys.classes[p];
-            const std::type_info* b = rightKeyFields.classes[p];
-            const bool oneClass = leftKeys.oneClass[p] && rightKeyFields.oneClass[p] && (!a || !b || *a == *b) &&
-                                  (!a || IsScalarFieldClass(*a)) && (!b || IsScalarFieldClass(*b));
-            ordered = ordered && (numeric[p] || oneClass);
-        }
-        const auto compare = [&](size_t a, size_t b) {
-            for (size_t p = 0; p < pairs; ++p) {
-                const size_t x = a * pairs + p, y = b * pairs + p;
-                int c;
-                if (numeric[p]) {
-                    const double u = leftKeys.numbers[x], v = rightKeyFields.numbers[y];
-                    c = u < v ? -1 : v < u ? 1
-                                           : 0;
-                } else {
-                    const clsField* f = leftKeys.fields[x];
-                    const clsField* g = rightKeyFields.fields[y];
-                    c = f ? (g ? CompareFieldsAcross(f, g) : 1) : (g ? -1 : 0);
-                }
-                if (c != 0) return c;
-            }
-            return 0;
-        };
-        if (type == 2 && ordered && SameKeys(leftOrder, leftFields) && SameKeys(rightOrder, rightFields)) {
-            // Each right row meets the left rows up to the first greater one;
-            // with both sides in one order that point only moves forward.
-            size_t lo = 0, hi = 0;
-            for (size_t j = 0; j < nR; ++j) {
-                while (lo < nL && compare(lo, j) < 0) ++lo;
-                if (hi < lo) hi = lo;
-                while (hi < nL && compare(hi, j) == 0) ++hi;
-                for (size_t i = lo; i < hi; ++i) emit(leftRows[i], rightRows[j]);
-                if (lo == hi) emit(nullptr, rightRows[j]);
-            }
-        } else {
-            size_t i = 0, j = 0, mark = 0;
-            bool matched = false;
-            while (i < nL || j < nR) {
-                const clsRow* l = i < nL ? leftRows[i] : nullptr;
-                const clsRow* r = j < nR ? rightRows[j] : nullptr;
-                int c = 0;
-                if (l && r) c = compare(i, j);
-                if (l && r && c == 0) emit(l, r);
-                if (type == 2) {
-                    if (r && (!l || c > 0) && !matched) emit(nullptr, r);
-                    if (l && c <= 0) {
-                        ++i;
-                        matched = c == 0;
-                    } else {
-                        ++j;
-                        matched = false;
-                        if (i > 0) i = 0;
-                    }
-                } else {
-                    if (type == 1 && l && (!r || c < 0) && !matched) emit(l, nullptr);
-                    if (r && c >= 0) {
-                        ++j;
-                        matched = c == 0;
-                        if (c > 0) mark = j;
-                    } else {
-                        ++i;
-                        matched = false;
-                        if (j > 0)
-                            j = mark;
-                        else
-                            mark = j;
-                    }
-                }
-            }
-        }
+        const JoinMatcher match(leftRows, leftFields, rightRows, rightKeys);
+        if (type == 2 && match.ordered && SameKeys(leftOrder, leftFields) && SameKeys(rightOrder, rightFields))
+            MergeOrderedRight(match, leftRows, rightRows, emit);
+        else
+            MergeJoin(type, match, leftRows, rightRows, emit);
         dropLeft();
         m_current = BeforeFirstRow;
         MoveNext();

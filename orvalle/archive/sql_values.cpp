@@ -47,29 +47,47 @@ clsString Checked(const clsString& x, const clsString& held, const clsString& va
 // computed only for the row that needs it.
 clsString SqliteFailure(const clsString& x) { return "abs(-9223372036854775807 - 1 + 0 * length(" + x + "))"; }
 
-clsString SqliteHeld(const clsString& x, char letter) {
+// Whether SQLite's value x is one the field holds (x not NULL).
+clsString SqliteHolds(const clsString& x, char letter) {
     const clsString isInteger = "typeof(" + x + ") = 'integer'";
     // The double the database hands over: its 15-digit text read back.
     const clsString exactReal = "typeof(" + x + ") = 'real' and cast(cast(" + x + " as text) as real) = " + x;
-    clsString held;
     switch (letter) {
         case 'F':
-            held = "(" + isInteger + " and " + x + " between -" + DoubleIntegerLimit + " and " + DoubleIntegerLimit +
+            return "(" + isInteger + " and " + x + " between -" + DoubleIntegerLimit + " and " + DoubleIntegerLimit +
                    ") or (" + exactReal + ")";
-            break;
         case 'C':
-            held = "(" + isInteger + " or " + exactReal + ") and " + x + " between -" + CurrencyLimit + " and " +
+            return "(" + isInteger + " or " + exactReal + ") and " + x + " between -" + CurrencyLimit + " and " +
                    CurrencyLimit + " and round(" + x + ", 2) = " + x;
-            break;
-        case 'U':
-            held = isInteger + " and " + x + " >= 0";
-            break;
+        case 'U': return isInteger + " and " + x + " >= 0";
         default: {
             const Range r = IntegerRange(letter);
-            held = isInteger + " and " + x + " between " + r.low + " and " + r.high;
+            return isInteger + " and " + x + " between " + r.low + " and " + r.high;
         }
     }
-    return Checked(x, held, x, SqliteFailure(x));
+}
+
+clsString SqliteHeld(const clsString& x, char letter) {
+    return Checked(x, SqliteHolds(x, letter), x, SqliteFailure(x));
+}
+
+// Whether PostgreSQL's value x is one the field holds (x not NULL), without
+// failing on any value: the casts of PostgresHeld, told in advance.
+clsString PostgresHolds(const clsString& x, char letter) {
+    const clsString text = "cast(" + x + " as text)";
+    const clsString n = "cast(" + text + " as numeric)";
+    const clsString integer = text + " ~ '^ *[-+]?[0-9]+ *$'";
+    const clsString number = text + " ~ '^ *[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)? *$'";
+    switch (letter) {
+        case 'F': return "(" + number + " or lower(trim(" + text + ")) in ('nan', 'infinity', '-infinity', 'inf', '-inf'))";
+        case 'C':
+            return "(case when " + number + " then " + n + " = round(" + n + ", 2) and abs(" + n + ") <= " +
+                   CurrencyLimit + " else false end)";
+        default: {
+            const Range r = IntegerRange(letter);
+            return "(case when " + integer + " then " + n + " between " + r.low + " and " + r.high + " else false end)";
+        }
+    }
 }
 
 // PostgreSQL reads a value the way the driver hands it over, through its
@@ -107,6 +125,11 @@ clsString TextValue(const clsString& x, SqlDialect dialect) {
     return "coalesce(cast(" + x + " as text), '')";
 }
 
+clsString HoldsValue(const clsString& x, char letter, SqlDialect dialect) {
+    if (!IsCheckedNumber(letter)) return clsString();
+    return dialect == SqlDialect::Postgres ? PostgresHolds(x, letter) : SqliteHolds(x, letter);
+}
+
 clsString HeldValue(const clsString& x, char letter, SqlDialect dialect) {
     if (!IsCheckedNumber(letter)) return clsString();
     return dialect == SqlDialect::Postgres ? PostgresHeld(x, letter) : SqliteHeld(x, letter);
@@ -133,7 +156,23 @@ bool ReadLeadingNumber(const clsString& text, double& value) {
     return result.ec == std::errc() && std::isfinite(value);
 }
 
+// The SQL number of a field's value: a double as the shortest text that reads
+// back as it, currency as the exact decimal of its units (12345678.91, not
+// the ten-decimal text of the double 12345678.9100000001), which a numeric
+// column compares as the same units.
+clsString NumberText(const clsField& field, char letter) {
+    if (letter == 'F') return torvbase::text::ShortestDouble(field.AsDouble(0));
+    clsString text;
+    if (letter == 'C') return field.AsCurrency(0).ToText(text, false, false);
+    return field.AsText(0);
+}
+
 }  // namespace
+
+bool IsPlainNumber(const clsString& sql) {
+    double value = 0;
+    return sql == "NULL" || ReadExactDouble(sql, value);
+}
 
 bool ExactConstant(const clsString& text, char letter, clsString& sql) {
     if (!IsCheckedNumber(letter)) return false;
@@ -146,7 +185,7 @@ bool ExactConstant(const clsString& text, char letter, clsString& sql) {
     // A double may read the text one unit in the last place apart; anything
     // more is a value the field does not hold.
     if (std::fabs(held - exact) > std::fabs(exact) * 4e-16) return false;
-    sql = letter == 'F' ? torvbase::text::ShortestDouble(held) : field->AsText(0);
+    sql = NumberText(*field, letter);
     return !sql.IsEmpty();
 }
 
@@ -155,7 +194,7 @@ bool FieldValue(const clsString& text, char letter, SqlDialect dialect, clsStrin
     const std::unique_ptr<clsField> field(CreateField(letter));
     field->SetText(text, 0);
     if (letter == 'U' && dialect != SqlDialect::Postgres && field->AsUInt64(0) > uint64_t{INT64_MAX}) return false;
-    sql = letter == 'F' ? torvbase::text::ShortestDouble(field->AsDouble(0)) : field->AsText(0);
+    sql = NumberText(*field, letter);
     return !sql.IsEmpty();
 }
 

@@ -20,6 +20,11 @@ bool IsCheckedNumber(char letter);
 // statement. Empty for a type that is not checked.
 torvbase::clsString HeldValue(const torvbase::clsString& x, char letter, SqlDialect dialect);
 
+// An SQL condition that holds when the value of expression x (not NULL) is
+// one HeldValue reads without failing; it fails on no value. Empty for a
+// type that is not checked.
+torvbase::clsString HoldsValue(const torvbase::clsString& x, char letter, SqlDialect dialect);
+
 // The SQL text of expression x for a text field, NULL as the empty text: in
 // PostgreSQL the text the driver hands over (a char column with its padding,
 // a numeric with its scale), not the text a cast makes of it.
@@ -35,6 +40,19 @@ bool ExactConstant(const torvbase::clsString& text, char letter, torvbase::clsSt
 // memory stores it) as an SQL number. False when the database cannot store
 // that number as it is (SQLite's integers end at 2^63 - 1).
 bool FieldValue(const torvbase::clsString& text, char letter, SqlDialect dialect, torvbase::clsString& sql);
+
+// A number a change writes into a column. PostgreSQL rounds a value its
+// column cannot keep (a real column keeps 24 bits, a numeric column its
+// scale) without saying so; there the change returns what each column then
+// holds, read as the program reads it, and is undone when that is not the
+// value written.
+struct WrittenNumber {
+    int field = -1;
+    torvbase::clsString value;  // the number sent; empty for integer arithmetic
+};
+
+// True when sql is a plain number (or NULL) as FieldValue writes it.
+bool IsPlainNumber(const torvbase::clsString& sql);
 
 // Reads a whole decimal number (sign, digits, point, exponent) exactly, as
 // a database writes it. False for anything else.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "archive_fixture.h"
@@ -30,9 +31,9 @@ protected:
         db.shell("insert into items values(2, 'bob')");
         db.shell("insert into items values(3, 'cy')");
         ASSERT_TRUE(MakeTable(archive, "items", "Code,Name", "LT"));
-        auto* connection = new qzodbc::clsOdbcDatabase;
+        auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
         ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
-        ASSERT_TRUE(archive.AddDatabase("shop", connection, "items"));
+        ASSERT_TRUE(archive.AddDatabase("shop", std::move(connection), "items"));
     }
 
     // The database's own rows, as the archive helpers print them.
@@ -71,16 +72,33 @@ TEST_P(OdbcTables, FailedStatementFailsAndChangesNothing) {
     EXPECT_EQ(Outside("select count(*) from items"), "3");
 }
 
+// A failed entry takes the connection too and deletes it once: the caller
+// holds nothing to free afterwards (the sanitizer build sees a second free).
 TEST_P(OdbcTables, DatabaseNamesAreUniqueAndTablesMustExist) {
-    auto* second = new qzodbc::clsOdbcDatabase;
-    ASSERT_TRUE(second->Connect(clsString(db.connection.c_str())));
-    EXPECT_FALSE(archive.AddDatabase("SHOP", second));
-    auto* third = new qzodbc::clsOdbcDatabase;
-    ASSERT_TRUE(third->Connect(clsString(db.connection.c_str())));
-    EXPECT_FALSE(archive.AddDatabase("other", third, "NoSuchTable"));
-    EXPECT_FALSE(archive.AddDatabase("idle", new qzodbc::clsOdbcDatabase));
+    const struct {
+        const char* name;
+        const char* table;
+        bool connect;
+    } failures[] = {{"SHOP", "", true}, {"other", "NoSuchTable", true}, {"idle", "", false}, {"", "items", true}};
+    for (const auto& f : failures) {
+        auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
+        if (f.connect) {
+            ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str())));
+        }
+        EXPECT_FALSE(archive.AddDatabase(f.name, std::move(connection), f.table)) << f.name << " " << f.table;
+        EXPECT_EQ(connection, nullptr);
+    }
     EXPECT_NE(archive.FindDatabase("Shop"), nullptr);
     EXPECT_EQ(archive.FindDatabase("other"), nullptr);
+    EXPECT_EQ(archive.FindDatabase("idle"), nullptr);
+    // The bound table still reads through the first connection, and a new
+    // name binds a fresh one.
+    EXPECT_EQ(Rows(archive, "select * from items where Code=2"), "2|bob");
+    ASSERT_TRUE(MakeTable(archive, "more", "Code,Name", "LT"));
+    auto fresh = std::make_unique<qzodbc::clsOdbcDatabase>();
+    ASSERT_TRUE(fresh->Connect(clsString(db.connection.c_str())));
+    ASSERT_TRUE(archive.AddDatabase("other", std::move(fresh), "more"));
+    EXPECT_EQ(Text(archive.LookupTable("more")->Definition().DatabaseName), "other");
 }
 
 std::string Hex(const std::string& s) {

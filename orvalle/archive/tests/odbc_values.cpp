@@ -22,9 +22,9 @@ protected:
     void SetUp() override {
         db = odbc_archive_test::Open(GetParam());
         if (!db.skip.empty()) GTEST_SKIP() << db.skip;
-        auto* connection = new qzodbc::clsOdbcDatabase;
+        auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
         ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
-        ASSERT_TRUE(archive.AddDatabase("shop", connection));
+        ASSERT_TRUE(archive.AddDatabase("shop", std::move(connection)));
     }
 
     bool Sqlite() const { return GetParam() == "sqlite"; }
@@ -209,6 +209,120 @@ TEST_P(OdbcValues, TextFieldsOverOtherColumnsCompareTheTextTheProgramHolds) {
         ASSERT_NE(inMemory, "ERR") << where;
         EXPECT_EQ(Codes(archive, std::string("tx where ") + where), inMemory) << where;
     }
+}
+
+// A memory table with the same fields and rows as a bound one, for the
+// same statements.
+void MakeMemoryTable(clsArchivio& archive, const std::string& name, const char* fields, const char* letters,
+                     const std::vector<std::string>& rows) {
+    ASSERT_TRUE(MakeTable(archive, name.c_str(), fields, letters));
+    for (const std::string& row : rows)
+        ASSERT_TRUE(Exec(archive, "insert into " + name + "(" + fields + ")values(" + row + ")")) << row;
+}
+
+// The driver may type a computed column by its first row: whatever that row
+// holds, every later double and currency value reads as stored, as the same
+// rows read in memory.
+TEST_P(OdbcValues, FirstRowsDoNotChangeHowLaterValuesRead) {
+    const std::vector<std::string> later = {"2,123456789.125,2.55", "3,2.5,-1.5", "4,1000000000000000,0.1", "5,-0.001953125,-7",
+                                            "6,1000000,90000000000000"};
+    // SQLite's real is a double; PostgreSQL's double precision is.
+    const std::string columns = Sqlite() ? "Id integer, P real, Cu real" : "Id integer, P double precision, Cu numeric";
+    const struct {
+        const char* name;
+        const char* row;
+    } firsts[] = {{"NULL", "1,NULL,NULL"}, {"integer", "1,7,3"}, {"real", "1,0.5,0.25"}, {"text", "1,'7.25','1.5'"}};
+    for (const auto& first : firsts) {
+        std::vector<std::string> rows = {first.row};
+        rows.insert(rows.end(), later.begin(), later.end());
+        const std::string bound = std::string("w_") + first.name, memory = std::string("memory_") + first.name;
+        Bind(bound, columns, rows, "Id,P,Cu", "LFC");
+        MakeMemoryTable(archive, memory, "Id,P,Cu", "LFC", rows);
+        for (const char* where : {"", " where Id>1", " where Id<3", " order by Id"}) {
+            const std::string inMemory = Rows(archive, "select * from " + memory + where);
+            EXPECT_EQ(Rows(archive, "select * from " + bound + where), inMemory) << first.name << where;
+        }
+        EXPECT_EQ(Rows(archive, "select P,Cu from " + bound + " where Id=2"), "123456789.125|2.55") << first.name;
+    }
+}
+
+// Currency constants reach a numeric column as the exact decimal of their
+// units, so = and <> choose there the rows they choose in memory, and a
+// delete removes only those.
+TEST_P(OdbcValues, CurrencyConstantsCompareAsTheirUnits) {
+    std::vector<std::string> rows;
+    const char* amounts[] = {"12345678.91", "0.1", "2.55", "-1.5", "99999999.99", "0", "12345678.9", "1000000"};
+    for (int i = 0; i < 40; ++i) rows.push_back(std::to_string(i) + "," + amounts[i % 8]);
+    Bind("k", "Code integer, Cu numeric(14,2)", rows, "Code,Cu", "LC");
+    MakeMemoryTable(archive, "memory", "Code,Cu", "LC", rows);
+    for (const char* where : {"Cu=12345678.91", "Cu<>12345678.91", "Cu!=12345678.91", "Cu=0.1", "Cu>2.55",
+                              "Cu<=-1.5", "Cu=12345678.91;1000000", "Cu=1000000", "Cu>=12345678.9 and Cu<12345678.91"}) {
+        const std::string inMemory = Codes(archive, std::string("memory where ") + where);
+        ASSERT_NE(inMemory, "ERR") << where;
+        EXPECT_EQ(Codes(archive, std::string("k where ") + where), inMemory) << where;
+    }
+    EXPECT_EQ(Codes(archive, "k where Cu=12345678.91"), "0;8;16;24;32");
+    for (const char* statement : {"delete from k where Cu<>12345678.91", "update k set Cu=2.55 where Cu=12345678.91"}) {
+        ASSERT_TRUE(Exec(archive, statement)) << statement;
+        ASSERT_TRUE(Exec(archive, std::string(statement).replace(statement[0] == 'd' ? 12 : 7, 1, "memory"))) << statement;
+        EXPECT_EQ(Rows(archive, "select * from k order by Code"), Rows(archive, "select * from memory order by Code"))
+            << statement;
+    }
+    EXPECT_EQ(Outside("select Code, Cu from k order by Code"), "0|2.55;8|2.55;16|2.55;24|2.55;32|2.55");
+}
+
+// A number the column would round is refused with the change undone:
+// PostgreSQL's real keeps 24 bits and a numeric column its scale (SQLite
+// keeps every double). What the column keeps goes through and reads back
+// as the same statement leaves it in memory.
+TEST_P(OdbcValues, ChangesTheColumnWouldRoundAreRefused) {
+    const std::vector<std::string> rows = {"1, 0.5, 2.5, 1", "2, 0.25, 1.5, 100"};
+    Bind("rr", Sqlite() ? "Code integer, R real, Cu numeric(12,1), Big integer" : "Code integer, R real, Cu numeric(12,1), Big real",
+         rows, "Code,R,Cu,Big", "LFCL");
+    MakeMemoryTable(archive, "memory", "Code,R,Cu,Big", "LFCL", rows);
+    const std::string before = Outside("select * from rr order by Code");
+    const char* rounded[] = {"update rr set R=123456789.125 where Code=1", "update rr set Cu=2.55",
+                             "update rr set Big=Big+1 where Code=2", "insert into rr(Code,R,Cu,Big)values(3,0.1,2.55,3)",
+                             "insert into rr(Code,R,Cu,Big)values(3,123456789.125,1,3)"};
+    for (const char* statement : rounded) {
+        EXPECT_EQ(Exec(archive, statement), Sqlite()) << statement;
+        if (Sqlite()) {
+            // Kept exactly: the same as in memory.
+            std::string inMemory = statement;
+            inMemory.replace(inMemory.find("rr"), 2, "memory");
+            ASSERT_TRUE(Exec(archive, inMemory));
+            EXPECT_EQ(Rows(archive, "select * from rr order by Code"), Rows(archive, "select * from memory order by Code"))
+                << statement;
+        } else {
+            EXPECT_EQ(Outside("select * from rr order by Code"), before) << statement;
+            EXPECT_NE(Text(archive.StatementError()).find("column"), std::string::npos) << statement;
+        }
+    }
+    if (Sqlite()) return;
+    EXPECT_EQ(Text(archive.StatementError()), "the column R would hold 123456790 instead of 123456789.125; nothing was changed");
+    // Values the columns keep.
+    for (const char* statement : {"update rr set R=0.1, Cu=-2.5 where Code=1", "update rr set Big=7 where Code=1",
+                                  "update rr set Cu=1000000, R=1000000 where Code=2",
+                                  "insert into rr(Code,R,Cu,Big)values(3,1.75,0.5,7)"}) {
+        ASSERT_TRUE(Exec(archive, statement)) << statement << " " << Text(archive.StatementError());
+        std::string inMemory = statement;
+        inMemory.replace(inMemory.find("rr"), 2, "memory");
+        ASSERT_TRUE(Exec(archive, inMemory));
+    }
+    EXPECT_EQ(Rows(archive, "select * from rr order by Code"), Rows(archive, "select * from memory order by Code"));
+}
+
+TEST_P(OdbcValues, AFailedReadNamesTheColumnAndTheValue) {
+    Bind("bad", Sqlite() ? "Code integer, Small integer, P real" : "Code integer, Small numeric, P text",
+         {"1, 5, '0.5'", "2, 2.5, '1'"}, "Code,Small,P", "LLF");
+    EXPECT_EQ(Rows(archive, "select * from bad"), "ERR");
+    EXPECT_NE(Text(archive.StatementError()).find("cannot read column Small: it holds 2.5"), std::string::npos)
+        << Text(archive.StatementError());
+    db.shell("update bad set Small = 2 where Code = 2");
+    db.shell("update bad set P = 'abc' where Code = 2");
+    EXPECT_EQ(Rows(archive, "select * from bad"), "ERR");
+    EXPECT_NE(Text(archive.StatementError()).find("cannot read column P: it holds abc"), std::string::npos)
+        << Text(archive.StatementError());
 }
 
 // The numbers the program writes into SQL: a where constant only when the

@@ -3,6 +3,7 @@
 // change that failed reads differently from one that worked.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "archive_fixture.h"
@@ -90,9 +91,9 @@ protected:
         db.shell("drop table if exists strict");
         db.shell("create table strict(Code integer not null, Name varchar(20))");
         ASSERT_TRUE(MakeTable(archive, "strict", "Code,Name", "LT"));
-        auto* connection = new qzodbc::clsOdbcDatabase;
+        auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
         ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
-        ASSERT_TRUE(archive.AddDatabase("shop", connection, "strict"));
+        ASSERT_TRUE(archive.AddDatabase("shop", std::move(connection), "strict"));
     }
 
     odbc_archive_test::Database db;

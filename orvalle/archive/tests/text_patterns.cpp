@@ -4,6 +4,7 @@
 // cases runs through all of them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "archive_fixture.h"
@@ -134,9 +135,9 @@ TEST_P(BoundTextPatterns, ChooseTheRowsMemoryChooses) {
 
     clsArchivio archive;
     ASSERT_TRUE(MakeTable(archive, "words", "Code,Name", "LT"));
-    auto* connection = new qzodbc::clsOdbcDatabase;
+    auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
     ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
-    ASSERT_TRUE(archive.AddDatabase("shop", connection, "words"));
+    ASSERT_TRUE(archive.AddDatabase("shop", std::move(connection), "words"));
     clsArchivio memory;
     FillInMemory(memory);
     code = 0;
