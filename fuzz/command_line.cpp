@@ -3,10 +3,11 @@
 // "--" ends the arguments and the bytes after it become given.txt, a file the
 // arguments may name.  The program starts with them in a temporary folder
 // with small fixture files and reads "isready" and "quit"; it must answer
-// "readyok", or, run as a tournament, end with status 0 exactly when the
-// tournament file could be read and its engines can be run.  Paths are confined to the folder, and a
-// tournament run gets no given.txt: fuzzed bytes there could name any program
-// to start.
+// "readyok", or, run as a tournament, end with status 1: no file of the
+// folder holds a tournament that can be played (crash.xml names programs that
+// do not exist, empty.xml has no engines).  Paths are confined to the folder,
+// and a tournament run gets no given.txt: fuzzed bytes there could name any
+// program to start.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,9 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A tournament starts programs: it gets no file of fuzzed bytes.
     if (!tourney)
         fuzzapp::WriteText("given.txt", split == std::string::npos ? std::string() : input.substr(split + 4));
-    // The file "\tourney" opens: the first word of the -ini value.
-    const std::string rest(trvChess::apptext::SplitFirstWord("\\tourney " + arguments.Value("-ini")).second);
-    const std::string opened = rest.substr(0, rest.find(' '));
 
     std::string last;
     {
@@ -87,10 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int step = 0;
         app.SetInputSource([&step] { return torvbase::clsString(step++ == 0 ? "isready" : "quit"); });
         app.Run();
-        // crash.xml names programs that do not exist: it is refused before
-        // its first game, like a file that cannot be read.
-        const bool playable = opened == "empty.xml";
-        if (tourney && (app.ExitStatus() == 0) != playable) std::abort();
+        // Each is refused before its first game, like a file that cannot be read.
+        if (tourney && app.ExitStatus() != 1) std::abort();
         if (!tourney && last != "readyok") std::abort();
     }
     folder.Clean();
