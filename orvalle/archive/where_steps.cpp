@@ -2,25 +2,7 @@
 
 #include <typeinfo>
 
-#include "orvalle/fields/clstfield.h"
-
 namespace orvalle {
-
-namespace {
-
-template <class T>
-const T* ExactValue(const clsField* f) {
-    if (typeid(*f) != typeid(clsTField<T>)) return nullptr;
-    // The exact class is known: its own ValuePtr, without a virtual call.
-    return static_cast<const clsTField<T>*>(f)->clsTField<T>::ValuePtr();
-}
-
-bool OrderHolds(uint32_t options, int r) {
-    return ((options & where::Less) && r < 0) || ((options & where::Equal) && r == 0) ||
-           ((options & where::Greater) && r > 0);
-}
-
-}  // namespace
 
 WhereSteps::WhereSteps(const WhereProgram& program, const clsPCollection<clsField>& constants)
     : m_connectives(program.connectives), m_constants(constants) {
@@ -50,63 +32,19 @@ WhereSteps::WhereSteps(const WhereProgram& program, const clsPCollection<clsFiel
             s.doubleValue = *d;
         }
     }
+    for (const Step& s : m_steps)
+        if (s.kind != Kind::General) m_prefetched.push_back(s.field);
 }
 
-bool WhereSteps::Test(const clsRow* row, const Step& s) const {
+bool WhereSteps::TextOrGeneral(const clsRow* row, const Step& s) const {
     if (s.kind == Kind::General) return General(row, s);
     const clsField* f = FieldOfRow(row, s.field);
     if (!f) return false;
-    bool holds;
-    switch (s.kind) {
-        case Kind::Int: {
-            const int* v = ExactValue<int>(f);
-            if (!v) return General(row, s);
-            holds = OrderHolds(s.options, s.constantLeft ? fieldvalue::FieldOrder(s.intValue, *v)
-                                                         : fieldvalue::FieldOrder(*v, s.intValue));
-            break;
-        }
-        case Kind::Double: {
-            const double* v = ExactValue<double>(f);
-            if (!v) return General(row, s);
-            holds = OrderHolds(s.options, s.constantLeft ? fieldvalue::FieldOrder(s.doubleValue, *v)
-                                                         : fieldvalue::FieldOrder(*v, s.doubleValue));
-            break;
-        }
-        default: {
-            clsString scratch;
-            const clsString& own = TextInPlace(f, scratch);
-            const bool fieldFirst = s.constantLeft == ((s.options & where::Swap) != 0);
-            holds = fieldFirst ? TextTestHolds(own, s.text, s.options) : TextTestHolds(s.text, own, s.options);
-            break;
-        }
-    }
+    clsString scratch;
+    const clsString& own = TextInPlace(f, scratch);
+    const bool fieldFirst = s.constantLeft == ((s.options & where::Swap) != 0);
+    const bool holds = fieldFirst ? TextTestHolds(own, s.text, s.options) : TextTestHolds(s.text, own, s.options);
     return (s.options & where::Negate) ? !holds : holds;
-}
-
-void WhereSteps::Prefetch(clsRow* const* rows, int i, int n) const {
-    if (i + 16 < n && rows[i + 16]) PrefetchRow(rows[i + 16]);
-    if (i + 8 < n && rows[i + 8] && typeid(*rows[i + 8]) == typeid(clsRowData))
-        static_cast<const clsRowData*>(rows[i + 8])->PrefetchFields();
-    if (i + 4 < n && rows[i + 4] && typeid(*rows[i + 4]) == typeid(clsRowData)) {
-        const auto* row = static_cast<const clsRowData*>(rows[i + 4]);
-        for (const Step& s : m_steps)
-            if (s.kind != Kind::General) __builtin_prefetch(row->clsRowData::FieldAt(s.field));
-    }
-}
-
-bool WhereSteps::Matches(const clsRow* row) const {
-    bool result = Test(row, m_steps[0]);
-    for (size_t k = 1; k < m_steps.size(); ++k) {
-        const int connective = m_connectives[k - 1];
-        if (connective == where::And) {
-            if (result) result = Test(row, m_steps[k]);
-        } else if (connective == where::Or) {
-            if (!result) result = Test(row, m_steps[k]);
-        } else {
-            result = result != Test(row, m_steps[k]);
-        }
-    }
-    return result;
 }
 
 }  // namespace orvalle

@@ -9,6 +9,7 @@
 
 #include "orvalle/archive/clsrow.h"
 #include "orvalle/archive/whereprogram.h"
+#include "orvalle/fields/clstfield.h"
 
 namespace orvalle {
 
@@ -42,13 +43,28 @@ private:
         double doubleValue = 0;
         clsString text;
     };
+    // The field's own value when it is of class clsTField<T> exactly.
+    template <class T>
+    static const T* ExactValue(const clsField* f) {
+        if (typeid(*f) != typeid(clsTField<T>)) return nullptr;
+        // The exact class is known: its own ValuePtr, without a virtual call.
+        return static_cast<const clsTField<T>*>(f)->clsTField<T>::ValuePtr();
+    }
+    static bool OrderHolds(uint32_t options, int r) {
+        return ((options & where::Less) && r < 0) || ((options & where::Equal) && r == 0) ||
+               ((options & where::Greater) && r > 0);
+    }
+    // The number tests are read in place here; the text and general tests
+    // go to TextOrGeneral.
     bool Test(const clsRow* row, const Step& step) const;
+    bool TextOrGeneral(const clsRow* row, const Step& step) const;
     bool General(const clsRow* row, const Step& step) const {
         return row->TestCondition(step.a, step.b, step.options, &m_constants);
     }
 
     std::vector<Step> m_steps;
     std::vector<int> m_connectives;
+    std::vector<int> m_prefetched;  // the fields the typed tests read
     const clsPCollection<clsField>& m_constants;
 };
 
@@ -62,6 +78,57 @@ inline const clsField* FieldOfRow(const clsRow* row, int i) {
 inline bool PassedOver(const clsRow* row) {
     if (typeid(*row) == typeid(clsRowData)) return (row->GetFlags() & (RowDeleted | RowMarked)) != 0;
     return row->IsDeleted() || row->IsMarked();
+}
+
+inline bool WhereSteps::Test(const clsRow* row, const Step& s) const {
+    bool holds;
+    switch (s.kind) {
+        case Kind::Int: {
+            const clsField* f = FieldOfRow(row, s.field);
+            if (!f) return false;
+            const int* v = ExactValue<int>(f);
+            if (!v) return General(row, s);
+            holds = OrderHolds(s.options, s.constantLeft ? fieldvalue::FieldOrder(s.intValue, *v)
+                                                         : fieldvalue::FieldOrder(*v, s.intValue));
+            break;
+        }
+        case Kind::Double: {
+            const clsField* f = FieldOfRow(row, s.field);
+            if (!f) return false;
+            const double* v = ExactValue<double>(f);
+            if (!v) return General(row, s);
+            holds = OrderHolds(s.options, s.constantLeft ? fieldvalue::FieldOrder(s.doubleValue, *v)
+                                                         : fieldvalue::FieldOrder(*v, s.doubleValue));
+            break;
+        }
+        default: return TextOrGeneral(row, s);
+    }
+    return (s.options & where::Negate) ? !holds : holds;
+}
+
+inline void WhereSteps::Prefetch(clsRow* const* rows, int i, int n) const {
+    if (i + 16 < n && rows[i + 16]) PrefetchRow(rows[i + 16]);
+    if (i + 8 < n && rows[i + 8] && typeid(*rows[i + 8]) == typeid(clsRowData))
+        static_cast<const clsRowData*>(rows[i + 8])->PrefetchFields();
+    if (i + 4 < n && rows[i + 4] && typeid(*rows[i + 4]) == typeid(clsRowData)) {
+        const auto* row = static_cast<const clsRowData*>(rows[i + 4]);
+        for (const int field : m_prefetched) __builtin_prefetch(row->clsRowData::FieldAt(field));
+    }
+}
+
+inline bool WhereSteps::Matches(const clsRow* row) const {
+    bool result = Test(row, m_steps[0]);
+    for (size_t k = 1; k < m_steps.size(); ++k) {
+        const int connective = m_connectives[k - 1];
+        if (connective == where::And) {
+            if (result) result = Test(row, m_steps[k]);
+        } else if (connective == where::Or) {
+            if (!result) result = Test(row, m_steps[k]);
+        } else {
+            result = result != Test(row, m_steps[k]);
+        }
+    }
+    return result;
 }
 
 }  // namespace orvalle
