@@ -57,6 +57,9 @@ private:
     // The number tests are read in place here; the text and general tests
     // go to TextOrGeneral.
     bool Test(const clsRow* row, const Step& step) const;
+    // A number test on a field of class clsTField<T>; General on any other.
+    template <class T>
+    bool NumberTest(const clsRow* row, const Step& step, T constant) const;
     bool TextOrGeneral(const clsRow* row, const Step& step) const;
     bool General(const clsRow* row, const Step& step) const {
         return row->TestCondition(step.a, step.b, step.options, &m_constants);
@@ -80,30 +83,23 @@ inline bool PassedOver(const clsRow* row) {
     return row->IsDeleted() || row->IsMarked();
 }
 
+template <class T>
+inline bool WhereSteps::NumberTest(const clsRow* row, const Step& s, T constant) const {
+    const clsField* f = FieldOfRow(row, s.field);
+    if (!f) return false;
+    const T* v = ExactValue<T>(f);
+    if (!v) return General(row, s);
+    const bool holds = OrderHolds(s.options, s.constantLeft ? fieldvalue::FieldOrder(constant, *v)
+                                                            : fieldvalue::FieldOrder(*v, constant));
+    return (s.options & where::Negate) ? !holds : holds;
+}
+
 inline bool WhereSteps::Test(const clsRow* row, const Step& s) const {
-    bool holds;
     switch (s.kind) {
-        case Kind::Int: {
-            const clsField* f = FieldOfRow(row, s.field);
-            if (!f) return false;
-            const int* v = ExactValue<int>(f);
-            if (!v) return General(row, s);
-            holds = OrderHolds(s.options, s.constantLeft ? fieldvalue::FieldOrder(s.intValue, *v)
-                                                         : fieldvalue::FieldOrder(*v, s.intValue));
-            break;
-        }
-        case Kind::Double: {
-            const clsField* f = FieldOfRow(row, s.field);
-            if (!f) return false;
-            const double* v = ExactValue<double>(f);
-            if (!v) return General(row, s);
-            holds = OrderHolds(s.options, s.constantLeft ? fieldvalue::FieldOrder(s.doubleValue, *v)
-                                                         : fieldvalue::FieldOrder(*v, s.doubleValue));
-            break;
-        }
+        case Kind::Int: return NumberTest(row, s, s.intValue);
+        case Kind::Double: return NumberTest(row, s, s.doubleValue);
         default: return TextOrGeneral(row, s);
     }
-    return (s.options & where::Negate) ? !holds : holds;
 }
 
 inline void WhereSteps::Prefetch(clsRow* const* rows, int i, int n) const {
