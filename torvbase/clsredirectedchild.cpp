@@ -117,7 +117,7 @@ bool clsRedirectedChild::Run() {
             }
         }
     }
-    ConsoleOutput.Write("# process terminated!", true);
+    if (!EndNote.IsEmpty()) ConsoleOutput.Write(EndNote, true);
     running_.store(false);
     child_.CloseOutput();
     child_.CloseInput();

@@ -221,6 +221,9 @@ private:
     void CmdMoves(std::string_view rest);
     void CmdPlay(std::string_view rest);
     void CmdTourney(std::string_view rest);
+    // A tournament of the file, number n, whose console lines are engine
+    // messages once a GUI has said "uci".
+    std::unique_ptr<clsTourney> NewTourney(int number, const std::string& file) const;
     void CmdLearn(std::string_view rest);
     // A file that could not be written, said with its path; the exit
     // status 1.
@@ -277,6 +280,9 @@ private:
     bool m_infinite = false;
     bool m_stopReceived = false;
     bool m_clockFromGui = false;
+    // Whether a GUI has said "uci" (and no "xboard" since): it reads no line
+    // that is not UCI, so a tournament's lines become engine messages too.
+    bool m_guiSaidUci = false;
     int64_t m_fixedMoveTime = 0;        // UCI "movetime" of the next search
     bool m_deadlineBeatsDepth = false;  // the search has a clock or move time besides a depth
     GameMoves m_gameMoves;              // moves seen since the position was set

@@ -92,7 +92,7 @@ int clsChessApplication::LearnRandomSouls() {
         if (!files::ReplaceWithText(SoulFileName, Str(SoulFileLine(id, entry.Parameters)) + "\r\n"))
             ReportUnwritten("the soul file", SoulFileName);
 
-        auto tourney = std::make_unique<clsTourney>(1, ToCls(tourneyFile), m_console);
+        auto tourney = NewTourney(1, tourneyFile);
         for (int v = 0; v < entry.Parameters.Count; ++v)
             tourney->TraineeSoul.Add(entry.Parameters.GetAt(v));
         tourney->TraineeSoulName = id;

@@ -10,6 +10,12 @@ namespace trvChess {
 using namespace apptext;
 using torvbase::text::ToCls;
 
+std::unique_ptr<clsTourney> clsChessApplication::NewTourney(int number, const std::string& file) const {
+    auto tourney = std::make_unique<clsTourney>(number, ToCls(file), m_console);
+    tourney->Console = clsTourneyConsole(m_console, m_guiSaidUci && Protocol() == clsEngineInterface::ProtocolUci);
+    return tourney;
+}
+
 void clsChessApplication::CmdTourney(std::string_view rest) {
     Message("tourney command...");
     std::string file(rest.substr(0, rest.find(' ')));
@@ -21,7 +27,7 @@ void clsChessApplication::CmdTourney(std::string_view rest) {
     }
     Message("initializing tourney " + Quote(file, '\''));
     const int number = static_cast<int>(m_tourneys.size()) + 1;
-    m_tourneys.push_back(std::make_unique<clsTourney>(number, ToCls(file), m_console));
+    m_tourneys.push_back(NewTourney(number, file));
     if (!m_tourneys.back()->Start()) {
         Message("error: cannot start tourney " + Quote(file, '\'') + ": " + m_tourneys.back()->StartError());
         m_exitStatus = 1;

@@ -26,9 +26,11 @@ struct UciCommands {
 
     static int XBoard(App& app, const CommandLine&) {
         app.m_engine->Protocol = Engine::ProtocolXBoard;
+        app.m_guiSaidUci = false;
         return HandledOk;
     }
     static int Uci(App& app, const CommandLine&) {
+        app.m_guiSaidUci = true;
         app.WriteText(torvbase::clsString("id name ") + app.m_engine->GetName());
         app.WriteLine("uciok");
         return HandledOk;

@@ -38,12 +38,14 @@ struct XBoardCommands {
 
     static int Uci(App& app, const CommandLine&) {
         app.m_engine->Protocol = Engine::ProtocolUci;
+        app.m_guiSaidUci = true;
         app.WriteText(torvbase::clsString("id name ") + app.m_engine->GetName());
         app.WriteLine("uciok");
         return HandledOk;
     }
     static int XBoard(App& app, const CommandLine&) {
         app.m_engine->Protocol = Engine::ProtocolXBoard;
+        app.m_guiSaidUci = false;
         app.WriteLine("");
         return HandledOk;
     }

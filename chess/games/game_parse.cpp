@@ -18,6 +18,7 @@
 
 namespace trvChess {
 
+using torvbase::ascii::IsDigit;
 using torvbase::clsString;
 using torvbase::text::ToCls;
 using torvbase::text::Trim;
@@ -148,8 +149,11 @@ bool Replay::Start(const TagSection& tags, std::string_view text) {
         return true;
     }
     // A broken FEN would give a board no game reaches: the game is skipped.
+    // A game's moves are numbered from 1, so a move number 0 is broken too.
     const std::optional<std::string> fen = CheckedPosition(tags.fen);
-    if (!fen) {
+    const std::vector<std::string_view> fields = fen ? torvbase::text::Words(*fen) : std::vector<std::string_view>{};
+    const bool counters = fields.size() > 5 && IsDigit(fields[4][0]) && IsDigit(fields[5][0]);
+    if (!fen || (counters && torvbase::text::LeadingInt32(fields[5]) < 1)) {
         constexpr std::size_t shown = 80;
         const std::string_view given(tags.fen);
         Stop(clsGame::StopReason::BadPosition, std::min(tags.fenAt, text.size()),
@@ -158,9 +162,8 @@ bool Replay::Start(const TagSection& tags, std::string_view text) {
         return false;
     }
     engine_.SetPositionText(ToCls(*fen));
-    const std::vector<std::string_view> fields = torvbase::text::Words(*fen);
     blackFirst_ = fields.size() > 1 && fields[1] == "b";
-    if (fields.size() > 5) firstNumber_ = std::max(1, torvbase::text::LeadingInt32(fields[5]));
+    if (counters) firstNumber_ = torvbase::text::LeadingInt32(fields[5]);
     return true;
 }
 

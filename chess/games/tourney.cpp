@@ -18,6 +18,7 @@ using torvbase::text::Decimal;
 clsTourney::clsTourney(int number, const clsString& path, torvbase::clsTSafeOutput* output)
     : clsThread(clsString()),
       Output(output),
+      Console(output, false),
       TourneyNumber(number),
       Document(torvbase::clsXML::kDocument, nullptr),
       OwnEngine(nullptr, "Velmora", output, nullptr, false) {
@@ -40,7 +41,7 @@ clsString clsTourney::ReadName(torvbase::clsXML* node) const {
 void clsTourney::Log(int game, const clsString& text) {
     const clsString line = Decimal(TourneyNumber) + "\t" + Decimal(torvbase::platform::ProcessClockMs() - Timer.StartTime()) + "\t" +
                            Decimal(CurrentRound.load()) + "\t" + Decimal(game) + "\t-\t" + text;
-    if (Output) Output->Write(line);
+    Console.Say(line);
     torvbase::clsMutexGuard guard(logLock_);
     if (!guard || !logFile_) return;
     const bool ok = std::fwrite(line.GetText(), 1, static_cast<std::size_t>(line.Length()), logFile_) ==
@@ -51,13 +52,13 @@ void clsTourney::Log(int game, const clsString& text) {
 
 void clsTourney::LogAndSay(int game, const clsString& text) {
     Log(game, text);
-    if (Output) Output->Write(clsString("# ") + text);
+    Console.Say(clsString("# ") + text);
 }
 
 void clsTourney::LogWriteFailed() {
     // Under logLock_. Said once; the run ends as failed.
     if (logFailed_.exchange(true)) return;
-    if (Output) Output->Write(clsString("# cannot write the tournament log ") + LogPath);
+    Console.Say(clsString("# cannot write the tournament log ") + LogPath);
 }
 
 void clsTourney::OpenLog() {
@@ -157,8 +158,7 @@ void clsTourney::BeginRun() {
 bool clsTourney::ReadSettings() {
     if (!ReadTourneyFile(Document, Settings, filePath_)) {
         // A file that could not be read has been named by its reader.
-        if (loaded_ && Output)
-            Output->Write(clsString("# tournament refused: ") + filePath_ + " holds no <tourney> element");
+        if (loaded_) Console.Say(clsString("# tournament refused: ") + filePath_ + " holds no <tourney> element");
         return false;
     }
     Name = Settings.Name;
@@ -175,9 +175,8 @@ bool clsTourney::ReadSettings() {
 bool clsTourney::ClaimFolder(const torvbase::platform::FolderLock& folderLock, const std::string& folder) {
     if (folderLock.Busy()) {
         failed_ = true;
-        if (Output)
-            Output->Write(clsString("# tournament refused: another run uses the folder ") +
-                          clsString(torvbase::platform::AbsolutePath(folder).c_str()));
+        Console.Say(clsString("# tournament refused: another run uses the folder ") +
+                    clsString(torvbase::platform::AbsolutePath(folder).c_str()));
         return false;
     }
     // Nothing of an earlier run is overwritten.
@@ -247,7 +246,7 @@ bool clsTourney::Run() {
 
     Log(0, clsString("tourney ") + Name);
     if (torvbase::clsXML* engines = Document.FindPath("tourney/engines", clsString(), clsString()))
-        if (Output) Output->Write(engines->ToString());
+        Console.Say(engines->ToString());
     AddPlayers();
     if (!HasGames()) {
         failed_ = true;
@@ -272,7 +271,7 @@ bool clsTourney::Run() {
     Log(0, "_________________________");
 
     PlayGames();
-    if (!StopRequested() && Output) Output->Write("# end");
+    if (!StopRequested()) Console.Say("# end");
     CloseLog();
     return true;
 }

@@ -21,6 +21,7 @@
 
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/player.h"
+#include "chess/games/tourney_console.h"
 #include "chess/games/tourney_file.h"
 #include "chess/games/tourney_game.h"
 #include "chess/games/tourney_pairing.h"
@@ -94,6 +95,8 @@ public:
     void GiveTraineeSoul(const clsString& name, const torvbase::clsCInts& values);
 
     torvbase::clsTSafeOutput* Output;
+    // Where the run's lines go to the console; set before Start to speak UCI.
+    clsTourneyConsole Console;
     const int TourneyNumber;
     std::atomic<int> CurrentRound{0};
     int Rounds = 1;

@@ -88,11 +88,11 @@ bool clsTourney::KeepEarlierFiles() {
         if (!torvbase::platform::RenameFile(from, to)) {
             const clsString line = clsString("cannot keep the earlier file ") + clsString(from.c_str()) + " as " +
                                    clsString(to.c_str());
-            if (Output) Output->Write(clsString("# tournament refused: ") + line);
+            Console.Say(clsString("# tournament refused: ") + line);
             return false;
         }
     }
-    if (Output) Output->Write(clsString("# the earlier run's files are kept as *.~") + Decimal(n) + ".*");
+    Console.Say(clsString("# the earlier run's files are kept as *.~") + Decimal(n) + ".*");
     return true;
 }
 

@@ -35,6 +35,7 @@ clsTourneyGame::clsTourneyGame(int number, const clsTourneyClock& clock, clsPlay
                                const clsString& filePath, torvbase::clsTSafeOutput* output)
     : clsThread(clsString()),
       Output(output),
+      Console(output, false),
       GameNumber(number),
       Clock(clock),
       White(white),
@@ -109,8 +110,8 @@ void clsTourneyGame::Log(int side, const clsString& text) {
         torvbase::clsMutexGuard guard(logLock_);
         log_.Add(line);
     }
-    if (Output && (Echo || text.CompareText("forfeit", torvbase::CompareContains)))
-        Output->Write(clsString("#\tG") + Decimal(GameNumber) + "\t" + line);
+    if (Echo || text.CompareText("forfeit", torvbase::CompareContains))
+        Console.Say(clsString("#\tG") + Decimal(GameNumber) + "\t" + line);
 }
 
 bool clsTourneyGame::SaveFiles() {
@@ -185,6 +186,7 @@ std::unique_ptr<clsEngineInterface> clsTourneyGame::CreateEngine(const clsPlayer
     // The referee keeps the clocks and starts a mover's clock only once the
     // move has been relayed: no pause between lines is needed.
     engine->LinePauseMs = 0;
+    engine->EndNote = Console.Line("# process terminated!");
     engine->Protocol = player.Protocol == "uci" ? clsEngineInterface::ProtocolUci : clsEngineInterface::ProtocolXBoard;
     return engine;
 }
@@ -270,7 +272,7 @@ bool clsTourneyGame::Run() {
     referee_.reset(new (std::nothrow) clsEngineVelmora(nullptr, "Velmora", Output, nullptr, false));
     if (!referee_) {
         Log(2, "game aborted: out of memory for the referee's board");
-        if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " aborted: out of memory");
+        Console.Say(clsString("# game ") + Decimal(GameNumber) + " aborted: out of memory");
         SetResultLocked(RESULT_ABORTED);
         SaveFiles();
         Finished = true;
@@ -320,7 +322,7 @@ bool clsTourneyGame::AbortIfUnstartable(int side, clsEngineInterface& engine) {
     const clsString why =
         clsString("game aborted: cannot start ") + (side == 0 ? White : Black)->Name.Quote('\'') + ": " + failure;
     Log(side, why);
-    if (Output) Output->Write(clsString("# game ") + Decimal(GameNumber) + " " + why);
+    Console.Say(clsString("# game ") + Decimal(GameNumber) + " " + why);
     SetResultLocked(RESULT_ABORTED);
     return true;
 }

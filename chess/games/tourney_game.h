@@ -20,6 +20,7 @@
 
 #include "chess/engines/engine_velmora.h"
 #include "chess/games/game.h"
+#include "chess/games/tourney_console.h"
 #include "chess/games/tourney_file.h"
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsmutex.h"
@@ -89,6 +90,8 @@ public:
     std::vector<clsString> LogLines();
 
     torvbase::clsTSafeOutput* Output;
+    // The console lines of the game (its tournament's form).
+    clsTourneyConsole Console;
     const int GameNumber;
     std::atomic<int> SideToMove{0};
     std::atomic<int> FullMoves{0};

@@ -29,8 +29,8 @@ void clsTourney::GiveTraineeSoul(const clsString& name, const torvbase::clsCInts
         }
     const std::string path = torvbase::platform::AbsolutePath(torvbase::text::ToStd(GamePathPrefix + ".soul.txt"));
     const clsString file = torvbase::text::ToCls(path);
-    if (!(SoulFileLine(name, values) + "\r\n").SaveToFile(file, true) && Output)
-        Output->Write(clsString("# cannot write the soul file ") + file);
+    if (!(SoulFileLine(name, values) + "\r\n").SaveToFile(file, true))
+        Console.Say(clsString("# cannot write the soul file ") + file);
     if (!parameters.IsEmpty()) parameters += " ";
     trainee->ParametersText = parameters + torvbase::text::ToCls("-load=" + path).Quote('"');
 }

@@ -76,7 +76,7 @@ void clsTourney::ReportGame(clsTourneyGame& game) {
     // Every game whose files are missing is named.
     if (!game.FilesWritten) {
         ++gameFileFailures_;
-        if (Output) Output->Write(clsString("# cannot write the game files ") + game.FilePath);
+        Console.Say(clsString("# cannot write the game files ") + game.FilePath);
     }
     FlushLog();
 }
@@ -128,6 +128,7 @@ bool clsTourney::StartGame(int k, int running) {
                                                              ".G" + Decimal(k) + ".pgn",
                                                          Output);
             game->Echo = Echo;
+            game->Console = Console;
             game->OnFinished = [this] { GameEnded(); };
             SetRoundTags(*game, k);
             torvbase::clsDateTime now;
@@ -221,9 +222,8 @@ void clsTourney::PlayRound() {
             ++running;
             status += clsString(game->SideToMove == 0 ? "W" : "B") + Decimal(game->FullMoves.load()) + " ";
         }
-        if (Output)
-            Output->Write(clsString("# ROUND ") + Decimal(CurrentRound.load()) + "/" + Decimal(Rounds) +
-                          " - GAMES PLAYING " + Decimal(running) + "/" + Decimal(GameCount - reported) + " " + status);
+        Console.Say(clsString("# ROUND ") + Decimal(CurrentRound.load()) + "/" + Decimal(Rounds) +
+                    " - GAMES PLAYING " + Decimal(running) + "/" + Decimal(GameCount - reported) + " " + status);
         if (StopRequested()) break;
         if (reported < GameCount) AwaitChange(1000, seen);
     }

@@ -525,3 +525,59 @@ TEST_F(TourneyFakes, MoreGamesThanCanBeNumberedAreRefused) {
     EXPECT_EQ(r.output.find("games created"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "logs" / "t.T1.R1.G1.pgn"));
 }
+
+// Once a GUI has said "uci" it reads only UCI: every line of a tournament
+// (the engines element, log lines, status lines, echoed game lines, the end)
+// is an "info string". Without it, and after "xboard", the lines are written
+// as the tournament log has them.
+TEST_F(TourneyFakes, AfterUciEveryTournamentLineIsAnEngineMessage) {
+    std::ofstream(dir / "t.xml") << TourneyXml("t", {Uci("A", "f2f3 g2g4"), Uci("B", "e7e5 d8h4")},
+                                               Options() + "<echo>true</echo>");
+    const struct {
+        const char* start;  // the GUI's first word, if any
+        bool uci;
+    } cases[] = {{"uci", true}, {"xboard", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start ? c.start : "nothing said");
+        fs::remove_all(dir / "logs");
+        EngineProcess p({}, dir.string());
+        ASSERT_TRUE(p.Started());
+        if (c.start) {
+            ASSERT_TRUE(p.Send(c.start));
+            if (c.uci) {
+                ASSERT_TRUE(p.WaitForLine("uciok"));
+            }
+        }
+        ASSERT_TRUE(p.Send("\\tourney t.xml"));
+        const std::string end = c.uci ? "info string end" : "# end";
+        std::vector<std::string> lines;
+        ASSERT_TRUE(p.WaitFor(
+            [&](const std::string& l) {
+                lines.push_back(l);
+                return l == end;
+            },
+            nullptr, 60000));
+        const auto has = [&](const std::string& start) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+        };
+        if (c.uci) {
+            for (const std::string& l : lines) {
+                if (l != "uciok" && l.rfind("id name ", 0) != 0) {
+                    EXPECT_EQ(l.rfind("info string ", 0), 0u) << "\"" << l << "\"";
+                }
+            }
+            EXPECT_TRUE(has("info string <engines>"));
+            EXPECT_TRUE(has("info string 1\t"));
+            EXPECT_TRUE(has("info string ROUND 1/1 - GAMES PLAYING "));
+            EXPECT_TRUE(has("info string G1\tW\tmove f2f3"));
+        } else {
+            EXPECT_TRUE(has("<engines>"));
+            EXPECT_TRUE(has("1\t"));
+            EXPECT_TRUE(has("# ROUND 1/1 - GAMES PLAYING "));
+            EXPECT_TRUE(has("#\tG1\tW\tmove f2f3"));
+        }
+        EXPECT_EQ(Tag(Game(1, 1), "Reason"), "mate");
+        ASSERT_TRUE(p.Send("quit"));
+        EXPECT_TRUE(p.WaitForEnd(30000));
+    }
+}

@@ -233,6 +233,7 @@ TEST(GameParse, BrokenFenTagSkipsTheGame) {
         "7k/6B1/8/8/8/8/8/K7 w - - 0 1",                               // Black in check, White to move
         "7k/6B1/8/8/8/8/8/K7",                                         // the same, White to move unsaid
         "4k3/8/8/8/8/8/4P3/4K3 w - - 0 -3",                            // a move number below 1
+        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 0",                             // move number 0
         "4k3/8/8/8/8/8/4P3/4K3 w - - -1 1",                            // a clock below 0
         "4k3/8/8/8/8/8/4P3/4K3 w - - +0 1",                            // a sign
         "",
@@ -259,8 +260,7 @@ TEST(GameParse, BrokenFenTagSkipsTheGame) {
         EXPECT_EQ(Std(g.MoveText), "") << fen;
     }
     // Runs of blanks between the fields, and fields left out, are a position;
-    // so are the side to move in check, a line to the other king shut, and
-    // move number 0 (read as 1, as other readers take it).
+    // so are the side to move in check and a line to the other king shut.
     struct Good {
         const char* fen;
         const char* moves;
@@ -269,7 +269,6 @@ TEST(GameParse, BrokenFenTagSkipsTheGame) {
     const Good good[] = {
         {"4k3/8/8/8/8/8/p7/4K3  b  -  -  0  1", "1... a1=Q+ 2. Kd2", "a2a1q e1d2 "},
         {"4k3/8/8/8/8/8/p7/4K3 b", "1... a1=Q+ 2. Kd2", "a2a1q e1d2 "},
-        {"4k3/8/8/8/8/8/p7/4K3 b - - 0 0", "1... a1=Q+ 2. Kd2", "a2a1q e1d2 "},
         {"4k3/8/8/1B6/8/8/8/4K3 b - - 0 1", "1... Kf7 2. Kd2", "e8f7 e1d2 "},
         {"4k3/8/8/8/8/8/8/r2BK3 b - - 0 1", "1... Kd7 2. Kd2", "e8d7 e1d2 "},
     };
