@@ -2,11 +2,11 @@
 // a container's pids limit or "ulimit -u" sets one for an ordinary user.
 //
 // RLIMIT_NPROC counts every task of the user that runs the program and binds
-// no privileged one. A test run as root therefore runs the program as a user
-// id of its own that no process has (setpriv), with the limit set by
-// prlimit, so that the count is the program's alone; as an ordinary user the
-// count would take in every other program of that user, and the test is
-// skipped.
+// no privileged one. Run as root, the test runs the program as a user id of
+// its own that no process has (setpriv); run as an ordinary user, it runs the
+// program in a user namespace of its own (unshare), where the count takes in
+// the namespace's tasks alone. Either way prlimit sets the limit, and the
+// count is the program's alone.
 #pragma once
 
 #include <filesystem>
@@ -55,14 +55,19 @@ public:
     // Makes folder (and what it holds) usable by the user the program runs
     // as. Skipped() says why no limit can be set.
     explicit TaskLimit(const std::filesystem::path& folder) {
+        prlimit_ = torvbase::platform::ResolveProgram("prlimit");
         if (tasklimit::RealUid("/proc/self/status") != 0) {
-            why_ =
-                "RLIMIT_NPROC counts every task of this user, not the program's alone; run as root, which "
-                "runs the program as a user of its own";
+            unshare_ = torvbase::platform::ResolveProgram("unshare");
+            if (unshare_.empty() || prlimit_.empty()) {
+                why_ = "unshare and prlimit (util-linux) are needed";
+                return;
+            }
+            const std::string said = RunAs(folder);
+            if (said.rfind("as-", 0) != 0)
+                why_ = "this machine gives an ordinary user no user namespace: " + said;
             return;
         }
         setpriv_ = torvbase::platform::ResolveProgram("setpriv");
-        prlimit_ = torvbase::platform::ResolveProgram("prlimit");
         if (setpriv_.empty() || prlimit_.empty()) {
             why_ = "setpriv and prlimit (util-linux) are needed";
             return;
@@ -102,13 +107,15 @@ public:
     // end, is off).
     std::string Prefix(int tasks) const {
         const std::string n = std::to_string(tasks);
+        const std::string limit = "\"" + prlimit_ + "\" --nproc=" + n + ":" + n + " ";
+        const std::string sanitizer = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+        if (uid_ < 0) return sanitizer + "\"" + unshare_ + "\" --user " + limit;
         const std::string id = std::to_string(uid_);
-        return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" \"" + setpriv_ + "\" --reuid=" + id +
-               " --regid=" + id + " --clear-groups \"" + prlimit_ + "\" --nproc=" + n + ":" + n + " ";
+        return sanitizer + "\"" + setpriv_ + "\" --reuid=" + id + " --regid=" + id + " --clear-groups " + limit;
     }
 
 private:
-    // What a shell run as uid_ under a limit says of itself.
+    // What a shell run under a limit (as uid_, when root) says of itself.
     std::string RunAs(const std::filesystem::path& folder) const {
         torvbase::platform::ChildProcess probe;
         if (probe.Start("/bin/sh", {"-c", Prefix(16) + "/bin/sh -c 'echo as-$(id -u)' 2>&1"}, folder.string()) !=
@@ -123,7 +130,7 @@ private:
     }
 
     std::string why_;
-    std::string setpriv_, prlimit_;
+    std::string setpriv_, prlimit_, unshare_;
     long uid_ = -1;
 };
 
