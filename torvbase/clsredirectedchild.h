@@ -80,6 +80,8 @@ public:
     // ...", "cannot create a pipe: ...", "cannot start ...: ...").
     bool StartFailed() const { return startFailed_.load(); }
     std::string StartFailure() const;
+    // How the last child ended (see ChildProcess::EndText); empty while it runs.
+    std::string ChildEnd() const { return child_.EndText(); }
     // The id of the last child started; -1 before the first.
     int ChildPid() const { return child_.Pid(); }
 

@@ -78,6 +78,10 @@ clsString clsExternalEngine::StartFailureReason() {
     return torvbase::text::ToCls(StartFailure());
 }
 
+clsString clsExternalEngine::EndReason() {
+    return torvbase::text::ToCls(ChildEnd());
+}
+
 bool clsExternalEngine::IsAlive() {
     return Ready && IsRunning() && IsChildRunning();
 }

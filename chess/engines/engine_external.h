@@ -54,6 +54,7 @@ public:
     void TraceLine(const clsString&) override {}
     // Its thread, or else its program, that could not be started.
     clsString StartFailureReason() override;
+    clsString EndReason() override;
 
     // Ready, and the child is still there.
     virtual bool IsAlive();

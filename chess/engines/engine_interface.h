@@ -137,6 +137,9 @@ public:
     // engine's program) that could not be started; empty while none failed.
     // Read on the owner's thread.
     virtual clsString StartFailureReason() { return startFailure_; }
+    // How the engine's program ended ("exit status 1", "killed by signal
+    // 11 (...)"), for an external engine whose program is gone; else empty.
+    virtual clsString EndReason() { return clsString(); }
 
     // --- non-virtual members ---
     // "# " + text (XBoard) or "info string " + text (UCI) as one line on the output.

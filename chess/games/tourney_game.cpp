@@ -386,7 +386,8 @@ void clsTourneyGame::Play(clsEngineInterface* engines[2]) {
             break;
         }
         if (mover.IsStopped() && !HasPending(side, mover)) {
-            Log(side, mover.Name + " has crashed!");
+            const clsString how = mover.EndReason();
+            Log(side, mover.Name + " has crashed!" + (how.IsEmpty() ? clsString() : " (" + how + ")"));
             SetResultLocked(ResultCrash[side]);
             break;
         }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/types.h>
@@ -14,6 +16,20 @@
 #include <unistd.h>
 
 namespace torvbase::platform {
+
+namespace {
+
+// How a child ended, from the code and status waitid gave.
+std::string DescribeEnd(int code, int status) {
+    if (code == CLD_EXITED) return "exit status " + std::to_string(status);
+    if (code == CLD_KILLED || code == CLD_DUMPED) {
+        const char* name = strsignal(status);
+        return "killed by signal " + std::to_string(status) + (name ? std::string(" (") + name + ")" : std::string());
+    }
+    return std::string();
+}
+
+}  // namespace
 
 ChildProcess::~ChildProcess() {
     Stop(0, 0);
@@ -114,6 +130,7 @@ StartResult ChildProcess::Start(const std::string& program, const std::vector<st
     if (flags >= 0) fcntl(toChild[1], F_SETFL, flags | O_NONBLOCK);
     pid_ = pid;
     reaped_ = false;
+    endText_.clear();
     input_ = SharedFd{toChild[1], 0, false};
     output_ = SharedFd{fromChild[0], 0, false};
     return StartResult::Started;
@@ -205,6 +222,7 @@ bool ChildProcess::ReapLocked(bool wait) {
             return true;
         }
         if (r < 0 || info.si_pid != pid_) return false;
+        endText_ = DescribeEnd(info.si_code, info.si_status);
         kill(-pid_, SIGKILL);
         int status = 0;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -212,6 +230,11 @@ bool ChildProcess::ReapLocked(bool wait) {
         reaped_ = true;
         return true;
     }
+}
+
+std::string ChildProcess::EndText() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return endText_;
 }
 
 bool ChildProcess::HasExited() {

@@ -55,6 +55,9 @@ public:
 
     // True once the child has ended; the first call that sees it reaps it.
     bool HasExited();
+    // How the child ended, once reaped: "exit status 1", "killed by signal
+    // 11 (Segmentation fault)"; empty while it runs or when unknown.
+    std::string EndText() const;
 
     // Ends the child: closes its input, gives it graceMs to exit, then sends
     // SIGTERM to its group, after termMs more SIGKILL, and reaps it. True
@@ -80,6 +83,7 @@ private:
     int pid_ = -1;
     int startError_ = 0;
     bool reaped_ = true;
+    std::string endText_;
     SharedFd input_;
     SharedFd output_;
 };

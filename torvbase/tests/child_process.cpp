@@ -135,6 +135,35 @@ TEST_F(ChildTest, ChildThatExitsAtOnceIsReportedEndedWithItsLastOutput) {
     EXPECT_EQ(Line(c, 0), "id name quick");
     EXPECT_STREQ(c.Output.Get().GetText(), "last words");
     EXPECT_FALSE(pf::ProcessExists(c.ChildPid())) << "no zombie left";
+    EXPECT_EQ(c.ChildEnd(), "exit status 3");
+}
+
+// How a child ended is said: its exit status, or the signal that killed it;
+// nothing while it runs.
+TEST_F(ChildTest, HowTheChildEndedIsKept) {
+    const struct {
+        const char* script;
+        const char* end;
+    } cases[] = {
+        {"exit 0\n", "exit status 0"},
+        {"exit 255\n", "exit status 255"},
+        {"kill -SEGV $$\n", "killed by signal 11 ("},
+        {"kill -KILL $$\n", "killed by signal 9 ("},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.script);
+        ChildThread c;
+        c.ProgramPath = Script("end.sh", k.script).c_str();
+        ASSERT_TRUE(c.Start());
+        ASSERT_TRUE(WaitEnded(c));
+        EXPECT_EQ(c.ChildEnd().rfind(k.end, 0), 0u) << c.ChildEnd();
+    }
+    ChildThread running;
+    running.ProgramPath = Script("wait.sh", "read line\n").c_str();
+    ASSERT_TRUE(running.Start());
+    const auto until = pf::ProcessClockMs() + 3000;
+    while (!running.IsChildRunning() && pf::ProcessClockMs() < until) pf::SleepMs(2);
+    EXPECT_EQ(running.ChildEnd(), "");
 }
 
 TEST_F(ChildTest, ChildIgnoringSigtermIsKilled) {

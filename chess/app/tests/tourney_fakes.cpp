@@ -180,8 +180,8 @@ TEST_F(TourneyFakes, HowGamesEnd) {
         const char* logLine;  // a line of the game log, or ""
     } cases[] = {
         {"forfeit", Uci("A", "e2e4 silent"), Uci("B", "e7e5"), 400, "0-1", "forfeit", "W\tA forfeits on time ("},
-        {"crash", Uci("A", "crash"), Uci("B", "e7e5"), Long, "0-1", "engine crashed", "W\tA has crashed!"},
-        {"Black crash", Uci("A", "e2e4"), Uci("B", "crash"), Long, "1-0", "engine crashed", "B\tB has crashed!"},
+        {"crash", Uci("A", "crash"), Uci("B", "e7e5"), Long, "0-1", "engine crashed", "W\tA has crashed! (exit status 3)"},
+        {"Black crash", Uci("A", "e2e4"), Uci("B", "crash"), Long, "1-0", "engine crashed", "B\tB has crashed! (exit status 3)"},
         {"repetition", XBoard("A", Repeat("g1f3 f3g1", 5)), XBoard("B", Repeat("g8f6 f6g8", 5)), Long, "1/2-1/2",
          "triple repetition", "-\t1/2-1/2 triple repetition"},
         {"resignation", XBoard("A", "e2e4 resign"), XBoard("B", "e7e5"), Long, "0-1", "resign", "W\tresign"},

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <iostream>
+#include <regex>
 #include <set>
 
 #include "chess/app/tests/tourney_support.h"
@@ -37,6 +40,43 @@ bool Installed(std::initializer_list<const char*> programs) {
 class TourneyPeers : public torvbase::testing::ScriptFolderTest {
 protected:
     TourneyPeers() : ScriptFolderTest("peers") {}
+
+    // Plays t.xml; again (twice at most) when a peer program died on its
+    // own in a game, by a fault signal or a failing exit status: the referee
+    // rightly scores that as a crash, and it says nothing of this program. A
+    // peer ended by SIGTERM or SIGKILL, or with status 0, may be this
+    // program's doing and is not played again.
+    RunResult RunPeers() {
+        RunResult r;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            fs::remove_all(dir / "logs");
+            r = RunTourney(dir, "t.xml", 280000);
+            const std::string died = PeerDiedOnItsOwn();
+            if (!r.ended || died.empty())
+                break;
+            std::cerr << "a peer died on its own (" << died << "): the tournament is played again\n";
+        }
+        return r;
+    }
+    // The crash line of a game log whose program died on its own; empty
+    // when there is none.
+    std::string PeerDiedOnItsOwn() const {
+        static const std::regex crash("has crashed! \\((exit status [1-9][0-9]*|killed by signal ([0-9]+)) ?");
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir / "logs", error)) {
+            if (entry.path().extension() != ".log")
+                continue;
+            for (const std::string& line : Lines(ReadFile(entry.path()))) {
+                std::smatch m;
+                if (!std::regex_search(line, m, crash))
+                    continue;
+                const std::string signal = m[2].str();
+                if (signal != std::to_string(SIGTERM) && signal != std::to_string(SIGKILL))
+                    return line;
+            }
+        }
+        return std::string();
+    }
 
     // Checks one game file as above.
     void CheckGame(const fs::path& file) {
@@ -127,7 +167,7 @@ TEST_F(TourneyPeers, RoundRobinOfStockfishFairymaxAndTheOwnEngine) {
         {{"Stockfish", "uci", Stockfish, ""}, {"Fairymax", "xboard", Fairymax, ""}, {"Velmora", "embedded", "", ""}},
         "<rounds>2</rounds><logfolder>logs</logfolder><threads>3</threads>"
         "<clock game_ms=\"10000\" increment_ms=\"100\"/>");
-    const RunResult r = RunTourney(dir, "t.xml", 280000);
+    const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     EXPECT_EQ(r.status, 0);
     for (int round = 1; round <= 2; ++round) {
@@ -150,7 +190,7 @@ TEST_F(TourneyPeers, GauntletOfTheOwnEngineAgainstPhalanxAndFairymax) {
         "<rounds>2</rounds><logfolder>logs</logfolder><threads>3</threads>"
         "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
         "", "gauntlet");
-    const RunResult r = RunTourney(dir, "t.xml", 280000);
+    const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     EXPECT_EQ(r.status, 0);
     int games = 0;
@@ -174,7 +214,7 @@ TEST_F(TourneyPeers, GauntletOfGnuChessAgainstTheOwnEngineAndFairymax) {
         "<rounds>1</rounds><logfolder>logs</logfolder><threads>2</threads>"
         "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
         "", "gauntlet");
-    const RunResult r = RunTourney(dir, "t.xml", 280000);
+    const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     EXPECT_EQ(r.status, 0);
     // Games: GNU Chess with White against each, then with Black.
@@ -201,7 +241,7 @@ TEST_F(TourneyPeers, GnuChessResigningAgainstStockfishEndsEachGame) {
         "<rounds>2</rounds><logfolder>logs</logfolder><threads>2</threads>"
         "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
         "", "gauntlet");
-    const RunResult r = RunTourney(dir, "t.xml", 280000);
+    const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     EXPECT_EQ(r.status, 0);
     int resigned = 0;
