@@ -1,21 +1,16 @@
 #include "chess/games/tourney_console.h"
 
 #include "torvbase/clstsafeoutput.h"
+#include "torvbase/text.h"
 
 namespace trvChess {
 
 torvbase::clsString clsTourneyConsole::Line(std::string_view line) const {
-    torvbase::clsString out;
-    if (!uci_) {
-        out.Append(line.data(), static_cast<int>(line.size()));
-        return out;
-    }
+    if (!uci_) return torvbase::text::ToCls(line);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!line.empty() && line[0] == '#')
-        line.remove_prefix(line.size() > 1 && (line[1] == ' ' || line[1] == '\t') ? 2 : 1);
-    out = "info string ";
-    out.Append(line.data(), static_cast<int>(line.size()));
-    return out;
+        line.remove_prefix(line.size() > 1 && torvbase::text::IsBlank(line[1]) ? 2 : 1);
+    return torvbase::clsString("info string ") + torvbase::text::ToCls(line);
 }
 
 void clsTourneyConsole::Say(const torvbase::clsString& text) const {
@@ -24,7 +19,7 @@ void clsTourneyConsole::Say(const torvbase::clsString& text) const {
         output_->Write(text);
         return;
     }
-    std::string_view rest(text.GetText(), static_cast<std::size_t>(text.Length()));
+    std::string_view rest = torvbase::text::View(text);
     // A text that ends in a line end has no further line after it.
     if (!rest.empty() && rest.back() == '\n') rest.remove_suffix(1);
     for (;;) {
