@@ -52,19 +52,24 @@ struct TagSection {
     bool resultTag = false;
 };
 
-// The tag section: the lines that begin with "[", up to the first other
-// line; "%" escape lines among them are passed over. The tags go into the
-// record, a Result tag sets its result.
+// The tag section: the lines that begin with "[", up to the first line of
+// movetext; "%" escape lines and empty lines among them are passed over. The
+// tags go into the record, a Result tag sets its result.
 TagSection ReadTags(std::string_view text, clsGame& game) {
     TagSection tags;
     std::size_t pos = 0;
-    while (pos < text.size() && (text[pos] == '[' || text[pos] == '%')) {
+    while (pos < text.size()) {
         // A line ends as the splitter ends it: LF, CRs and an LF, or a lone CR.
         const std::size_t lineAt = pos;
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos + 1, end - pos - 1);
         const bool escape = text[pos] == '%';
+        if (!escape && text[pos] != '[') {
+            if (!pgn::IsEmptyLine(text.substr(pos, end - pos))) break;
+            pos = pgn::PastLineEnd(text, end);
+            continue;
+        }
+        const std::string_view line = text.substr(pos + 1, end - pos - 1);
         pos = pgn::PastLineEnd(text, end);
         if (escape) continue;
         const std::size_t nameEnd = std::min(line.find_first_of(" \"]"), line.size());

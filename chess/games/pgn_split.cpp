@@ -65,6 +65,8 @@ std::size_t PastLineEnd(std::string_view text, std::size_t at) {
     return at < text.size() && IsLineEnd(text[at]) ? at + 1 : at;
 }
 
+bool IsEmptyLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsGap); }
+
 GameSplitter::GameSplitter(std::size_t pos, bool atLineStart, bool afterCR)
     : state_(atLineStart ? State::LineStart : State::Moves), p_(pos), next_(pos), crEnded_(afterCR) {}
 
@@ -97,12 +99,10 @@ void GameSplitter::Reset() {
     commentBytes_ = 0;
 }
 
-void GameSplitter::MovesBegin() { MovesBegin(p_); }
-
-void GameSplitter::MovesBegin(std::size_t at) {
+void GameSplitter::MovesBegin() {
     if (start_ == npos || inMoves_) return;
     inMoves_ = true;
-    movesAt_ = at;
+    movesAt_ = p_;
 }
 
 std::string_view GameSplitter::Take(std::string_view text, std::size_t last, std::size_t next) {
@@ -173,13 +173,10 @@ Split GameSplitter::Next(std::string_view text, bool more, std::string_view& gam
 
 std::optional<Split> GameSplitter::AtLineStart(std::string_view text, std::string_view& game) {
     const char c = text[p_];
-    if (const std::optional<std::size_t> rest = PassedLineEndRest(c)) {
-        if (*rest == npos) return std::nullopt;
-        MovesBegin(*rest);  // CRs that no LF followed: empty lines
-    }
+    // Empty lines (CRs that no LF followed among them) neither start a game
+    // nor end its tags: blank lines between tag lines keep one game.
+    if (const std::optional<std::size_t> rest = PassedLineEndRest(c); rest && *rest == npos) return std::nullopt;
     if (IsLineEnd(c)) {
-        // An empty line starts no game of its own.
-        MovesBegin();
         EndLine(c);
     } else if (IsGap(c)) {
         state_ = State::BlankRun;
@@ -206,11 +203,12 @@ std::optional<Split> GameSplitter::AtLineStart(std::string_view text, std::strin
 void GameSplitter::BlankRun(std::string_view text) {
     while (p_ < text.size() && IsGap(text[p_])) ++p_;
     if (p_ >= text.size()) return;
-    MovesBegin();
-    if (IsLineEnd(text[p_]))
+    if (IsLineEnd(text[p_])) {
         EndLine(text[p_]);
-    else
+    } else {
+        MovesBegin();
         state_ = State::Moves;
+    }
 }
 
 void GameSplitter::LineRest(std::string_view text) {

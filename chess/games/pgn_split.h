@@ -98,7 +98,6 @@ private:
     std::optional<std::size_t> PassedLineEndRest(char c);
     void Reset();
     void MovesBegin();  // movetext met (for a game begun)
-    void MovesBegin(std::size_t at);
 
     State state_;
     std::size_t p_;             // scan position
@@ -158,6 +157,9 @@ private:
 // Past the line end at text[at] (a CR or LF): the CRs and the LF after them,
 // else the one CR. at itself when no line end stands there.
 std::size_t PastLineEnd(std::string_view text, std::size_t at);
+
+// A line of blanks alone, or none: an empty line.
+bool IsEmptyLine(std::string_view line);
 
 // The games of a file, read a block at a time. Memory holds one game and a
 // block: a game whose text outside its comments grows past MaxGameBytes is

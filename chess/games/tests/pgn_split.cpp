@@ -76,12 +76,30 @@ TEST(PgnLineEnds, EveryKindOfLineEndSplitsAlike) {
     EXPECT_EQ(Split("[A \"1\"]\r\n[B \"2\"]\r\n1. e4 *").size(), 1u);
     // A tag line after a lone CR that ends movetext starts the next game.
     EXPECT_EQ(Split("1. e4 e5\r[A \"2\"]\r1. d4").size(), 2u);
-    // CRs before an LF are one line end with it; without an LF each CR ends
-    // a line, so a second one is an empty line, after which a tag line
-    // starts the next game.
+    // CRs before an LF are one line end with it.
     for (const std::size_t step : {0, 1, 2})
         EXPECT_EQ(Split("[A \"1\"]\r\r\r\n[B \"2\"]\r\r\n1. e4 *", step).size(), 1u) << step;
-    EXPECT_EQ(Split("[A \"1\"]\r\r[B \"2\"]\r1. e4 *").size(), 2u);
+}
+
+// Empty lines between tag lines (also a CR LF file whose LFs became CRs, so
+// that every line ends in CR CR) keep the tags in one game.
+TEST(PgnLineEnds, EmptyLinesBetweenTagLinesKeepOneGame) {
+    const std::string lf = "[A \"1\"]\n\n[B \"2\"]\n \n\n1. e4 e5 1-0\n\n[A \"3\"]\n\n[B \"4\"]\n\n1. d4 *\n";
+    for (const char* end : {"\n", "\r\n", "\r", "\r\r", "\r\r\n"}) {
+        std::string text;
+        for (const char c : lf) text += c == '\n' ? std::string(end) : std::string(1, c);
+        for (const std::size_t step : {0, 1, 2, 5}) {
+            const std::vector<std::string> games = Split(text, step);
+            ASSERT_EQ(games.size(), 2u) << "line end " << std::strlen(end) << " step " << step;
+            EXPECT_EQ(games[0].rfind("[A \"1\"]", 0), 0u);
+            EXPECT_NE(games[0].find("[B \"2\"]"), std::string::npos);
+            EXPECT_EQ(games[0].substr(games[0].size() - 3), "1-0");
+            EXPECT_EQ(games[1].rfind("[A \"3\"]", 0), 0u);
+            EXPECT_EQ(games[1].substr(games[1].size() - 1), "*");
+        }
+    }
+    // Movetext, even a comment alone, still ends the tags.
+    EXPECT_EQ(Split("[A \"1\"]\n\n{ no moves }\n\n[A \"2\"]\n\n1. d4 *").size(), 2u);
 }
 
 TEST(PgnLineEnds, LinesCounted) {
