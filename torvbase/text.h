@@ -130,6 +130,10 @@ constexpr bool IsBlankOrLineEnd(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The lines of a text: split at LF, a CR before it dropped; a final LF
+// starts no empty last line.
+std::vector<std::string> SplitLines(std::string_view text);
+
 // The leading decimal integer, the way atoi reads it: white space, an
 // optional sign, then digits up to the first other character; no digits
 // give 0. Saturates at the int64 range instead of overflowing.

@@ -2,6 +2,8 @@
 // line is computed until "exit", protocol words ("quit") included; the end of
 // the input ends the program.
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "chess/app/application.h"
 #include "chess/app/text_util.h"
@@ -69,16 +71,29 @@ int clsChessApplication::RunCalculatorConsole() {
         Message("the calculator has no user");
         return HandledOk;
     }
+    // To a GUI that said "uci" every line is an engine message, one a line of
+    // the text (a UCI GUI reads no other line); else the lines stand as they are.
+    const bool asMessages = m_guiSaidUci && Protocol() == clsEngineInterface::ProtocolUci;
+    auto say = [&](const torvbase::clsString& text) {
+        if (!asMessages) {
+            WriteText(text);
+            return;
+        }
+        const std::string_view whole = View(text);
+        for (const std::string& line : torvbase::text::SplitLines(whole)) Message(line);
+        // A text ending in a line end (a board) is followed by an empty line.
+        if (whole.empty() || whole.back() == '\n') Message("");
+    };
     torvbase::clsString result;
     user->Compute(MaskFormula, result, false);
     for (const char* board : ExampleBoards) {
         result.Clear();
         if (user->Compute(board, result, false) != 0)
             result.Clear();
-        WriteText(result);
+        say(result);
     }
     for (const char* line : HelpLines)
-        WriteLine(line);
+        say(line);
 
     while (!CancelRequested()) {
         const std::optional<torvbase::clsString> next = NextInputLine();
@@ -98,7 +113,7 @@ int clsChessApplication::RunCalculatorConsole() {
         const torvbase::clsString text = user->ComputeText(line, false);
         torvbase::clsString error;
         user->GetErrorText(error);
-        WriteText((text.IsEmpty() ? torvbase::clsString(" ") : text) + "\t[" + error + "]");
+        say((text.IsEmpty() ? torvbase::clsString(" ") : text) + "\t[" + error + "]");
 
         const uint64_t number = text.ToUInt64();
         const uint64_t spread = number * 0x0101010101010101ULL;

@@ -29,21 +29,6 @@ std::size_t NameStart(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (lf == std::string_view::npos)
-            break;
-        text.remove_prefix(lf + 1);
-    }
-    return lines;
-}
-
 ResumePoint FindResume(const std::vector<std::string>& lines) {
     ResumePoint at;
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "torvbase/text.h"
+
 namespace trvChess::learnfile {
 
-// The lines of a text: split at LF, a CR before it dropped; a final LF
-// starts no empty last line.
-std::vector<std::string> SplitLines(std::string_view text);
+using torvbase::text::SplitLines;
 
 // One line of a stored ranking block.
 struct StoredPlayer {

@@ -158,7 +158,8 @@ TEST(CalculatorConsole, ExitNamesTheProtocolInUse) {
         ASSERT_TRUE(p.Started());
         ASSERT_TRUE(p.Send(c.start));
         ASSERT_TRUE(p.Send("\\console"));
-        ASSERT_TRUE(p.WaitForLine(HelpLines.back())) << c.start;
+        const std::string prefix = std::string(c.start) == "uci" ? "info string " : "";
+        ASSERT_TRUE(p.WaitForLine(prefix + HelpLines.back())) << c.start;
         ASSERT_TRUE(p.Send("exit"));
         std::vector<std::string> after;
         ASSERT_TRUE(p.Send(c.ready));
@@ -169,6 +170,51 @@ TEST(CalculatorConsole, ExitNamesTheProtocolInUse) {
             return false;
         })) << c.start;
         EXPECT_EQ(after, std::vector<std::string>{c.back}) << c.start;
+    }
+}
+
+// Once a GUI has said "uci" every line of the calculator is an engine
+// message: the example boards (a line each, the empty one too), the help,
+// each result and leaving it. In XBoard mode the lines stand as they are.
+TEST(CalculatorConsole, AfterUciEveryLineIsAnEngineMessage) {
+    const struct {
+        const char* start;
+        const char* ready;
+        const char* answer;
+        const char* prefix;
+    } cases[] = {
+        {"uci", "isready", "readyok", "info string "},
+        {"xboard", "ping 3", "pong 3", ""},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        EngineProcess p({"-engine=tivor"}, folder.Path());
+        ASSERT_TRUE(p.Started());
+        ASSERT_TRUE(p.Send(c.start));
+        ASSERT_TRUE(p.Send(c.ready));
+        ASSERT_TRUE(p.WaitForLine(c.answer)) << c.start;
+        for (const char* line : {"\\console", "1+2", "F64(255)", "nosuch", "exit", c.ready}) ASSERT_TRUE(p.Send(line));
+        std::vector<std::string> said;
+        ASSERT_TRUE(p.WaitFor([&](const std::string& l) {
+            if (l == c.answer)
+                return true;
+            said.push_back(l);
+            return false;
+        })) << c.start;
+        const std::string prefix = c.prefix;
+        auto has = [&](const std::string& line) { return std::find(said.begin(), said.end(), prefix + line) != said.end(); };
+        for (const std::string& help : HelpLines) EXPECT_TRUE(has(help)) << c.start << ": " << help;
+        EXPECT_TRUE(has("3\t[Ok]")) << c.start;
+        EXPECT_TRUE(has("11111111")) << c.start << ": a board's line";
+        EXPECT_TRUE(has(" \t[Unknown variable: nosuch]")) << c.start;
+        if (prefix.empty()) {
+            EXPECT_EQ(said.back(), "# back to xboard mode");
+            continue;
+        }
+        EXPECT_EQ(said.back(), "info string back to uci mode");
+        // 8 boards of 8 ranks and an empty line each, 9 help lines, the F64 result's.
+        EXPECT_GE(said.size(), 8u * 9 + 9 + 9);
+        for (const std::string& l : said) EXPECT_EQ(l.rfind("info string ", 0), 0u) << "bare: \"" << l << "\"";
     }
 }
 
@@ -223,8 +269,8 @@ TEST(CalculatorConsole, ASearchRunningAtItsStartIsStopped) {
     ASSERT_TRUE(p.WaitForLine("uciok"));
     ASSERT_TRUE(p.Send("go infinite"));
     ASSERT_TRUE(p.Send("\\console"));
-    ASSERT_TRUE(p.WaitForLine(HelpLines.back()));
-    EXPECT_EQ(Result(p, "1+1"), "2\t[Ok]");
+    ASSERT_TRUE(p.WaitForLine("info string " + HelpLines.back()));
+    EXPECT_EQ(Result(p, "1+1"), "info string 2\t[Ok]");
     ASSERT_TRUE(p.Send("exit"));
     ASSERT_TRUE(p.WaitForLine("info string back to uci mode"));
     // No search is left to stop: the abandoned one plays no move.
