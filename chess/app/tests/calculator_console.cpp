@@ -47,6 +47,20 @@ std::string Result(EngineProcess& p, const std::string& formula) {
     return line;
 }
 
+// The lines the program writes before answer (answer not among them);
+// empty when answer does not come.
+std::vector<std::string> LinesUntil(EngineProcess& p, const std::string& answer) {
+    std::vector<std::string> lines;
+    const bool came = p.WaitFor([&](const std::string& l) {
+        if (l == answer)
+            return true;
+        lines.push_back(l);
+        return false;
+    });
+    EXPECT_TRUE(came) << answer;
+    return came ? lines : std::vector<std::string>();
+}
+
 TEST(CalculatorConsole, ShowsBoardsAndHelpThenComputes) {
     TempFolder folder;
     auto p = StartConsole(folder);
@@ -161,15 +175,8 @@ TEST(CalculatorConsole, ExitNamesTheProtocolInUse) {
         const std::string prefix = std::string(c.start) == "uci" ? "info string " : "";
         ASSERT_TRUE(p.WaitForLine(prefix + HelpLines.back())) << c.start;
         ASSERT_TRUE(p.Send("exit"));
-        std::vector<std::string> after;
         ASSERT_TRUE(p.Send(c.ready));
-        ASSERT_TRUE(p.WaitFor([&](const std::string& l) {
-            if (l == c.answer)
-                return true;
-            after.push_back(l);
-            return false;
-        })) << c.start;
-        EXPECT_EQ(after, std::vector<std::string>{c.back}) << c.start;
+        EXPECT_EQ(LinesUntil(p, c.answer), std::vector<std::string>{c.back}) << c.start;
     }
 }
 
@@ -194,13 +201,8 @@ TEST(CalculatorConsole, AfterUciEveryLineIsAnEngineMessage) {
         ASSERT_TRUE(p.Send(c.ready));
         ASSERT_TRUE(p.WaitForLine(c.answer)) << c.start;
         for (const char* line : {"\\console", "1+2", "F64(255)", "nosuch", "exit", c.ready}) ASSERT_TRUE(p.Send(line));
-        std::vector<std::string> said;
-        ASSERT_TRUE(p.WaitFor([&](const std::string& l) {
-            if (l == c.answer)
-                return true;
-            said.push_back(l);
-            return false;
-        })) << c.start;
+        const std::vector<std::string> said = LinesUntil(p, c.answer);
+        ASSERT_FALSE(said.empty()) << c.start;
         const std::string prefix = c.prefix;
         auto has = [&](const std::string& line) { return std::find(said.begin(), said.end(), prefix + line) != said.end(); };
         for (const std::string& help : HelpLines) EXPECT_TRUE(has(help)) << c.start << ": " << help;
