@@ -59,16 +59,17 @@ TagSection ReadTags(std::string_view text, clsGame& game) {
     TagSection tags;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        const bool escape = text[pos] == '%';
+        if (!escape && text[pos] != '[') {
+            const std::size_t empty = pgn::EmptyLineEnd(text, pos);
+            if (empty == std::string_view::npos) break;
+            pos = pgn::PastLineEnd(text, empty);
+            continue;
+        }
         // A line ends as the splitter ends it: LF, CRs and an LF, or a lone CR.
         const std::size_t lineAt = pos;
         std::size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
-        const bool escape = text[pos] == '%';
-        if (!escape && text[pos] != '[') {
-            if (!pgn::IsEmptyLine(text.substr(pos, end - pos))) break;
-            pos = pgn::PastLineEnd(text, end);
-            continue;
-        }
         const std::string_view line = text.substr(pos + 1, end - pos - 1);
         pos = pgn::PastLineEnd(text, end);
         if (escape) continue;

@@ -65,7 +65,10 @@ std::size_t PastLineEnd(std::string_view text, std::size_t at) {
     return at < text.size() && IsLineEnd(text[at]) ? at + 1 : at;
 }
 
-bool IsEmptyLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsGap); }
+std::size_t EmptyLineEnd(std::string_view text, std::size_t at) {
+    while (at < text.size() && IsGap(text[at])) ++at;
+    return at == text.size() || IsLineEnd(text[at]) ? at : std::string_view::npos;
+}
 
 GameSplitter::GameSplitter(std::size_t pos, bool atLineStart, bool afterCR)
     : state_(atLineStart ? State::LineStart : State::Moves), p_(pos), next_(pos), crEnded_(afterCR) {}

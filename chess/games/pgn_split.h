@@ -158,8 +158,9 @@ private:
 // else the one CR. at itself when no line end stands there.
 std::size_t PastLineEnd(std::string_view text, std::size_t at);
 
-// A line of blanks alone, or none: an empty line.
-bool IsEmptyLine(std::string_view line);
+// Where the line from at ends (its line end, or the text's end) when it
+// holds blanks alone or nothing; npos when it holds more.
+std::size_t EmptyLineEnd(std::string_view text, std::size_t at);
 
 // The games of a file, read a block at a time. Memory holds one game and a
 // block: a game whose text outside its comments grows past MaxGameBytes is
