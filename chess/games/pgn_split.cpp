@@ -89,7 +89,6 @@ void GameSplitter::Drop(std::size_t n) {
     shift(wordScan_);
     shift(closeFrom_);
     shift(closeTo_);
-    if (crRunAt_ != npos) shift(crRunAt_);
 }
 
 void GameSplitter::Reset() {
@@ -116,22 +115,18 @@ std::string_view GameSplitter::Take(std::string_view text, std::size_t last, std
     return game;
 }
 
-std::optional<std::size_t> GameSplitter::PassedLineEndRest(char c) {
-    if (!crEnded_) return std::nullopt;
+bool GameSplitter::PassedLineEndRest(char c) {
+    if (!crEnded_) return false;
+    // More CRs stay undecided: part of this line end when an LF follows,
+    // else empty lines, which end nothing.
     if (c == '\r') {
-        // Undecided: part of this line end when an LF follows, else empty lines.
-        if (crRunAt_ == npos) crRunAt_ = p_;
         ++p_;
-        return npos;
+        return true;
     }
-    const std::size_t run = std::exchange(crRunAt_, npos);
     crEnded_ = false;
-    if (c == '\n') {
-        ++p_;
-        return npos;
-    }
-    if (run != npos) return run;
-    return std::nullopt;
+    if (c != '\n') return false;
+    ++p_;
+    return true;
 }
 
 void GameSplitter::EndLine(char c) {
@@ -146,7 +141,6 @@ std::string_view GameSplitter::Cut(std::string_view text, std::size_t cut, bool 
     p_ = cut;
     wordAt_ = npos;
     crEnded_ = cut > 0 && text[cut - 1] == '\r';
-    crRunAt_ = npos;
     state_ = skip ? State::Skip : State::LineStart;
     return game;
 }
@@ -178,7 +172,7 @@ std::optional<Split> GameSplitter::AtLineStart(std::string_view text, std::strin
     const char c = text[p_];
     // Empty lines (CRs that no LF followed among them) neither start a game
     // nor end its tags: blank lines between tag lines keep one game.
-    if (const std::optional<std::size_t> rest = PassedLineEndRest(c); rest && *rest == npos) return std::nullopt;
+    if (PassedLineEndRest(c)) return std::nullopt;
     if (IsLineEnd(c)) {
         EndLine(c);
     } else if (IsGap(c)) {
@@ -228,7 +222,7 @@ void GameSplitter::LineRest(std::string_view text) {
 }
 
 void GameSplitter::AtSkippedLineStart(char c) {
-    if (const std::optional<std::size_t> rest = PassedLineEndRest(c); rest && *rest == npos) return;
+    if (PassedLineEndRest(c)) return;
     if (c == '[') {
         next_ = resumedAt_ = p_;
         state_ = State::LineStart;

@@ -92,10 +92,9 @@ private:
 
     std::string_view Take(std::string_view text, std::size_t last, std::size_t next);
     void EndLine(char c);
-    // At a line's start after a CR: a CR or LF that belongs to that line
-    // end is passed over (npos). Where the CRs passed over find no LF after
-    // them, each was an empty line: the place of the first is given.
-    std::optional<std::size_t> PassedLineEndRest(char c);
+    // At a line's start after a CR: true when c, a CR or LF that may belong
+    // to that line end, is passed over.
+    bool PassedLineEndRest(char c);
     void Reset();
     void MovesBegin();  // movetext met (for a game begun)
 
@@ -118,9 +117,8 @@ private:
     std::size_t closeTo_ = 0;
     int depth_ = 0;  // of variations
     bool inMoves_ = false;
-    bool content_ = false;        // a tag or a word met, not only comments
-    bool crEnded_ = false;        // the last line ended with CR: an LF now is part of it
-    std::size_t crRunAt_ = npos;  // CRs after that CR, not yet known as line end or empty lines
+    bool content_ = false;  // a tag or a word met, not only comments
+    bool crEnded_ = false;  // the last line ended with CR: an LF now is part of it
 };
 
 // The UTF-8 byte-order mark a text may start with.
