@@ -136,6 +136,9 @@ void clsEngineInterface::SendNewGame() {
         SendLine("new");
         SendLine("post");
         SendLine(clsString("level 0 ") + LevelTime(OwnTime) + " " + LevelIncrement(OwnIncrement));
+        // An engine may still be setting up its new game when the first move
+        // comes: with ping, it is ready once it has answered.
+        SendSync();
     }
 }
 

@@ -241,11 +241,15 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
     }
     if (engine.Ready) {
         engine.SendNewGame();
-        waitUntil(UciReadyWaitMs, [&] {
+        const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
+        waitUntil(xboard ? XBoardReadyWaitMs : UciReadyWaitMs, [&] {
             if (engine.Ready || engine.IsStopped()) return true;
             engine.ReadReply();
             return false;
         });
+        // The answer to the ping after "new" is waited for briefly; an XBoard
+        // engine that gives none plays all the same.
+        if (xboard && !engine.Ready && !engine.IsStopped()) engine.Ready = true;
     }
     return engine.Ready;
 }

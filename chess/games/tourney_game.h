@@ -113,7 +113,7 @@ public:
     // Waits of the engine start; tests shorten them.
     int StartWaitMs = 10000;           // until the child program runs
     int UciReadyWaitMs = 20000;        // "uciok" / "readyok"
-    int XBoardReadyWaitMs = 2000;      // "done=1" after "protover 2"
+    int XBoardReadyWaitMs = 2000;      // "done=1" after "protover 2", "pong" after "new"
     int XBoardFeaturesWaitMs = 20000;  // "done=1" after "done=0"
     // An XBoard engine that has said nothing this long after "protover 2"
     // gets empty lines, again after each pause (clsExternalEngine::NudgeSilentStart).

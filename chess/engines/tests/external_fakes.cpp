@@ -130,8 +130,11 @@ done
     e->OwnTime = 60000;
     e->OwnIncrement = 1000;
     e->OpponentTime = 45000;
+    // The new game is set up once the engine has answered a ping.
     e->SendNewGame();
-    EXPECT_TRUE(e->Ready);
+    EXPECT_FALSE(e->Ready);
+    EXPECT_TRUE(WaitReady(*e, 20000));
+    EXPECT_EQ(e->PingCounter, 2);
     e->SendMove(clsString("e2e4"), 0);
     EXPECT_EQ(NextMove(*e, 3000), "e7e5");
     e->SendMove(clsString("e7e5"), 1);
@@ -159,13 +162,14 @@ done
         "new",
         "post",
         "level 0 1 1",
+        "ping 2",
         "time 6000",
         "otim 4500",
         "e2e4",
         "time 6000",
         "otim 4500",
         "g1f3",
-        "ping 2",
+        "ping 3",
         "time 5500",
         "otim 4500",
         "go",
