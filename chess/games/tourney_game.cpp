@@ -204,6 +204,7 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
     engine.OwnIncrement = engine.OpponentIncrement = ClockForEngine(Clock.IncrementMs);
     engine.MoveTime = 0;
     auto* external = dynamic_cast<clsExternalEngine*>(&engine);
+    const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
     // Polls until done() or the time is up; false when the game is stopped.
     auto waitUntil = [&](int ms, auto done) {
         const std::int64_t until = pf::ProcessClockMs() + ms;
@@ -220,7 +221,6 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
         if (external) waitUntil(StartWaitMs, [&] { return external->IsChildRunning() || engine.IsStopped(); });
         if (!engine.StartFailureReason().IsEmpty()) return false;
         engine.SendInit();
-        const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
         const std::int64_t sent = pf::ProcessClockMs();
         std::int64_t nudgeAt = sent + NudgeAfterMs;
         // An XBoard engine has the short wait for "done=1", or, once it has
@@ -241,7 +241,6 @@ bool clsTourneyGame::WaitReady(clsEngineInterface& engine, int side) {
     }
     if (engine.Ready) {
         engine.SendNewGame();
-        const bool xboard = engine.Protocol == clsEngineInterface::ProtocolXBoard;
         waitUntil(xboard ? XBoardReadyWaitMs : UciReadyWaitMs, [&] {
             if (engine.Ready || engine.IsStopped()) return true;
             engine.ReadReply();
