@@ -277,7 +277,22 @@ int clsParser::Tokenize(clsExpressionState& state, bool translate) {
         while (pos < len && torvbase::text::IsBlankOrLineEnd(w[pos])) ++pos;
         const int tokenStart = pos;
         int i = pos;
-        while (i < len && !IsOperatorChar(w[i])) ++i;
+        for (;;) {
+            while (i < len && !IsOperatorChar(w[i])) ++i;
+            const bool sign = i < len && (w[i] == '+' || w[i] == '-');
+            if (!sign || !EndsWithExponentMark(w + tokenStart, i - tokenStart)) break;
+            // The sign of an exponent: digits must follow, or an operand
+            // after a minus or plus ("1e-x" is 1 - x).
+            if (i + 1 < len && torvbase::ascii::IsDigit(w[i + 1])) {
+                i += 2;
+                continue;
+            }
+            if (i + 1 >= len || w[i + 1] == ')' || w[i + 1] == ',') {
+                SetErrorDetail(ErrMissingParameter, "no digits after the exponent's sign");
+                return SetError(ErrMissingParameter, tokenStart);
+            }
+            break;
+        }
         const char* token = w + tokenStart;
         int tokenLen = i - tokenStart;
         const bool quoted = i < len && IsQuote(w[i]);

@@ -113,4 +113,19 @@ double ReadNumber(const char* text, double defaultValue) {
     return negative ? -value : value;
 }
 
+bool EndsWithExponentMark(const char* text, int len) {
+    if (len < 2 || (text[len - 1] != 'e' && text[len - 1] != 'E')) return false;
+    bool digits = false;
+    bool point = false;
+    for (int k = 0; k < len - 1; ++k) {
+        if (torvbase::ascii::IsDigit(text[k]))
+            digits = true;
+        else if (text[k] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
 }  // namespace orvalle

@@ -32,4 +32,9 @@ int32_t DoubleToInt32(double value);
 // without a leading number gives 0, the empty text the default.
 double ReadNumber(const char* text, double defaultValue = 0.0);
 
+// True when the len characters at text are a decimal number up to its
+// exponent mark ("2e", "2.5E", ".5e"): a sign with digits after them belongs
+// to the number ("2.5e-3"), not to an operator.
+bool EndsWithExponentMark(const char* text, int len);
+
 }  // namespace orvalle

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "orvalle/parser/number_text.h"
 #include "orvalle/parser/text_helpers.h"
 #include "torvbase/clsstring_ascii.h"
 
@@ -139,7 +140,16 @@ void clsOperTree::Compile(const clsString& formula, bool buildTree) {
                 while (pos < len && t[pos] != q) ++pos;
                 if (pos < len) ++pos;
             } else {
-                while (pos < len && IsTokenChar(t[pos])) ++pos;
+                for (;;) {
+                    while (pos < len && IsTokenChar(t[pos])) ++pos;
+                    // A signed exponent stays part of its number ("2.5e-3").
+                    if (pos + 1 < len && (t[pos] == '+' || t[pos] == '-') && ascii::IsDigit(t[pos + 1]) &&
+                        orvalle::EndsWithExponentMark(t + start, pos - start)) {
+                        pos += 2;
+                        continue;
+                    }
+                    break;
+                }
             }
             const bool readToken = pos > start;
             clsOper* operand = nullptr;

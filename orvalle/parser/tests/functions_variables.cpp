@@ -99,6 +99,8 @@ TEST_F(VariableFunctions, ParseReportsTheNamesOfAFormula) {
         {"FPARSE('P', 'a+b*c')", 0, "a,b,c"},
         {"FPARSE('parameters', 'a+b+a')", 0, "a,b"},
         {"FPARSE('P', 'FE(''total'', a+b*2)')", 0, "FE_total,a,b,2"},
+        {"FPARSE('P', 'a-2.5e-3*b')", 0, "a,2.5e-3,b"},
+        {"FPARSE('P', 'e-b')", 0, "e,b"},
         {"FPARSE('P', '')", 0, ""},
         {"FPARSE('X', 'a')", ErrParameters, "Too many or missing parameters: FPARSE('X', 'a')"},
         {"FPARSE('P')", ErrParameters, "Too many or missing parameters: FPARSE('P')"},

@@ -87,6 +87,49 @@ TEST_F(Tokenizer, OperandsOfEachForm) {
     });
 }
 
+// A sign right after the e or E of a decimal number, with a digit after it,
+// belongs to the number; everywhere else "+" and "-" stay operators.
+TEST_F(Tokenizer, NumberFormsWithExponents) {
+    Set("e", "7");
+    Check({
+        {"1e3", 0, "1000"},
+        {"1E-2*3", 0, "0.03"},
+        {"2.5e-3", 0, "0.0025"},
+        {"1.5E+2", 0, "150"},
+        {".5e-1", 0, "0.05"},
+        {"1.e-1", 0, "0.1"},
+        {"-1E-2", 0, "-0.01"},
+        {"2*-1e-1", 0, "-0.2"},
+        {"1e-2-1e-2", 0, "0"},
+        {"FSS(';', 1e-1, 2E+1, MIN(3e-1, 1))", 0, "0.1;20;0.3"},
+        {"(1e-3)*1000", 0, "1"},
+        {"1e-400", 0, "0"},
+        {"1e400", 0, "inf"},
+        {"2e", 0, "2"},
+        // Not a number before the sign: the operators keep it.
+        {"1e-x", 0, "0"},
+        {"1e+y", 0, "4"},
+        {"1e- 2", 0, "-1"},
+        {"1e-(2)", 0, "-1"},
+        {"x-1", 0, "0"},
+        {"3-1", 0, "2"},
+        {"e-1", 0, "6"},
+        {"2*e-1", 0, "13"},
+        {"e+1", 0, "8"},
+        {"0x1e-1", 0, "29"},
+        {"0x1E+1", 0, "31"},
+        {"1e2e-3", 0, "97"},
+        {"'1e'-1", 0, "0"},
+        // An exponent sign without digits is refused, not read as an operator.
+        {"1e+", ErrMissingParameter, "Missing some parameter or bad )(: 1e+ (no digits after the exponent's sign)"},
+        {"2*1E-", ErrMissingParameter, "Missing some parameter or bad )(: 1E- (no digits after the exponent's sign)"},
+        {"FSUM(',', 1e-)", ErrMissingParameter,
+         "Missing some parameter or bad )(: 1e-) (no digits after the exponent's sign)"},
+        {"FSUM(',', 1e+, 2)", ErrMissingParameter,
+         "Missing some parameter or bad )(: 1e+, 2) (no digits after the exponent's sign)"},
+    });
+}
+
 TEST_F(Tokenizer, ErrorsCarryTheirTextAndPosition) {
     Check({
         {"a+bb", ErrUnknownVariable, "Unknown variable: bb"},
