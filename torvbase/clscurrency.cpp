@@ -60,6 +60,15 @@ void clsCurrency::FromDouble(double value) {
     Units = RoundToInt64(value * 100.0);
 }
 
+bool clsCurrency::TryFromDouble(double value) {
+    const double hundredths = value * 100.0;
+    const double rounded = hundredths > 0 ? hundredths + 0.5 : hundredths - 0.5;
+    // Every double in [-2^63, 2^63) truncates into the units; NaN fails both tests.
+    if (!(rounded >= -kTwo63 && rounded < kTwo63)) return false;
+    FromDouble(value);
+    return true;
+}
+
 // Digits are produced from the right. A position counter starts at minus the
 // number of decimals and rises per digit: at 0 the decimal mark goes in front
 // of the next digit, and with grouping every positive multiple of 3 puts the

@@ -11,6 +11,9 @@ class clsString;
 
 extern const long long PowersOfTen[20];
 
+// The amounts that 64-bit units hold with 2 decimals.
+inline constexpr const char* HundredthsRange = "-92,233,720,368,547,758.08 to 92,233,720,368,547,758.07";
+
 class clsCurrency {
 public:
     long long Units = 0;
@@ -23,8 +26,13 @@ public:
     // Units / 10^Decimals as a double; 0 when Decimals is outside 0..19.
     double Amount() const;
 
-    // Decimals := 2; Units := value * 100 rounded half away from zero.
+    // Decimals := 2; Units := value * 100 rounded half away from zero,
+    // saturating at the ends of the 64-bit units (NaN gives 0).
     void FromDouble(double value);
+    // As FromDouble when the rounded hundredths fit the 64-bit units; false
+    // for NaN, the infinities and amounts outside HundredthsRange, which
+    // leave the amount as it was.
+    bool TryFromDouble(double value);
 
     // Text form: the decimal mark before the last Decimals digits ("," with
     // commaDecimal, else "."), the other mark between groups of three digits

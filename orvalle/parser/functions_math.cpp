@@ -138,8 +138,15 @@ int ROUND(FunctionCall& call) {
 }
 
 int FCURR(FunctionCall& call) {
+    // An error value is no amount: it stays the result.
+    if (call.P(1).IsError()) return call.Done();
     torvbase::clsCurrency amount;
-    amount.FromDouble(call.P(1).AsDouble());
+    if (!amount.TryFromDouble(call.P(1).AsDouble())) {
+        clsString reason("not an amount within the currency range ");
+        reason += torvbase::HundredthsRange;
+        call.Parser.SetErrorReason(call.Entry.Position, reason);
+        return call.DoneError();
+    }
     const bool grouping = call.N == 1 || call.P(2).AsInt() == 0;
     const int mode = call.N >= 3 ? call.P(3).AsInt() : 0;
     const bool comma = mode == 1 ? true : (mode == 2 ? false : call.Parser.GetDecimalComma());

@@ -79,6 +79,37 @@ TEST(Currency, FromDoubleRoundsTheProduct) {
     }
 }
 
+// The checked conversion refuses what FromDouble saturates, and keeps the
+// amount it had.
+TEST(Currency, TryFromDoubleRefusesAmountsOutsideTheUnits) {
+    struct Case {
+        double value;
+        bool fits;
+        long long units;
+    } cases[] = {
+        {1.005, true, 100},
+        {-0.005, true, -1},
+        {9e16, true, 9000000000000000000LL},
+        {-92233720368547758.08, true, LLONG_MIN},
+        {92233720368547758.07, false, 0},  // the nearest double is above the top
+        {1e20, false, 0},
+        {-1e20, false, 0},
+        {std::nan(""), false, 0},
+        {HUGE_VAL, false, 0},
+        {-HUGE_VAL, false, 0},
+    };
+    for (const Case& c : cases) {
+        clsCurrency v(7, 5);
+        EXPECT_EQ(v.TryFromDouble(c.value), c.fits) << c.value;
+        if (c.fits) {
+            EXPECT_EQ(v.Units, c.units) << c.value;
+            EXPECT_EQ(v.Decimals, 2);
+        } else {
+            EXPECT_EQ(v, clsCurrency(7, 5)) << c.value;
+        }
+    }
+}
+
 TEST(Currency, AmountNeedsAMeaningfulScale) {
     EXPECT_DOUBLE_EQ(clsCurrency(123456, 2).Amount(), 1234.56);
     EXPECT_DOUBLE_EQ(clsCurrency(-5, 0).Amount(), -5.0);

@@ -1,4 +1,6 @@
 // Math and logic functions.
+#include <string>
+
 #include "orvalle/parser/tests/compute_fixture.h"
 
 using namespace orvalle;
@@ -92,6 +94,46 @@ TEST_F(MathFunctions, Rounding) {
         {"ROUND(1, -1)", ErrParameter2, "Bad parameter 2 for Function: ROUND(1, -1)"},
         {"ROUND(1)", ErrParameters, "Too many or missing parameters: ROUND(1)"},
     });
+}
+
+// Amounts whose hundredths do not fit the 64-bit units are refused, and the
+// error says the range, rather than the largest amount shown as Ok.
+TEST_F(MathFunctions, MoneyOutsideItsRangeIsRefused) {
+    const std::string range =
+        ": not an amount within the currency range -92,233,720,368,547,758.08 to 92,233,720,368,547,758.07";
+    const struct {
+        const char* formula;
+        const char* result;  // null: refused
+        const char* errorFrom;
+    } cases[] = {
+        {"FCURR(9e16)", "90,000,000,000,000,000.00", nullptr},
+        {"FCURR(-92233720368547758.08)", "-92,233,720,368,547,758.08", nullptr},
+        {"FCURR(-9e16, 1, 1)", "-90000000000000000,00", nullptr},
+        {"FCURR(1e20)", nullptr, "FCURR(1e20)"},
+        {"FCURR(-1e20)", nullptr, "FCURR(-1e20)"},
+        // The double nearest the top amount is just above it.
+        {"FCURR(92233720368547758.07)", nullptr, "FCURR(92233720368547758.07)"},
+        {"FCURR(1e400)", nullptr, "FCURR(1e400)"},
+        {"FCURR('nan')", nullptr, "FCURR('nan')"},
+        {"FCURR('-inf')", nullptr, "FCURR('-inf')"},
+        {"FCURR('1e20')", nullptr, "FCURR('1e20')"},
+        {"FCURR(0xFFFFFFFFFFFFFFFF)", nullptr, "FCURR(0xFFFFFFFFFFFFFFFF)"},
+        {"1 + FCURR(1e20, 1)", nullptr, "FCURR(1e20, 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const Outcome out = Run(c.formula);
+        if (c.result != nullptr) {
+            EXPECT_EQ(out.code, 0);
+            EXPECT_EQ(out.result, c.result);
+        } else {
+            EXPECT_EQ(out.code, ErrFunction);
+            EXPECT_EQ(out.result, "");
+            EXPECT_EQ(out.error, std::string("Error in Function: ") + c.errorFrom + range);
+        }
+    }
+    // An error value stays an error, not an amount of 0.00.
+    Check({{"FCURR(5/0)", ErrFunction, "Error in Function: FCURR(5/0)"}});
 }
 
 TEST_F(MathFunctions, MoneyTextAndTheDecimalComma) {
