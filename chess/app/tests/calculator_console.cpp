@@ -83,6 +83,12 @@ TEST(CalculatorConsole, ShowsBoardsAndHelpThenComputes) {
         {"255", "255\t[Ok]"},
         {"DP", "0\t[Ok]"},
         {"FHEX(255)", "00000000000000FF\t[Ok]"},
+        {"1E-2*3", "0.03\t[Ok]"},
+        {"2.5e-3", "0.0025\t[Ok]"},
+        {"1.5E+2", "150\t[Ok]"},
+        {"FCURR(1e20)",
+         " \t[Error in Function: FCURR(1e20): not an amount within the currency range "
+         "-92,233,720,368,547,758.08 to 92,233,720,368,547,758.07]"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Result(*p, c.formula), c.line) << c.formula;
