@@ -281,8 +281,9 @@ int clsParser::Tokenize(clsExpressionState& state, bool translate) {
             while (i < len && !IsOperatorChar(w[i])) ++i;
             const bool sign = i < len && (w[i] == '+' || w[i] == '-');
             if (!sign || !EndsWithExponentMark(w + tokenStart, i - tokenStart)) break;
-            // The sign of an exponent: digits must follow, or an operand
-            // after a minus or plus ("1e-x" is 1 - x).
+            // A sign after "2.5e" with a digit next is the exponent's; with
+            // nothing after it the exponent is incomplete; before anything
+            // else it stays an operator ("1e-x" is 1 - x).
             if (i + 1 < len && torvbase::ascii::IsDigit(w[i + 1])) {
                 i += 2;
                 continue;
