@@ -3,6 +3,9 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <string>
+
+#include "torvbase/clsstring_ascii.h"
 
 namespace orvalle::fieldvalue {
 
@@ -36,6 +39,55 @@ int64_t TextToInt64(const clsString& text) {
 }
 
 int TextToInt(const clsString& text) { return text.ToInt(0); }
+
+// The digits are written again with the point moved by the exponent and read
+// by ParseDouble, which reads the exponent only after a fraction; "," in the
+// whole part is a thousands mark there too.
+bool ReadExponentNumber(const clsString& text, double& value) {
+    namespace ascii = torvbase::ascii;
+    const char* p = text.GetText();
+    if (p == nullptr) return false;
+    while (*p == ' ') ++p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    std::string digits;
+    for (; ascii::IsDigit(*p) || *p == ','; ++p)
+        if (*p != ',') digits += *p;
+    const int whole = static_cast<int>(digits.size());
+    if (*p == '.')
+        for (++p; ascii::IsDigit(*p); ++p) digits += *p;
+    if (digits.empty() || (*p != 'e' && *p != 'E')) return false;
+    ++p;
+    const bool negativeExponent = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (!ascii::IsDigit(*p)) return false;
+    int exponent = 0;  // kept within +-9999, far past what a double holds
+    for (; ascii::IsDigit(*p); ++p)
+        if (exponent < 9999) exponent = exponent * 10 + (*p - '0');
+    if (exponent > 9999) exponent = 9999;
+    const int point = whole + (negativeExponent ? -exponent : exponent);
+    const int count = static_cast<int>(digits.size());
+    std::string fixed(negative ? "-" : "");
+    if (point <= 0) {
+        fixed += "0.";
+        fixed.append(static_cast<size_t>(-point), '0');
+        fixed += digits;
+    } else if (point >= count) {
+        fixed += digits;
+        fixed.append(static_cast<size_t>(point - count), '0');
+    } else {
+        fixed.append(digits, 0, static_cast<size_t>(point));
+        fixed += '.';
+        fixed.append(digits, static_cast<size_t>(point));
+    }
+    value = clsString::ParseDouble(fixed.c_str());
+    return true;
+}
+
+double TextToDouble(const clsString& text) {
+    double value = 0;
+    return ReadExponentNumber(text, value) ? value : text.ToDouble(0.0);
+}
 
 float NarrowToFloat(double value) {
     if (value > FLT_MAX) return INFINITY;

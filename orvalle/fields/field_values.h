@@ -41,6 +41,13 @@ clsString DoubleText(double value);
 int64_t TextToInt64(const clsString& text);
 // The runtime-style decimal parse: blanks, a sign, digits; saturated.
 int TextToInt(const clsString& text);
+// True when the text begins with a decimal number with an exponent ("1e2",
+// "-1.5e-3", "2.5E+1", ".5e1"); value is then that number read as its form
+// without an exponent ("0.0015") reads, so both forms give the same double.
+bool ReadExponentNumber(const clsString& text, double& value);
+// The number of a text given to a number field: clsString::ToDouble, or the
+// exponent form above.
+double TextToDouble(const clsString& text);
 // A double narrowed to float; out-of-range values become infinities.
 float NarrowToFloat(double value);
 // Cut toward zero into the int range (saturating, NaN 0).
@@ -161,6 +168,14 @@ void FromDateTime(const clsDateTime& d, T& out) {
 
 template <class T>
 void FromText(const clsString& t, T& out) {
+    if constexpr (std::is_same_v<T, int> || std::is_same_v<T, short> || std::is_same_v<T, uint64_t>) {
+        // An exponent form reads as the whole number it stands for ("1e2" is 100).
+        double x = 0;
+        if (ReadExponentNumber(t, x)) {
+            FromDouble(x, out);
+            return;
+        }
+    }
     if constexpr (std::is_same_v<T, int>) {
         out = TextToInt(t);
     } else if constexpr (std::is_same_v<T, short>) {
@@ -172,11 +187,11 @@ void FromText(const clsString& t, T& out) {
     } else if constexpr (std::is_same_v<T, uint64_t>) {
         out = static_cast<uint64_t>(TextToInt64(t));
     } else if constexpr (std::is_same_v<T, double>) {
-        out = t.ToDouble(0.0);
+        out = TextToDouble(t);
     } else if constexpr (std::is_same_v<T, float>) {
-        out = NarrowToFloat(t.ToDouble(0.0));
+        out = NarrowToFloat(TextToDouble(t));
     } else if constexpr (std::is_same_v<T, clsCurrency>) {
-        out.FromDouble(t.ToDouble(0.0));
+        out.FromDouble(TextToDouble(t));
     } else if constexpr (std::is_same_v<T, clsDateTime>) {
         out.Parse(t);
     } else {

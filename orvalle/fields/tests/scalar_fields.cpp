@@ -93,6 +93,65 @@ TEST(ScalarFields, GettersReadTheTextForm) {
     }
 }
 
+// A number with an exponent reads as the same number written without one:
+// the same double, not just a near one.
+TEST(ScalarFields, NumberTextsWithAnExponent) {
+    struct Case {
+        const char* exponentForm;
+        const char* plainForm;
+    };
+    const Case same[] = {
+        {"1e2", "100"},          {"1E-2", "0.01"},        {"2.5E+1", "25"},         {"-1.5e-3", "-0.0015"},
+        {".5e1", "5"},           {"2.5e-3", "0.0025"},    {"1.5E+2", "150"},        {"12.345e1", "123.45"},
+        {"0.0015e3", "1.5"},     {"123456e-3", "123.456"}, {"1,000e3", "1000000"},   {"7e0", "7"},
+        {"1.5e1.5", "15"},       {"3e-2kg", "0.03"},      {"  -2e1", "-20"},        {"0e9999", "0"},
+        {"1e-400", "0"},         {"1.23456789e-7", "0.000000123456789"},
+    };
+    for (const Case& c : same) {
+        Field exponent = Make('F');
+        Field plain = Make('F');
+        exponent->SetText(clsString(c.exponentForm), 0);
+        plain->SetText(clsString(c.plainForm), 0);
+        EXPECT_EQ(ValueOf<double>(exponent), ValueOf<double>(plain)) << c.exponentForm;
+    }
+    Field huge = Make('F');
+    huge->SetText(clsString("1e400"), 0);
+    EXPECT_EQ(ValueOf<double>(huge), HUGE_VAL);
+
+    // Texts that are no number with an exponent read as before: up to the e.
+    struct Plain {
+        const char* text;
+        double value;
+    };
+    const Plain plain[] = {
+        {"1e", 1.0},  {"1e+", 1.0},     {"1e-x", 1.0},  {"2E +1", 2.0}, {"e2", 0.0},
+        {"+1e2", 0.0}, {"0x1e-1", 30.0}, {"0b1e2", 1.0}, {".e2", 0.0},   {"-.e2", 0.0},
+    };
+    for (const Plain& c : plain) {
+        Field f = Make('F');
+        f->SetText(clsString(c.text), 0);
+        EXPECT_EQ(ValueOf<double>(f), c.value) << c.text;
+    }
+
+    // Every number field: the text form after SetText.
+    struct Form {
+        char letter;
+        const char* text;
+        const char* form;
+    };
+    const Form forms[] = {
+        {'L', "1e2", "100"},      {'L', "2.5E+1", "25"},  {'L', "-1.5e3", "-1500"}, {'L', "1e-2", "0"},
+        {'L', "1e10", "2147483647"}, {'L', "1e", "1"},    {'I', "1e2", "100"},       {'I', "-2e1", "-20"},
+        {'U', "1e2", "100"},      {'U', "1.5E+1", "15"},  {'U', "0x1e", "30"},       {'S', "2.5E+1", "25"},
+        {'C', "1e-2", "0.01"},    {'C', "-1.5e-3", "0"},  {'C', "1.2345E+3", "1234.5"}, {'T', "1e2", "1e2"},
+    };
+    for (const Form& c : forms) {
+        Field f = Make(c.letter);
+        f->SetText(clsString(c.text), 0);
+        EXPECT_EQ(S(f->AsText(0)), c.form) << c.letter << " \"" << c.text << "\"";
+    }
+}
+
 TEST(ScalarFields, AsInt64ReadsTheTextAsSigned) {
     Field d = Make('F');
     d->SetDouble(2.5, 0);
