@@ -296,3 +296,65 @@ TEST_F(SqlSelect, PatternTestsMatchTheConstantAgainstTheField) {
     EXPECT_EQ(Rows(archive, "select Code from T where Name#%'x y'"), "7;10");   // no "%": equal, case ignored
     EXPECT_EQ(Rows(archive, "select Code from T where Name#/'xABex'"), "1;5");  // "/": the constant contains the field
 }
+
+// A where constant reads as the field it is compared with reads a text, so
+// each number form the formulas read is the same number here.
+struct SqlNumberForms : ::testing::Test {
+    clsArchivio archive;
+    void SetUp() override {
+        ASSERT_TRUE(MakeTable(archive, "N", "Id,Size,Count,Price", "LFLC"));
+        for (const char* v : {"1,0.01,1,0.01", "2,100,100,100", "3,25,25,25", "4,-0.0015,4,4", "5,5,5,5",
+                              "6,1,6,6", "7,0,7,7"})
+            ASSERT_TRUE(Exec(archive, std::string("insert into N(Id,Size,Count,Price)values(") + v + ")"));
+    }
+};
+
+TEST_F(SqlNumberForms, WhereConstants) {
+    struct Case {
+        const char* where;
+        const char* ids;
+    };
+    const Case cases[] = {
+        {"Size=1e2", "2"},
+        {"Size=1E+2", "2"},
+        {"Size=1e-2", "1"},
+        {"Size=2.5E+1", "3"},
+        {"Size=-1.5e-3", "4"},
+        {"Size=.5e1", "5"},
+        {"Size=0.01", "1"},
+        {"Size=.01", "1"},
+        {"Size=100", "2"},
+        {"Size=25.0", "3"},
+        {"Size=-0.0015", "4"},
+        {"Size=0x19", "3"},
+        {"Size=0b101", "5"},
+        {"Size='1e2'", "2"},
+        {"1e-2=Size", "1"},
+        {"Size>1e1", "2;3"},
+        {"Size<1e-2", "4;7"},
+        {"Size=1e-2;1e2", "1;2"},
+        {"Count=1e2", "2"},
+        {"Count=2.5E+1", "3"},
+        {"Price=1e-2", "1"},
+        {"Price=1E+2", "2"},
+        // Texts that are no number with an exponent read up to where the number ends.
+        {"Size=1e", "6"},
+        {"Size=1e+", "6"},
+        {"Size=1e-x", "6"},
+        {"Size='e2'", "7"},
+        {"Size='abc'", "7"},
+        {"Size=e2", "ERR"},  // a column name
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rows(archive, std::string("select Id from N where ") + c.where), c.ids) << c.where;
+}
+
+TEST_F(SqlNumberForms, InsertAndUpdateValues) {
+    ASSERT_TRUE(Exec(archive, "insert into N(Id,Size,Count,Price)values(8,1.5E+2,1e3,2.5e-1)"));
+    EXPECT_EQ(Rows(archive, "select Size,Count,Price from N where Id=8"), "150|1000|0.25");
+    ASSERT_TRUE(Exec(archive, "update N set Size=1e-2,Count=2.5E+1 where Id=2"));
+    EXPECT_EQ(Rows(archive, "select Size,Count from N where Id=2"), "0.01|25");
+    EXPECT_EQ(Rows(archive, "select Id from N where Size=1e-2"), "1;2");
+    ASSERT_TRUE(Exec(archive, "update N set Size=-1.5e-3*2 where Id=3"));
+    EXPECT_EQ(Rows(archive, "select Size from N where Id=3"), "-0.003");
+}
