@@ -343,7 +343,7 @@ TEST(OdbcNumbers, ConstantsAndValues) {
         {"x", 'L', "ERR", "0"},
         {"", 'L', "ERR", "0"},
         {"40000", 'I', "ERR", "-25536"},  // a short field keeps the low bits, as in memory
-        {"1e20", 'F', "ERR", "1"},        // the field's own reading of 1e20 is 1
+        {"1e20", 'F', "1e+20", "1e+20"},  // an exponent reads as in memory
         {"0.3333333333", 'F', "0.3333333333", "0.3333333333"},
         {"-0.5", 'F', "-0.5", "-0.5"},
         {"2.555", 'C', "ERR", "2.56"},
