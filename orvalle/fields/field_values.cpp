@@ -50,13 +50,16 @@ bool ReadExponentNumber(const clsString& text, double& value) {
     while (*p == ' ') ++p;
     const bool negative = *p == '-';
     if (negative) ++p;
-    std::string digits;
+    // The digits are only counted first: most number texts have no exponent.
+    const char* start = p;
+    int whole = 0;
     for (; ascii::IsDigit(*p) || *p == ','; ++p)
-        if (*p != ',') digits += *p;
-    const int whole = static_cast<int>(digits.size());
+        if (*p != ',') ++whole;
+    const char* fraction = p;
+    int count = whole;
     if (*p == '.')
-        for (++p; ascii::IsDigit(*p); ++p) digits += *p;
-    if (digits.empty() || (*p != 'e' && *p != 'E')) return false;
+        for (++p; ascii::IsDigit(*p); ++p) ++count;
+    if (count == 0 || (*p != 'e' && *p != 'E')) return false;
     ++p;
     const bool negativeExponent = *p == '-';
     if (*p == '-' || *p == '+') ++p;
@@ -65,8 +68,13 @@ bool ReadExponentNumber(const clsString& text, double& value) {
     for (; ascii::IsDigit(*p); ++p)
         if (exponent < 9999) exponent = exponent * 10 + (*p - '0');
     if (exponent > 9999) exponent = 9999;
+
+    std::string digits;
+    digits.reserve(static_cast<size_t>(count));
+    for (const char* q = start; q < fraction; ++q)
+        if (*q != ',') digits += *q;
+    if (*fraction == '.') digits.append(fraction + 1, static_cast<size_t>(count - whole));
     const int point = whole + (negativeExponent ? -exponent : exponent);
-    const int count = static_cast<int>(digits.size());
     std::string fixed(negative ? "-" : "");
     if (point <= 0) {
         fixed += "0.";
