@@ -39,11 +39,13 @@ protected:
         db.shell("drop table if exists Y");
         db.shell("create table X(Id integer, Name varchar(20))");
         db.shell("create table Y(Id integer, Qty integer)");
-        db.shell("insert into X values(1, 'ann'); insert into X values(2, 'bob'); insert into X values(2, 'bea');"
-                 "insert into X values(4, 'dan'); insert into X values(5, NULL); insert into X values(7, 'bo');"
-                 "insert into X values(NULL, 'nul')");
-        db.shell("insert into Y values(2, 20); insert into Y values(4, 40); insert into Y values(4, 41);"
-                 "insert into Y values(6, 60)");
+        db.shell(
+            "insert into X values(1, 'ann'); insert into X values(2, 'bob'); insert into X values(2, 'bea');"
+            "insert into X values(4, 'dan'); insert into X values(5, NULL); insert into X values(7, 'bo');"
+            "insert into X values(NULL, 'nul')");
+        db.shell(
+            "insert into Y values(2, 20); insert into Y values(4, 40); insert into Y values(4, 41);"
+            "insert into Y values(6, 60)");
         for (clsArchivio* a : {&bound, &memory}) {
             ASSERT_TRUE(MakeTable(*a, "X", "Id,Name", "LT"));
             ASSERT_TRUE(MakeTable(*a, "Y", "Id,Qty", "LL"));
