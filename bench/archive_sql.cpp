@@ -4,7 +4,8 @@
 // tables, and left and inner joins of two 10,000-row tables whose keys
 // repeat, which give about 100,000 rows. Each pair parses the same
 // statement and reads every field of every result row; the ratio of the two
-// times is the figure to watch. The counts compute FRCOUNT formulas beside SQLite's count(*).
+// times is the figure to watch. The counts compute FRCOUNT formulas beside
+// SQLite's count(*).
 // While the archive lives, memory one statement frees stays with the process
 // for the next, so neither is timed faulting its heap in again from the
 // system. The bench also holds a HeapRetention of its own, as the calculator
