@@ -1,16 +1,22 @@
 // The archive's select beside SQLite in memory on the same data: a where
 // clause and a "starts with" test over 100,000 rows, an order by a number
-// and by a text over them, and left, right and inner joins of two
-// 10,000-row tables. Each pair parses the same statement and reads every
-// field of every result row; the ratio of the two times is the figure to
-// watch. The counts compute FRCOUNT formulas beside SQLite's count(*).
-// Both run as the calculator console runs its statements: memory one
-// statement frees stays with the process for the next (HeapRetention), so
-// neither is timed faulting its heap in again from the system.
+// and by a text over them, left, right and inner joins of two 10,000-row
+// tables, and left and inner joins of two 10,000-row tables whose keys
+// repeat, which give about 100,000 rows. Each pair parses the same
+// statement and reads every field of every result row; the ratio of the two
+// times is the figure to watch. The counts compute FRCOUNT formulas beside
+// SQLite's count(*).
+// While the archive lives, memory one statement frees stays with the process
+// for the next, so neither is timed faulting its heap in again from the
+// system. The bench also holds a HeapRetention of its own, as the calculator
+// console does; with --heap=system it holds none and runs as a program that
+// links the library and sets nothing.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "orvalle/archive/clsarchivio.h"
@@ -27,21 +33,27 @@ constexpr int JoinRows = 10000;
 
 using bench::Mix;
 
+bool keepHeap = true;
+
 struct Data {
-    const torvbase::platform::HeapRetention keepHeap;
+    std::optional<torvbase::platform::HeapRetention> retention;
     clsArchivio archive;
     sqlite3* db = nullptr;
 
     Data() {
+        if (keepHeap) retention.emplace();
         sqlite3_open(":memory:", &db);
         sqlite3_exec(db,
                      "create table Big(Code integer, Name text collate nocase, Price real, Qty integer);"
-                     "create table A(k integer, a text); create table B(k integer, b text);",
+                     "create table A(k integer, a text); create table B(k integer, b text);"
+                     "create table C(k integer, c text); create table D(k integer, d text);",
                      nullptr, nullptr, nullptr);
         archive.CreateTable(orvalle::clsTableDefinition("Big", "Code,Name,Price,Qty", "LTFL", "", "", clsString(), 1,
                                                         -1, 0, clsString(), ""));
         archive.CreateTable(orvalle::clsTableDefinition("A", "k,a", "LT", "", "", clsString(), 1, -1, 0, clsString(), ""));
         archive.CreateTable(orvalle::clsTableDefinition("B", "k,b", "LT", "", "", clsString(), 1, -1, 0, clsString(), ""));
+        archive.CreateTable(orvalle::clsTableDefinition("C", "k,c", "LT", "", "", clsString(), 1, -1, 0, clsString(), ""));
+        archive.CreateTable(orvalle::clsTableDefinition("D", "k,d", "LT", "", "", clsString(), 1, -1, 0, clsString(), ""));
 
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt* big = nullptr;
@@ -66,12 +78,12 @@ struct Data {
         }
         sqlite3_finalize(big);
 
-        const auto fill = [&](const char* name, const char* insert, unsigned salt) {
+        const auto fill = [&](const char* name, const char* insert, unsigned salt, int keys) {
             sqlite3_stmt* st = nullptr;
             sqlite3_prepare_v2(db, insert, -1, &st, nullptr);
             orvalle::clsRowSet* t = archive.LookupTable(name);
             for (int i = 0; i < JoinRows; ++i) {
-                const int key = static_cast<int>(Mix(static_cast<unsigned>(i) ^ salt) % (JoinRows * 2));
+                const int key = static_cast<int>(Mix(static_cast<unsigned>(i) ^ salt) % keys);
                 const std::string text = std::string(name) + std::to_string(i);
                 orvalle::clsRow* row = t->AddDataRow();
                 row->SetFieldInt(0, key, 0);
@@ -83,8 +95,11 @@ struct Data {
             }
             sqlite3_finalize(st);
         };
-        fill("A", "insert into A values(?,?)", 0x1234u);
-        fill("B", "insert into B values(?,?)", 0x9876u);
+        fill("A", "insert into A values(?,?)", 0x1234u, JoinRows * 2);
+        fill("B", "insert into B values(?,?)", 0x9876u, JoinRows * 2);
+        // About ten rows a key on each side: a hundred joined rows a key.
+        fill("C", "insert into C values(?,?)", 0x4321u, JoinRows / 10);
+        fill("D", "insert into D values(?,?)", 0x6789u, JoinRows / 10);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     }
     ~Data() { sqlite3_close(db); }
@@ -195,6 +210,8 @@ constexpr const char* OrderText = "select * from Big order by Name";
 constexpr const char* LeftJoin = "select * from A left join B on A.k=B.k";
 constexpr const char* RightJoin = "select * from A right join B on A.k=B.k";
 constexpr const char* InnerJoin = "select * from A inner join B on A.k=B.k";
+constexpr const char* LeftJoinWide = "select * from C left join D on C.k=D.k";
+constexpr const char* InnerJoinWide = "select * from C inner join D on C.k=D.k";
 
 void ArchiveWhere(benchmark::State& s) { RunArchive(s, Where); }
 void SqliteWhere(benchmark::State& s) { RunSqlite(s, Where); }
@@ -214,6 +231,10 @@ void ArchiveRightJoin(benchmark::State& s) { RunArchive(s, RightJoin); }
 void SqliteRightJoin(benchmark::State& s) { RunSqlite(s, RightJoin); }
 void ArchiveInnerJoin(benchmark::State& s) { RunArchive(s, InnerJoin); }
 void SqliteInnerJoin(benchmark::State& s) { RunSqlite(s, InnerJoin); }
+void ArchiveLeftJoinWide(benchmark::State& s) { RunArchive(s, LeftJoinWide); }
+void SqliteLeftJoinWide(benchmark::State& s) { RunSqlite(s, LeftJoinWide); }
+void ArchiveInnerJoinWide(benchmark::State& s) { RunArchive(s, InnerJoinWide); }
+void SqliteInnerJoinWide(benchmark::State& s) { RunSqlite(s, InnerJoinWide); }
 
 }  // namespace
 
@@ -235,3 +256,23 @@ BENCHMARK(ArchiveRightJoin)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteRightJoin)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveInnerJoin)->Unit(benchmark::kMillisecond);
 BENCHMARK(SqliteInnerJoin)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveLeftJoinWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteLeftJoinWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveInnerJoinWide)->Unit(benchmark::kMillisecond);
+BENCHMARK(SqliteInnerJoinWide)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--heap=system") == 0)
+            keepHeap = false;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

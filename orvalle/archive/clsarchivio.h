@@ -23,6 +23,7 @@
 #include "torvbase/clscstrings.h"
 #include "torvbase/clsfile.h"
 #include "torvbase/clspcollection.h"
+#include "torvbase/platform/heap_retention.h"
 
 namespace qzodbc {
 class clsOdbcDatabase;
@@ -198,6 +199,11 @@ private:
     // Gives a failed statement of that depth a reason when it named none.
     void ExplainFailure(int depth);
 
+    // First, so that it outlives every row: the memory one statement frees
+    // stays with the process for the next one (a result of 100,000 rows
+    // would otherwise be handed back to the system and faulted in again
+    // page by page), and is handed back when the last archive ends.
+    const torvbase::platform::HeapRetention m_keepHeap;
     clsPCollection<clsRowSet> m_rowSets;
     clsCStrings m_log;
     int m_formatVersion = FormatVersion;

@@ -98,8 +98,11 @@ int clsRowSet::ParseSelect(const clsString& statement, bool deleteRows, bool fir
     const int blank = fromText.IndexOf(' ');
     const clsString table = blank < 0 ? fromText : fromText.Left(blank);
     clsString joinText = blank < 0 ? clsString() : fromText.MidToEnd(blank + 1);
+    // A bound table gives the rows its database chooses, and the joins run
+    // on them here as on a table in memory; one whose statements go to the
+    // database as written leaves the whole statement, joins too, to it.
     const clsRowSet* stored = m_archive->LookupTable(table);
-    if (stored && !stored->Definition().DatabaseName.IsEmpty()) joinText.Clear();
+    if (stored && !stored->Definition().DatabaseName.IsEmpty() && stored->Definition().PassThrough) joinText.Clear();
 
     if (joinText.IsEmpty()) return RunSelect(selectList, table, whereText, orderText, deleteRows, firstOnly);
 
