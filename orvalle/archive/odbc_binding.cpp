@@ -30,7 +30,7 @@ clsString CellList(const clsTableDefinition& d, SqlDialect dialect) {
     clsString list;
     for (int k = 0; k < d.FieldCount(); ++k) {
         const char letter = d.FieldType(k);
-        clsString value = letter == 'T'           ? TextValue(d.FieldName(k), dialect)
+        clsString value = letter == 'T'          ? TextValue(d.FieldName(k), dialect)
                           : IsReadNumber(letter) ? CellValue(d.FieldName(k), dialect)
                                                  : d.FieldName(k);
         if (k > 0) list += ",";
@@ -164,7 +164,11 @@ bool KeptWrittenNumbers(qzodbc::clsOdbcSql& result, const clsTableDefinition& d,
 }
 
 // SQLite's affinity of a declared column type.
-enum class Affinity { Integer, Text, Blob, Real, Numeric };
+enum class Affinity { Integer,
+                      Text,
+                      Blob,
+                      Real,
+                      Numeric };
 
 Affinity AffinityOf(const clsString& declared) {
     const std::string type = torvbase::text::ToLower(torvbase::text::View(declared));
@@ -326,12 +330,19 @@ int clsRowSet::UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::
     for (size_t i = 0; i < assignments.size(); ++i) {
         const int field = d.FindField(assignments[i].name);
         clsString value;
-        if (field >= 0 && !ValueReadsBack(assignments[i].formula, d.FieldType(field))) {
+        // A number is stored as memory stores it: the text its formula
+        // computes (ten decimals), which the field then reads.
+        clsString formula = assignments[i].formula, computed;
+        double number = 0;
+        if (field >= 0 && IsCheckedNumber(d.FieldType(field)) && ReadExactDouble(torvbase::text::Trimmed(formula), number) &&
+            m_archive->ComputeFormula(formula, computed, true, true) == 0)
+            formula = computed;
+        if (field >= 0 && !ValueReadsBack(formula, d.FieldType(field))) {
             database->LastErrorText = "the column " + d.FieldName(field) + " would hold " + assignments[i].formula +
                                       ", which its field could not read back; nothing was changed";
             return -1;
         }
-        if (field < 0 || !ValueToSql(assignments[i].formula, d, field, DialectOf(database->DbmsName), value, params)) {
+        if (field < 0 || !ValueToSql(formula, d, field, DialectOf(database->DbmsName), value, params)) {
             database->LastErrorText = "the database would not compute this value as the program does: " +
                                       assignments[i].formula;
             return -1;

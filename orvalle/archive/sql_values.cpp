@@ -288,10 +288,14 @@ bool ParseDouble(std::string_view t, double& value) {
 // PostgreSQL's names of the doubles that are no number.
 bool SpecialDouble(std::string_view t, double& value) {
     const std::string name = torvbase::text::ToLower(t);
-    if (name == "nan") value = std::nan("");
-    else if (name == "infinity" || name == "inf") value = HUGE_VAL;
-    else if (name == "-infinity" || name == "-inf") value = -HUGE_VAL;
-    else return false;
+    if (name == "nan")
+        value = std::nan("");
+    else if (name == "infinity" || name == "inf")
+        value = HUGE_VAL;
+    else if (name == "-infinity" || name == "-inf")
+        value = -HUGE_VAL;
+    else
+        return false;
     return true;
 }
 
@@ -349,7 +353,8 @@ bool ReadCell(const clsString& cell, char letter, SqlDialect dialect, CellNumber
     if (shape.integer) {
         int64_t v = 0;
         if (!ParseWhole(t, v)) return letter == 'S' && ParseDouble(t, out.number) && std::fabs(out.number) <= FLT_MAX;
-        const int64_t limit = letter == 'F' ? int64_t{9007199254740992} : letter == 'C' ? int64_t{90000000000000} : INT64_MAX;
+        const int64_t limit = letter == 'F' ? int64_t{9007199254740992} : letter == 'C' ? int64_t{90000000000000}
+                                                                                        : INT64_MAX;
         out.number = static_cast<double>(v);
         return v >= -limit && v <= limit;
     }

@@ -318,26 +318,6 @@ TEST_P(OdbcValues, AFailedReadNamesTheColumnAndTheValue) {
         << Text(archive.StatementError());
 }
 
-// The rows of a select, each number as the shortest text of the double its
-// field holds (FieldText shows 10 decimals), or "ERR" and the reason.
-std::string ExactRows(clsArchivio& archive, const std::string& statement) {
-    const int h = archive.Execute(statement.c_str(), 0);
-    if (h < 0) return "ERR " + Text(archive.StatementError());
-    clsRowSet* rows = archive.GetRows(h);
-    std::string out;
-    for (int r = 0; r < rows->RowCount(); ++r) {
-        if (!out.empty()) out += ";";
-        for (int f = 0; f < rows->GetFieldCount(); ++f) {
-            if (f > 0) out += "|";
-            const char letter = rows->Definition().FieldType(f);
-            out += letter == 'T' ? Text(rows->FieldText(f, r))
-                                 : Text(torvbase::text::ShortestDouble(orvalle::HeldDouble(*rows->RowAt(r)->FieldAt(f))));
-        }
-    }
-    archive.CloseHandle(h);
-    return out;
-}
-
 // Doubles another program stored read as the very double stored, whatever
 // their digits, and where clauses compare that double.
 TEST_P(OdbcValues, DoublesOfSeventeenDigitsReadExactly) {
@@ -347,16 +327,17 @@ TEST_P(OdbcValues, DoublesOfSeventeenDigitsReadExactly) {
          {"1, " + sum, "2, " + third, "3, 2.718281828459045", "4, 4.9406564584124654e-324", "5, -1.7976931348623157e308",
           "6, 123456789012345680000"},
          "Code,P", "LF");
-    const std::string exact = "1|0.30000000000000004;2|0.3333333333333333;3|2.718281828459045;4|5e-324;"
-                              "5|-1.7976931348623157e+308;6|123456789012345683968";
-    EXPECT_EQ(ExactRows(archive, "select * from pe order by Code"), exact);
-    EXPECT_EQ(ExactRows(archive, "select Code from pe where P=0.30000000000000004"), "1");
-    EXPECT_EQ(ExactRows(archive, "select Code from pe where P<0.33 and P>0.3"), "1");
-    EXPECT_EQ(ExactRows(archive, "select Code from pe where P=0.3"), "");
+    const std::string exact =
+        "1|0.30000000000000004;2|0.3333333333333333;3|2.718281828459045;4|5e-324;"
+        "5|-1.7976931348623157e+308;6|123456789012345683968";
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select * from pe order by Code"), exact);
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code from pe where P=0.30000000000000004"), "1");
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code from pe where P<0.33 and P>0.3"), "1");
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code from pe where P=0.3"), "");
     ASSERT_TRUE(Exec(archive, "update pe set P=0.30000000000000004 where Code=3"));
     ASSERT_TRUE(Exec(archive, "insert into pe(Code,P)values(7,2.2250738585072014e-308)"));
     EXPECT_EQ(Outside("select count(*) from pe where P = " + sum), "2");
-    EXPECT_EQ(ExactRows(archive, "select P from pe where Code>6 or Code=3"), "0.30000000000000004;2.2250738585072014e-308");
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select P from pe where Code>6 or Code=3"), "0.30000000000000004;2.2250738585072014e-308");
 }
 
 // A change is done only when the table reads back what it wrote: one that
@@ -367,7 +348,7 @@ TEST_P(OdbcValues, ChangesTheTableCouldNotReadBackAreRefused) {
          {"1, 1.5, '0.5'", "2, 2.5, '1'"}, "Code,Cu,Label", "LCF");
     const struct {
         const char* statement;
-        const char* after;  // the table read back, or "" when the change is refused
+        const char* after;                  // the table read back, or "" when the change is refused
         const char* afterSqlite = nullptr;  // when SQLite differs
     } cases[] = {
         {"update items set Cu=12345678901234.56 where Code=2", "1|1.5|0.5;2|12345678901234.56|1"},
@@ -381,11 +362,11 @@ TEST_P(OdbcValues, ChangesTheTableCouldNotReadBackAreRefused) {
     };
     for (const auto& c : cases) {
         const char* expected = Sqlite() && c.afterSqlite ? c.afterSqlite : c.after;
-        const std::string before = ExactRows(archive, "select * from items order by Code");
+        const std::string before = odbc_archive_test::ExactRows(archive, "select * from items order by Code");
         ASSERT_EQ(before.find("ERR"), std::string::npos) << c.statement << ": " << before;
         const bool done = Exec(archive, c.statement);
         const std::string reason = Text(archive.StatementError());
-        const std::string after = ExactRows(archive, "select * from items order by Code");
+        const std::string after = odbc_archive_test::ExactRows(archive, "select * from items order by Code");
         if (*expected) {
             EXPECT_TRUE(done) << c.statement << ": " << reason;
         } else {
@@ -438,13 +419,13 @@ TEST_P(OdbcValues, NumberFieldsReadTextCellsThatAreNumbers) {
             const std::string name = "tn" + std::to_string(++table);
             Bind(name, std::string("Code integer, V ") + column, {"1, " + std::string(c.cell)}, "Code,V",
                  std::string("L").append(1, c.letter).c_str());
-            const std::string read = ExactRows(archive, "select V from " + name);
+            const std::string read = odbc_archive_test::ExactRows(archive, "select V from " + name);
             EXPECT_EQ(read.substr(0, std::string(c.read).size()), c.read) << column << " " << c.cell << " " << c.letter;
             // A where clause reads the cell as the select does (there are none on U fields).
             const bool readable = std::string(c.read).substr(0, 3) != "ERR";
             if (c.letter == 'U') continue;
             const std::string where =
-                ExactRows(archive, "select Code from " + name + " where V=" + (readable ? c.read : "1"));
+                odbc_archive_test::ExactRows(archive, "select Code from " + name + " where V=" + (readable ? c.read : "1"));
             EXPECT_EQ(where.substr(0, readable ? where.size() : read.size()), readable ? "1" : read)
                 << column << " " << c.cell << " " << c.letter;
         }
@@ -471,7 +452,7 @@ TEST_P(OdbcValues, FloatFieldsRefuseWhatAFloatCannotHold) {
     Bind("fl", Sqlite() ? "Code integer, V" : "Code integer, V text", {"1, NULL"}, "Code,V", "LS");
     for (const auto& c : cases) {
         db.shell("update fl set V = " + std::string(c.cell));
-        const std::string read = ExactRows(archive, "select V from fl");
+        const std::string read = odbc_archive_test::ExactRows(archive, "select V from fl");
         EXPECT_EQ(read.substr(0, std::string(c.read).size()), c.read) << c.cell;
     }
 }
