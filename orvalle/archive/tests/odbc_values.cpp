@@ -340,8 +340,8 @@ TEST_P(OdbcValues, DoublesOfSeventeenDigitsReadExactly) {
     ASSERT_TRUE(Exec(archive, "insert into pe(Code,P)values(8,2.2250738585072014e-308)"));
     ASSERT_TRUE(Exec(archive, "update pe set P=2.718281828459045 where Code=3"));
     EXPECT_EQ(Outside("select count(*) from pe where P = " + sum), "2");
-    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select P from pe where Code>6 or Code=3 order by Code"),
-              "2.7182818285;0.30000000000000004;2.2250738585072014e-308");
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code,P from pe where Code>6 or Code=3 order by Code"),
+              "3|2.7182818285;7|0.30000000000000004;8|2.2250738585072014e-308");
 }
 
 // A change is done only when the table reads back what it wrote: one that
