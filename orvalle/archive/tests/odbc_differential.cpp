@@ -20,6 +20,7 @@
 #include "odbc_archive.h"
 #include "orvalle/archive/clsrow.h"
 #include "qzodbc/odbc_database.h"
+#include "torvbase/platform/process.h"
 
 using namespace archive_test;
 
@@ -97,12 +98,66 @@ const std::vector<std::string> Constants[5] = {
 };
 const char* const Names[5] = {"L", "F", "C", "R", "T"};
 
+// One shell session for the whole run (sqlite3 or psql): a program start
+// for each read back would cost more than the statements themselves. Each
+// query is followed by one that prints a line of its own, so its answer is
+// the output before that line.
+class ShellSession {
+public:
+    // command: the shell and its arguments; end: the statement that prints End.
+    bool Start(const std::vector<std::string>& command, std::string endStatement) {
+        end = std::move(endStatement);
+        std::vector<std::string> args = {"-oL"};  // the shell writes each line at once
+        args.insert(args.end(), command.begin(), command.end());
+        return child.Start(Program("stdbuf"), args, "") == torvbase::platform::StartResult::Started;
+    }
+    ~ShellSession() { child.Stop(1000, 1000); }
+
+    std::string Query(const std::string& sql) {
+        const std::string input = sql + ";\n" + end + "\n";
+        if (!child.WriteInput(input.data(), input.size())) return "the shell is gone";
+        const std::string mark = std::string(End) + "\n";
+        for (size_t at; (at = pending.find(mark)) == std::string::npos;) {
+            char buffer[65536];
+            const long n = child.ReadOutput(buffer, sizeof buffer, 30000);
+            if (n <= 0) return "the shell gave no answer";
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+        const size_t at = pending.find(mark);
+        std::string answer = pending.substr(0, at);
+        pending.erase(0, at + mark.size());
+        return answer;
+    }
+
+    static constexpr const char* End = "-- end of answer --";
+
+    // The path of a program found on PATH.
+    static std::string Program(const char* name) {
+        std::string path = odbctest::Run(std::string("command -v ") + name);
+        while (!path.empty() && path.back() == '\n') path.pop_back();
+        return path;
+    }
+
+private:
+    torvbase::platform::ChildProcess child;
+    std::string end;
+    std::string pending;
+};
+
 class OdbcDifferential : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         db = odbc_archive_test::Open(GetParam(), "differential.db");
         if (!db.skip.empty()) GTEST_SKIP() << db.skip;
         sqlite = GetParam() == "sqlite";
+        if (sqlite) {
+            const std::string path = (odbctest::OdbcFiles::Get().Folder() / "differential.db").string();
+            ASSERT_TRUE(shell.Start({ShellSession::Program("sqlite3"), "-batch", path}, "select '" + std::string(ShellSession::End) + "';"));
+        } else {
+            ASSERT_TRUE(shell.Start(odbctest::PostgresCluster::Get().PsqlCommand(),
+                                    "\\echo " + std::string(ShellSession::End)));
+        }
+        db.shell = [this](const std::string& sql) { return shell.Query(sql); };
         auto connection = std::make_unique<qzodbc::clsOdbcDatabase>();
         ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
         ASSERT_TRUE(archive.AddDatabase("shop", std::move(connection)));
@@ -191,6 +246,7 @@ protected:
         }
     }
 
+    ShellSession shell;
     odbc_archive_test::Database db;
     bool sqlite = true;
     clsArchivio archive;
@@ -228,7 +284,8 @@ TEST_P(OdbcDifferential, StatementsAgreeWithMemoryAndTheShell) {
     int done[5] = {}, refused[5] = {};  // select, update, insert, delete, outside write
     std::string expected = Outside();
     ASSERT_EQ(expected, "");
-    for (int n = 0; n < StatementsPerDatabase; ++n) {
+    // Statements of the library; the shell's writes come between them.
+    for (int statements = 0; statements < StatementsPerDatabase;) {
         const size_t kind = pick(100);
         std::string statement;
         if (kind < 12) {
@@ -258,8 +315,10 @@ TEST_P(OdbcDifferential, StatementsAgreeWithMemoryAndTheShell) {
                 statement = "delete from dx where Id=" + std::to_string(id);
                 EXPECT_TRUE(Exec(archive, statement)) << statement << ": " << Text(archive.StatementError());
                 ++done[3];
+                ++statements;
             }
         } else {
+            ++statements;
             size_t type = 0;
             if (kind < 40) {
                 statement = "select * from dx" + (pick(4) ? " where " + Condition(random, nextId) : std::string());
