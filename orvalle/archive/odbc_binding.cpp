@@ -31,7 +31,7 @@ clsString CellList(const clsTableDefinition& d, SqlDialect dialect) {
     for (int k = 0; k < d.FieldCount(); ++k) {
         const char letter = d.FieldType(k);
         clsString value = letter == 'T'          ? TextValue(d.FieldName(k), dialect)
-                          : IsReadNumber(letter) ? CellValue(d.FieldName(k), dialect)
+                          : IsCheckedNumber(letter) ? CellValue(d.FieldName(k), dialect)
                                                  : d.FieldName(k);
         if (k > 0) list += ",";
         list += value;
@@ -284,7 +284,7 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
         const char letter = m_definition.FieldType(i);
         if (!column) continue;
         if (d.PassThrough && IsFractional(letter)) column->ReadAsDouble();
-        if (!d.PassThrough && IsReadNumber(letter)) column->ReadAsText();
+        if (!d.PassThrough && IsCheckedNumber(letter)) column->ReadAsText();
     }
     clsString reason;
     while (loaded && result->Fetch()) {
@@ -298,7 +298,7 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
             qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
             const char letter = m_definition.FieldType(i);
             if (!column) continue;
-            if (d.PassThrough || !IsReadNumber(letter))
+            if (d.PassThrough || !IsCheckedNumber(letter))
                 StoreValue(row, i, letter, *column);
             else
                 loaded = StoreCell(row, i, letter, m_definition.FieldName(i), *column, dialect, reason);

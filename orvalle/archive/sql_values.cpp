@@ -188,7 +188,7 @@ clsString SqliteDouble(double value) {
 }  // namespace
 
 bool IsCheckedNumber(char letter) {
-    return letter == 'L' || letter == 'I' || letter == 'U' || letter == 'F' || letter == 'C';
+    return letter == 'L' || letter == 'I' || letter == 'U' || letter == 'F' || letter == 'S' || letter == 'C';
 }
 
 double HeldDouble(const clsField& field) {
@@ -196,8 +196,6 @@ double HeldDouble(const clsField& field) {
     if (const auto* f = dynamic_cast<const clsTField<float>*>(&field)) return static_cast<double>(*f->ValuePtr());
     return field.AsDouble(0);
 }
-
-bool IsReadNumber(char letter) { return IsCheckedNumber(letter) || letter == 'S'; }
 
 clsString TextValue(const clsString& x, SqlDialect dialect) {
     if (dialect == SqlDialect::Postgres) return "format('%s', " + x + ")";
@@ -386,7 +384,7 @@ bool ReadLeadingNumber(const clsString& text, double& value) {
 // of its units (12345678.91, not the ten-decimal text of the double
 // 12345678.9100000001), which a numeric column compares as the same units.
 clsString NumberText(const clsField& field, char letter, SqlDialect dialect) {
-    if (letter == 'F')
+    if (letter == 'F' || letter == 'S')
         return dialect == SqlDialect::Postgres ? torvbase::text::ShortestDouble(HeldDouble(field))
                                                : SqliteDouble(HeldDouble(field));
     clsString text;
@@ -441,7 +439,7 @@ namespace {
 // Whether a bound field reads back what a field of that type holds.
 bool ReadsBack(const clsField& field, char letter) {
     if (letter == 'C') return std::fabs(field.AsCurrency(0).Amount()) <= 9e13;
-    if (letter == 'F') return std::isfinite(HeldDouble(field));
+    if (letter == 'F' || letter == 'S') return std::isfinite(HeldDouble(field));
     return true;
 }
 

@@ -10,7 +10,7 @@
 namespace orvalle {
 
 // True for the field types whose stored values are checked: "L", "I", "U",
-// "F" and "C".
+// "F", "S" and "C".
 bool IsCheckedNumber(char letter);
 
 class clsField;
@@ -18,8 +18,6 @@ class clsField;
 // The double a field holds, exactly (AsDouble gives its ten-decimal text).
 double HeldDouble(const clsField& field);
 
-// True for the field types read as numbers: the checked ones and "S".
-bool IsReadNumber(char letter);
 // True for "F", "S" and "C".
 bool IsFractional(char letter);
 

@@ -26,8 +26,9 @@ using namespace archive_test;
 
 namespace {
 
-constexpr const char* Fields = "Id,L,F,C,R,T";
-constexpr const char* Letters = "LLFCFT";
+constexpr const char* Fields = "Id,L,F,C,R,S,T";
+constexpr const char* Letters = "LLFCFST";
+constexpr size_t Columns = 6;
 constexpr int StatementsPerDatabase = 1000;
 
 // A cell another program writes: its SQL for each shell, and what the field
@@ -40,9 +41,9 @@ struct Cell {
     const char* postgresRead = "";  // when PostgreSQL's column makes another value of it
 };
 
-// The pools of each column (L, F, C, R, T). SQLite's L and F columns have no
+// The pools of each column (L, F, C, R, S, T). SQLite's L and F columns have no
 // type and keep what they get; PostgreSQL's are text.
-const std::vector<Cell> Pools[5] = {
+const std::vector<Cell> Pools[Columns] = {
     {{"NULL", "NULL", "0"},
      {"2147483647", "'2147483647'", "2147483647"},
      {"-2147483648", "'-2147483648'", "-2147483648"},
@@ -76,27 +77,35 @@ const std::vector<Cell> Pools[5] = {
      {"123456789.125", "123456789.125", "123456789.125"},
      {"1e300", "1e300", "1e+300"},
      {"9007199254740992", "9007199254740992", "9007199254740992"}},
+    {{"NULL", "NULL", "0"},
+     {"2.5", "2.5", "2.5"},
+     {"16777217", "16777217", "16777216"},
+     {"'0.1'", "'0.1'", "0.10000000149011612"},
+     {"-3e38", "-3e38", "-3.0000000054977558e+38"},
+     {"1e300", "'Infinity'", nullptr, "inf"}},  // a real column holds no more than a float
     {{"'abc'", "'abc'", "abc"}, {"'7'", "'7'", "7"}, {"'0.1'", "'0.1'", "0.1"}, {"''", "''", ""}, {"'x y'", "'x y'", "x y"}},
 };
 
 // Values the library writes, as the dialect's constants.
-const std::vector<std::string> Values[5] = {
+const std::vector<std::string> Values[Columns] = {
     {"0", "5", "-7", "2147483647", "-2147483648", "3000000000", "2.9", "NULL"},
     {"0.30000000000000004", "0.1", "-2.75", "123456789.125", "1e300", "7", "-0.5", "NULL"},
     {"2.55", "90000000000000", "-89999999999999.99", "0.01", "12345678.91", "95000000000000", "2.555", "NULL"},
     {"0.1", "2.718281828459045", "-1e-300", "4503599627370497.5", "3", "NULL"},
+    {"0.1", "2.5", "16777217", "1e300", "-3e38", "NULL"},
     {"'abc'", "'7'", "'0.1'", "'z'", "''"},
 };
 
 // Constants of where clauses, per column.
-const std::vector<std::string> Constants[5] = {
+const std::vector<std::string> Constants[Columns] = {
     {"0", "7", "-12", "2147483647", "5"},
     {"0.30000000000000004", "0.1", "2.5", "0", "-2.75"},
     {"2.55", "90000000000000", "12.34", "0", "0.01"},
     {"0.1", "2.718281828459045", "123456789.125", "3"},
+    {},  // no where clause reads a float field
     {"'abc'", "'7'", "'0.1'", "''"},
 };
-const char* const Names[5] = {"L", "F", "C", "R", "T"};
+const char* const Names[Columns] = {"L", "F", "C", "R", "S", "T"};
 
 // One shell session for the whole run (sqlite3 or psql): a program start
 // for each read back would cost more than the statements themselves. Each
@@ -162,9 +171,9 @@ protected:
         ASSERT_TRUE(connection->Connect(clsString(db.connection.c_str()))) << Text(connection->LastErrorText);
         ASSERT_TRUE(archive.AddDatabase("shop", std::move(connection)));
         db.shell("drop table if exists dx");
-        ASSERT_EQ(db.shell(sqlite ? "create table dx(Id integer, L, F, C numeric, R real, T text)"
+        ASSERT_EQ(db.shell(sqlite ? "create table dx(Id integer, L, F, C numeric, R real, S float, T text)"
                                   : "create table dx(Id integer, L text, F text, C numeric(16,2), R double precision, "
-                                    "T text)"),
+                                    "S real, T text)"),
                   "");
         ASSERT_TRUE(MakeTable(archive, "dx", Fields, Letters));
         archive.LookupTable("dx")->Definition().DatabaseName = "shop";
@@ -215,6 +224,7 @@ protected:
             const auto result = std::from_chars(t.data(), t.data() + t.size(), value);
             if (!t.empty() && (result.ec != std::errc() || result.ptr != t.data() + t.size())) return "UNREADABLE " + line;
             if (Letters[k] == 'C') value = std::round(value * 100) / 100;
+            if (Letters[k] == 'S') value = static_cast<double>(static_cast<float>(value));
             row += Text(torvbase::text::ShortestDouble(value));
         }
         return row;
@@ -233,7 +243,7 @@ protected:
     void AddToMemory(int id, const std::vector<const Cell*>& cells) {
         orvalle::clsRow* row = archive.LookupTable("mx")->AddDataRow();
         row->SetFieldText(0, clsString(std::to_string(id).c_str()), 0);
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < static_cast<int>(Columns); ++k) {
             const char letter = Letters[k + 1];
             const std::string read = Read(*cells[static_cast<size_t>(k)]);
             if (letter == 'T') {
@@ -259,14 +269,16 @@ std::string Condition(std::mt19937_64& random, int nextId) {
     const int terms = 1 + static_cast<int>(pick(3));
     for (int t = 0; t < terms; ++t) {
         if (t > 0) where += pick(2) ? " and " : " or ";
-        const size_t column = pick(6);
+        size_t column = pick(Columns + 1);
+        while (column < Columns && Constants[column].empty()) column = pick(Columns + 1);
         const char* ops[] = {"=", "<>", "<", ">", "<=", ">="};
         const std::string op = ops[pick(6)];
-        if (column == 5) {
+        if (column == Columns) {
             where += "Id" + op + std::to_string(1 + static_cast<int>(pick(static_cast<size_t>(nextId + 2))));
         } else {
             const std::vector<std::string>& constants = Constants[column];
-            where += std::string(Names[column]) + (column == 4 ? std::string("=") : op) + constants[pick(constants.size())];
+            where += std::string(Names[column]) + (Letters[column + 1] == 'T' ? std::string("=") : op) +
+                     constants[pick(constants.size())];
         }
     }
     return where;
@@ -294,7 +306,7 @@ TEST_P(OdbcDifferential, StatementsAgreeWithMemoryAndTheShell) {
             std::vector<const Cell*> cells;
             std::string values = std::to_string(id);
             std::string unreadable;  // the first column whose field cannot hold its cell
-            for (size_t k = 0; k < 5; ++k) {
+            for (size_t k = 0; k < Columns; ++k) {
                 const std::vector<Cell>& pool = Pools[k];
                 // Cells the fields cannot hold come rarely: each makes the table unreadable until it goes.
                 const Cell* cell = &pool[pick(pool.size())];
@@ -324,7 +336,7 @@ TEST_P(OdbcDifferential, StatementsAgreeWithMemoryAndTheShell) {
                 statement = "select * from dx" + (pick(4) ? " where " + Condition(random, nextId) : std::string());
                 type = 0;
             } else if (kind < 70) {
-                const size_t column = pick(5);
+                const size_t column = pick(Columns);
                 const std::vector<std::string>& values = Values[column];
                 std::string value = values[pick(values.size())];
                 if (column == 0 && pick(4) == 0) value = "L+1";

@@ -459,6 +459,12 @@ TEST_P(OdbcValues, FloatFieldsRefuseWhatAFloatCannotHold) {
         const std::string read = odbc_archive_test::ExactRows(archive, "select V from fl");
         EXPECT_EQ(read.substr(0, std::string(c.read).size()), c.read) << c.cell;
     }
+    // The library writes the float its field holds, and nothing a float cannot read back.
+    db.shell("update fl set V = 2.5");
+    EXPECT_FALSE(Exec(archive, "insert into fl(Code,V)values(2,400000000000000000000000000000000000000)"));
+    EXPECT_FALSE(Exec(archive, "update fl set V=1e300"));
+    ASSERT_TRUE(Exec(archive, "insert into fl(Code,V)values(3,0.1)"));
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code,V from fl order by Code"), "1|2.5;3|0.10000000149011612");
 }
 
 // The numbers the program writes into SQL: a where constant only when the
