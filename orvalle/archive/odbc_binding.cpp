@@ -30,9 +30,9 @@ clsString CellList(const clsTableDefinition& d, SqlDialect dialect) {
     clsString list;
     for (int k = 0; k < d.FieldCount(); ++k) {
         const char letter = d.FieldType(k);
-        clsString value = letter == 'T'          ? TextValue(d.FieldName(k), dialect)
+        clsString value = letter == 'T'             ? TextValue(d.FieldName(k), dialect)
                           : IsCheckedNumber(letter) ? CellValue(d.FieldName(k), dialect)
-                                                 : d.FieldName(k);
+                                                    : d.FieldName(k);
         if (k > 0) list += ",";
         list += value;
     }
