@@ -1,8 +1,9 @@
-// Stored values are checked in SQL rather than after loading because a
-// driver may hand over a value altered (SQLite's driver reads an integer column
-// holding 2.9 as 2 and doubles through 15 digits); the check runs where the
-// value is, and a failed check fails the whole statement, so nothing
-// changes.
+// A select reads each cell of a number field as its exact text, made in SQL
+// (the drivers' own conversions are not exact: SQLite's reads an integer
+// column holding 2.9 as 2 and doubles through 15 digits), and ReadCell
+// reads or refuses it. Where clauses and update values check the cells in
+// SQL by the same rules: a failed check fails the whole statement, so
+// nothing changes.
 #include "orvalle/archive/sql_values.h"
 
 #include <algorithm>

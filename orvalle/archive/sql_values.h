@@ -1,7 +1,8 @@
 // Number values of tables bound to a database, exactly as the program's
-// fields hold them: a stored value read in SQL the way the field reads it
-// (a value the field cannot hold stops the statement with an error), and the
-// constants of the dialect written as the exact numbers their fields make.
+// fields hold them: a cell read as its exact text and then as the field
+// reads it, the same reading in SQL for where clauses (a value the field
+// cannot hold stops the statement with an error), and the constants of the
+// dialect written as the exact numbers their fields make.
 #pragma once
 
 #include "orvalle/archive/where_sql.h"
