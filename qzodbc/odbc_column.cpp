@@ -102,6 +102,12 @@ void clsOdbcColumn::ReadAsDouble() {
     Indicator = SQL_NULL_DATA;
 }
 
+void clsOdbcColumn::ReadAsText() {
+    if (IsText()) return;
+    const bool wide = !Owner || !Owner->Database || Owner->Database->WideFunctions;
+    Shape(wide ? SQL_WVARCHAR : SQL_VARCHAR, ColumnSize, wide);
+}
+
 bool clsOdbcColumn::Describe() {
     Success = false;
     if (!Owner || Owner->Handle == SQL_NULL_HSTMT) return false;

@@ -37,6 +37,10 @@ public:
     // the type of its first value (SQLite's says integer when the first row
     // holds 0), which would cut every later value to an integer.
     void ReadAsDouble();
+    // Reads the value as text from the next fetch on, whatever type the
+    // column was described with: a driver's conversion of a number text to a
+    // double may not be exact.
+    void ReadAsText();
 
     // Reads the value of the current row (SQLGetData; text in parts until it
     // is complete). False on a driver failure or a value longer than

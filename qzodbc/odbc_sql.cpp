@@ -115,14 +115,16 @@ bool clsOdbcSql::Open() {
     } else {
         if (!BindParameters()) return false;
         LastCode = SQLExecute(handle);
-        // A searched update or delete that touches no row is not a failure.
-        if (LastCode == SQL_NO_DATA) LastCode = SQL_SUCCESS;
     }
+    // A searched update or delete that touches no row is not a failure; it
+    // opens no result, even with "returning".
+    const bool noRow = LastCode == SQL_NO_DATA;
+    if (noRow) LastCode = SQL_SUCCESS;
     Statement->LastCode = LastCode;
     if (!IsSuccess(LastCode)) return false;
 
     SQLSMALLINT count = 0;
-    if (IsSuccess(SQLNumResultCols(handle, &count)) && count > 0) {
+    if (!noRow && IsSuccess(SQLNumResultCols(handle, &count)) && count > 0) {
         for (SQLSMALLINT n = 1; n <= count; ++n) {
             auto* column = new clsOdbcColumn(Statement, static_cast<SQLUSMALLINT>(n));
             column->Describe();

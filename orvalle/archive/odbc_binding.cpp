@@ -3,7 +3,11 @@
 // from the dialect with their values as parameters.
 #include "orvalle/archive/odbc_binding.h"
 
+#include <charconv>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "orvalle/archive/clsrowset.h"
 #include "orvalle/archive/sql_values.h"
@@ -11,6 +15,7 @@
 #include "orvalle/archive/where_sql.h"
 #include "orvalle/fields/clsfield.h"
 #include "torvbase/clsstring_ascii.h"
+#include "torvbase/text.h"
 
 namespace orvalle {
 
@@ -18,22 +23,21 @@ namespace ascii = torvbase::ascii;
 
 namespace {
 
-// The select list of a bound table: number fields read through the check of
-// what the field holds, so a value it cannot hold fails the select; text
-// fields read the text that where clauses compare.
-clsString CheckedFieldList(const clsTableDefinition& d, SqlDialect dialect) {
+// The select list of a bound table: number fields read the exact text of
+// each cell, which ReadCell reads or refuses; text fields read the text that
+// where clauses compare.
+clsString CellList(const clsTableDefinition& d, SqlDialect dialect) {
     clsString list;
     for (int k = 0; k < d.FieldCount(); ++k) {
         const char letter = d.FieldType(k);
-        clsString value = letter == 'T' ? TextValue(d.FieldName(k), dialect) : HeldValue(d.FieldName(k), letter, dialect);
-        if (value.IsEmpty()) value = d.FieldName(k);
+        clsString value = letter == 'T'             ? TextValue(d.FieldName(k), dialect)
+                          : IsCheckedNumber(letter) ? CellValue(d.FieldName(k), dialect)
+                                                    : d.FieldName(k);
         if (k > 0) list += ",";
         list += value;
     }
     return list;
 }
-
-bool IsFractional(char letter) { return letter == 'F' || letter == 'S' || letter == 'C'; }
 
 // A number text as a field of that type holds it: a fraction read exactly,
 // exponents included (the shortest text of 1000000 is 1e+06, which a field's
@@ -46,7 +50,38 @@ void SetNumber(clsField& field, char letter, const clsString& text) {
         field.SetText(text, 0);
 }
 
-// Stores a fetched value: doubles and currency exactly, everything else by its text.
+// Why a number field cannot read a cell.
+clsString CannotHold(const clsString& name, const clsString& shown, char letter) {
+    clsString type;
+    type.AppendByte(letter);
+    return "cannot read column " + name + ": it holds " + shown + ", which a field of type " + type + " cannot hold";
+}
+
+// Stores the cell CellValue selected into a number field; false with the
+// reason when the field cannot hold it. NULL leaves the field's 0.
+bool StoreCell(clsRow* row, int field, char letter, const clsString& name, const qzodbc::clsOdbcColumn& column,
+               SqlDialect dialect, clsString& reason) {
+    if (column.Indicator == SQL_NULL_DATA) return true;
+    CellNumber number;
+    clsString shown;
+    if (!ReadCell(column.AsString(), letter, dialect, number, shown)) {
+        reason = CannotHold(name, shown, letter);
+        return false;
+    }
+    if (number.isDouble)
+        row->SetFieldDouble(field, number.number, 0);
+    else
+        row->SetFieldText(field, number.text, 0);
+    return true;
+}
+
+// The value of a field as a text that names it exactly.
+clsString ExactText(const clsField& field, char letter) {
+    return letter == 'F' || letter == 'S' ? torvbase::text::ShortestDouble(HeldDouble(field)) : field.AsText(0);
+}
+
+// Stores a fetched value of a statement of the database's own: doubles and
+// currency exactly, everything else by its text.
 void StoreValue(clsRow* row, int field, char letter, const qzodbc::clsOdbcColumn& column) {
     const clsString text = column.AsExactString();
     double value = 0;
@@ -80,39 +115,110 @@ clsString UnreadableValue(qzodbc::clsOdbcDatabase& database, const clsTableDefin
     return reason;
 }
 
-// Whether every row a change returned holds the numbers it wrote, each read
-// as the program reads it; else the reason goes to the database's error text.
+// Whether a column would hold the number written into it, read as a field
+// of that type reads it; else the reason goes to the database's error text.
+bool KeepsNumber(const clsString& name, char letter, const clsString& sent, const clsString& cell, SqlDialect dialect,
+                 qzodbc::clsOdbcDatabase& database) {
+    CellNumber number;
+    clsString shown;
+    if (!ReadCell(cell, letter, dialect, number, shown)) {
+        database.LastErrorText = CannotHold(name, shown, letter) + "; nothing was changed";
+        return false;
+    }
+    const std::unique_ptr<clsField> wrote(CreateField(letter)), kept(CreateField(letter));
+    SetNumber(*wrote, letter, sent);
+    if (number.isDouble)
+        kept->SetDouble(number.number, 0);
+    else
+        kept->SetText(number.text, 0);
+    if (wrote->Compare(kept.get()) == 0) return true;
+    database.LastErrorText = "the column " + name + " would hold " + ExactText(*kept, letter) + " instead of " +
+                             ExactText(*wrote, letter) + "; nothing was changed";
+    return false;
+}
+
+// Whether every row a change returned holds the numbers it wrote; a change
+// that matched no row returns none.
 bool KeptWrittenNumbers(qzodbc::clsOdbcSql& result, const clsTableDefinition& d,
                         const std::vector<WrittenNumber>& written, qzodbc::clsOdbcDatabase& database) {
-    for (size_t j = 0; j < written.size(); ++j) {
-        const char letter = d.FieldType(written[j].field);
-        qzodbc::clsOdbcColumn* column = result.Column(static_cast<int>(j));
-        if (column && !written[j].value.IsEmpty() && IsFractional(letter)) column->ReadAsDouble();
-    }
+    if (result.ColumnCount() == 0) return true;
+    for (int j = 0; j < result.ColumnCount(); ++j) result.Column(j)->ReadAsText();
     while (result.Fetch()) {
         for (size_t j = 0; j < written.size(); ++j) {
             const WrittenNumber& w = written[j];
             const qzodbc::clsOdbcColumn* column = result.Column(static_cast<int>(j));
-            const clsString held = column ? column->AsExactString() : clsString();
+            const clsString held = column ? column->AsString() : clsString();
             const clsString name = d.FieldName(w.field);
             if (w.value.IsEmpty()) {
                 if (!(held == "real")) continue;
                 database.LastErrorText = "the real column " + name + " would round the integers computed for it";
                 return false;
             }
-            const char letter = d.FieldType(w.field);
-            const std::unique_ptr<clsField> sent(CreateField(letter)), kept(CreateField(letter));
-            SetNumber(*sent, letter, w.value == "NULL" ? clsString() : w.value);
-            SetNumber(*kept, letter, held);
-            if (sent->Compare(kept.get()) == 0) continue;
-            database.LastErrorText = "the column " + name + " would hold " + kept->AsText(0) + " instead of " +
-                                     sent->AsText(0) + "; nothing was changed";
-            return false;
+            if (w.value == "NULL" || !column || column->Indicator == SQL_NULL_DATA) continue;
+            if (!KeepsNumber(name, d.FieldType(w.field), w.value, held, SqlDialect::Postgres, database)) return false;
         }
     }
     if (result.AtEnd()) return true;
     database.LastErrorText = result.ErrorText;
     return false;
+}
+
+// SQLite's affinity of a declared column type.
+enum class Affinity { Integer,
+                      Text,
+                      Blob,
+                      Real,
+                      Numeric };
+
+Affinity AffinityOf(const clsString& declared) {
+    const std::string type = torvbase::text::ToLower(torvbase::text::View(declared));
+    const auto has = [&type](const char* part) { return type.find(part) != std::string::npos; };
+    if (has("int")) return Affinity::Integer;
+    if (has("char") || has("clob") || has("text")) return Affinity::Text;
+    if (type.empty() || has("blob")) return Affinity::Blob;
+    if (has("real") || has("floa") || has("doub")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// The cell SQLite makes of a number written into a column of that affinity,
+// as CellValue reads it: a text column keeps a double as its text of 15
+// digits, a real column an integer as a double.
+clsString StoredCell(const clsString& number, Affinity affinity) {
+    int64_t whole = 0;
+    const std::string_view t = torvbase::text::View(number);
+    const bool integer = std::from_chars(t.data(), t.data() + t.size(), whole).ptr == t.data() + t.size();
+    double value = 0;
+    if (integer || !ReadExactDouble(number, value)) {
+        if (affinity != Affinity::Real || !integer || (whole >= -(int64_t{1} << 53) && whole <= int64_t{1} << 53)) return number;
+        return torvbase::text::ShortestDouble(static_cast<double>(whole));
+    }
+    if (affinity != Affinity::Text) return number;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    double back = 0;
+    return ReadExactDouble(clsString(text), back) ? torvbase::text::ShortestDouble(back) : clsString(text);
+}
+
+// Whether SQLite's columns keep each number written as it was written, told
+// from their declared types before anything is written.
+bool SqliteKeepsNumbers(qzodbc::clsOdbcDatabase& database, const clsTableDefinition& d,
+                        const std::vector<WrittenNumber>& written) {
+    std::unique_ptr<qzodbc::clsOdbcSql> types(database.Query("select name, type from pragma_table_info(?)", {d.TableName}));
+    if (!types) return false;
+    std::vector<std::pair<clsString, clsString>> declared;
+    while (types->Fetch()) declared.emplace_back(types->Column(0)->AsString(), types->Column(1)->AsString());
+    types.reset();
+    for (const WrittenNumber& w : written) {
+        if (w.value.IsEmpty() || w.value == "NULL") continue;
+        const clsString name = d.FieldName(w.field);
+        clsString type;
+        for (const auto& [column, columnType] : declared) {
+            if (column == name) type = columnType;  // case ignored
+        }
+        const clsString cell = StoredCell(w.value, AffinityOf(type));
+        if (!KeepsNumber(name, d.FieldType(w.field), w.value, cell, SqlDialect::Standard, database)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -153,7 +259,7 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
     if (d.PassThrough) {
         text = m_statement;
     } else {
-        text = "select " + CheckedFieldList(d, DialectOf(database->DbmsName)) + " from " + d.TableName;
+        text = "select " + CellList(d, DialectOf(database->DbmsName)) + " from " + d.TableName;
         clsString condition;
         if (!where.IsEmpty()) {
             if (!WhereToSql(where, d, DialectOf(database->DbmsName), condition, params)) {
@@ -167,31 +273,44 @@ bool clsRowSet::SelectThroughDatabase(const clsString& where, const clsRowSet* s
     bool loaded = result != nullptr;
     if (!loaded) database->LastErrorText = UnreadableValue(*database, d, database->LastErrorText);
     const int fieldCount = d.FieldCount();
-    // Fractional fields read doubles from every row, whatever type the driver
-    // guessed for the column from its first one.
+    const SqlDialect dialect = DialectOf(database->DbmsName);
+    // The database's own statement: fractional fields read doubles from every
+    // row, whatever type the driver guessed for the column from its first one.
+    // Else number fields read the text of each cell, whatever type the
+    // driver gives the column (SQLite's takes a number text for a double).
     for (int i = 0; loaded && i < fieldCount; ++i) {
         const int k = d.FindField(m_definition.FieldName(i));
         qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
         const char letter = m_definition.FieldType(i);
-        if (column && IsFractional(letter)) column->ReadAsDouble();
+        if (!column) continue;
+        if (d.PassThrough && IsFractional(letter)) column->ReadAsDouble();
+        if (!d.PassThrough && IsCheckedNumber(letter)) column->ReadAsText();
     }
+    clsString reason;
     while (loaded && result->Fetch()) {
         clsRow* row = AddDataRow();
         if (!row) {
             loaded = false;
             break;
         }
-        for (int i = 0; i < fieldCount; ++i) {
+        for (int i = 0; loaded && i < fieldCount; ++i) {
             const int k = d.FindField(m_definition.FieldName(i));
             qzodbc::clsOdbcColumn* column = k >= 0 ? result->Column(k) : nullptr;
-            if (column) StoreValue(row, i, m_definition.FieldType(i), *column);
+            const char letter = m_definition.FieldType(i);
+            if (!column) continue;
+            if (d.PassThrough || !IsCheckedNumber(letter))
+                StoreValue(row, i, letter, *column);
+            else
+                loaded = StoreCell(row, i, letter, m_definition.FieldName(i), *column, dialect, reason);
         }
     }
-    // A fetch that failed (a value that cannot be read whole) fails the select.
-    if (loaded && !result->AtEnd()) {
-        const clsString reason = result->ErrorText;
+    if (!reason.IsEmpty()) {
+        database->LastErrorText = reason;
+    } else if (loaded && !result->AtEnd()) {
+        // A fetch that failed (a value that cannot be read whole) fails the select.
+        const clsString failure = result->ErrorText;
         result.reset();
-        database->LastErrorText = UnreadableValue(*database, d, reason);
+        database->LastErrorText = UnreadableValue(*database, d, failure);
         loaded = false;
     }
     // The read ends here: nothing holds the database for other programs.
@@ -211,12 +330,25 @@ int clsRowSet::UpdateOnDatabase(const clsRowSet* target, const std::vector<sql::
     for (size_t i = 0; i < assignments.size(); ++i) {
         const int field = d.FindField(assignments[i].name);
         clsString value;
-        if (field < 0 || !ValueToSql(assignments[i].formula, d, field, DialectOf(database->DbmsName), value, params)) {
+        // A number is stored as memory stores it: the text its formula
+        // computes (ten decimals), which the field then reads.
+        clsString formula = assignments[i].formula, computed;
+        double number = 0;
+        if (field >= 0 && IsCheckedNumber(d.FieldType(field)) && ReadExactDouble(torvbase::text::Trimmed(formula), number) &&
+            m_archive->ComputeFormula(formula, computed, true, true) == 0)
+            formula = computed;
+        if (field >= 0 && !ValueReadsBack(formula, d.FieldType(field))) {
+            database->LastErrorText = "the column " + d.FieldName(field) + " would hold " + assignments[i].formula +
+                                      ", which its field could not read back; nothing was changed";
+            return -1;
+        }
+        if (field < 0 || !ValueToSql(formula, d, field, DialectOf(database->DbmsName), value, params)) {
             database->LastErrorText = "the database would not compute this value as the program does: " +
                                       assignments[i].formula;
             return -1;
         }
-        if (IsCheckedNumber(d.FieldType(field))) written.push_back({field, IsPlainNumber(value) ? value : clsString()});
+        clsString plain;
+        if (IsCheckedNumber(d.FieldType(field))) written.push_back({field, IsPlainNumber(value, &plain) ? plain : clsString()});
         text += (i ? ", " : "") + d.FieldName(field) + " = " + value;
     }
     return RunOnDatabase(target, text, where, params, written);
@@ -250,14 +382,20 @@ int clsRowSet::RunOnDatabase(const clsRowSet* target, const clsString& text, con
     const clsTableDefinition& d = target->m_definition;
     qzodbc::clsOdbcDatabase* database = m_archive->FindDatabase(d.DatabaseName);
     if (!database) return -1;
-    if (written.empty() || DialectOf(database->DbmsName) != SqlDialect::Postgres)
+    if (written.empty()) return database->ExecuteCommit(text, params) ? 1 : -1;
+    if (DialectOf(database->DbmsName) != SqlDialect::Postgres) {
+        if (!SqliteKeepsNumbers(*database, d, written)) {
+            database->Rollback();
+            return -1;
+        }
         return database->ExecuteCommit(text, params) ? 1 : -1;
+    }
     clsString returning;
     for (const WrittenNumber& w : written) {
         if (!returning.IsEmpty()) returning += ", ";
         // Integer arithmetic is exact in every number column but a real one.
         returning += w.value.IsEmpty() ? "cast(pg_typeof(" + d.FieldName(w.field) + ") as text)"
-                                       : HeldValue(d.FieldName(w.field), d.FieldType(w.field), SqlDialect::Postgres);
+                                       : CellValue(d.FieldName(w.field), SqlDialect::Postgres);
     }
     const auto kept = [&](qzodbc::clsOdbcSql& result) { return KeptWrittenNumbers(result, d, written, *database); };
     return database->ExecuteChecked(text + " returning " + returning, params, kept) ? 1 : -1;

@@ -93,9 +93,14 @@ int clsRowSet::InsertValues(const clsString& table, const clsString& columnText,
             } else if (!IsCheckedNumber(d.FieldType(field))) {
                 marks += "?";
                 params.push_back(pieces[k]);
+            } else if (!ValueReadsBack(pieces[k], d.FieldType(field))) {
+                database->LastErrorText = "the column " + d.FieldName(field) + " would hold " + pieces[k] +
+                                          ", which its field could not read back; nothing was changed";
+                return -1;
             } else if (FieldValue(pieces[k], d.FieldType(field), DialectOf(database->DbmsName), number)) {
                 marks += number;
-                written.push_back({field, number});
+                clsString plain;
+                written.push_back({field, IsPlainNumber(number, &plain) ? plain : number});
             } else {
                 database->LastErrorText = "the database cannot store the value " + pieces[k];
                 return -1;

@@ -134,7 +134,7 @@ private:
         const WhereConstant& c = m_program.constants[static_cast<size_t>(~k)];
         out.kind = KindOf(c.letter);
         if (c.formula || out.kind == Kind::Other) return false;
-        if (out.kind != Kind::Text) return ExactConstant(c.text, c.letter, out.value);
+        if (out.kind != Kind::Text) return ExactConstant(c.text, c.letter, m_dialect, out.value);
         std::unique_ptr<clsField> field(CreateField(c.letter));
         if (!field) return false;
         field->SetText(c.text, 0);

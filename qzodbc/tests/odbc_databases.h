@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace odbctest {
 
@@ -95,6 +96,12 @@ public:
     std::string ConnectionString() const {
         return "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(port_) +
                ";Database=velmora;Uid=tester;Pwd=;";
+    }
+    // The psql program and its arguments for the cluster's database, output
+    // unaligned (fields split by "|").
+    std::vector<std::string> PsqlCommand() const {
+        return {bin_ + "psql", "-X", "-q", "-A", "-t", "-h", "127.0.0.1", "-p", std::to_string(port_), "-U", "tester",
+                "-d", "velmora"};
     }
     // Runs sql with psql and returns its unaligned output (fields split by "|").
     std::string Psql(const std::string& sql) const {

@@ -6,7 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "archive_fixture.h"
+#include "orvalle/archive/sql_values.h"
 #include "qzodbc/tests/odbc_databases.h"
+#include "torvbase/text.h"
 
 // The PostgreSQL driver keeps a few bytes per process that it never frees.
 extern "C" const char* __lsan_default_suppressions() { return "leak:psqlodbcw.so\nleak:psqlodbca.so\n"; }
@@ -56,6 +59,26 @@ inline Database Open(const std::string& kind, const std::string& file = "tables.
     d.longText = "repeat(?, 50000)";
     d.alterTable = "set lock_timeout = 1000; alter table items add column Extra integer";
     return d;
+}
+
+// The rows of a select, each number as the shortest text of the double its
+// field holds (FieldText shows 10 decimals), or "ERR" and the reason.
+inline std::string ExactRows(orvalle::clsArchivio& archive, const std::string& statement) {
+    const int h = archive.Execute(statement.c_str(), 0);
+    if (h < 0) return "ERR " + archive_test::Text(archive.StatementError());
+    orvalle::clsRowSet* rows = archive.GetRows(h);
+    std::string out;
+    for (int r = 0; r < rows->RowCount(); ++r) {
+        if (!out.empty()) out += ";";
+        for (int f = 0; f < rows->GetFieldCount(); ++f) {
+            if (f > 0) out += "|";
+            const char letter = rows->Definition().FieldType(f);
+            out += letter == 'T' ? archive_test::Text(rows->FieldText(f, r))
+                                 : archive_test::Text(torvbase::text::ShortestDouble(orvalle::HeldDouble(*rows->RowAt(r)->FieldAt(f))));
+        }
+    }
+    archive.CloseHandle(h);
+    return out;
 }
 
 }  // namespace odbc_archive_test

@@ -12,6 +12,7 @@
 #include "orvalle/archive/sql_values.h"
 #include "orvalle/fields/clsfield.h"
 #include "qzodbc/odbc_database.h"
+#include "torvbase/text.h"
 
 using namespace archive_test;
 
@@ -87,14 +88,6 @@ TEST_P(OdbcValues, DoublesAreReadExactlyOrRefused) {
     EXPECT_EQ(Rows(archive, "select * from m where Code<4"), "1|0.5;2|0.1;3|2.75");
     ASSERT_TRUE(Exec(archive, "delete from m where Code<4 and P=0.1"));
     EXPECT_EQ(Outside("select Code from m order by Code"), "1;3;4");
-    if (Sqlite()) {
-        // The driver hands a double over through 15 digits: one that needs
-        // more cannot be read exactly, and a clause on it is refused.
-        EXPECT_EQ(Rows(archive, "select * from m where Code=4"), "ERR");
-        EXPECT_FALSE(Exec(archive, "delete from m where P<>0.3333333333"));
-        EXPECT_EQ(Outside("select Code from m order by Code"), "1;3;4");
-        return;
-    }
     // The field holds the stored double (and shows 10 decimals of it); the
     // database compares that same double, as memory does.
     EXPECT_EQ(Rows(archive, "select * from m where Code=4"), "4|0.3333333333");
@@ -325,6 +318,155 @@ TEST_P(OdbcValues, AFailedReadNamesTheColumnAndTheValue) {
         << Text(archive.StatementError());
 }
 
+// Doubles another program stored read as the very double stored, whatever
+// their digits, and where clauses compare that double.
+TEST_P(OdbcValues, DoublesOfSeventeenDigitsReadExactly) {
+    const std::string sum = Sqlite() ? "0.1+0.2" : "0.1::float8+0.2::float8";
+    const std::string third = Sqlite() ? "1.0/3" : "1::float8/3";
+    Bind("pe", Sqlite() ? "Code integer, P real" : "Code integer, P double precision",
+         {"1, " + sum, "2, " + third, "3, 2.718281828459045", "4, 4.9406564584124654e-324", "5, -1.7976931348623157e308",
+          "6, 123456789012345680000"},
+         "Code,P", "LF");
+    const std::string exact =
+        "1|0.30000000000000004;2|0.3333333333333333;3|2.718281828459045;4|5e-324;"
+        "5|-1.7976931348623157e+308;6|123456789012345683968";
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select * from pe order by Code"), exact);
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code from pe where P=0.30000000000000004"), "1");
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code from pe where P<0.33 and P>0.3"), "1");
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code from pe where P=0.3"), "");
+    // An insert keeps the double its field makes of the text; an update the
+    // ten decimals its formula computes, as in memory.
+    ASSERT_TRUE(Exec(archive, "insert into pe(Code,P)values(7,0.30000000000000004)"));
+    ASSERT_TRUE(Exec(archive, "insert into pe(Code,P)values(8,2.2250738585072014e-308)"));
+    ASSERT_TRUE(Exec(archive, "update pe set P=2.718281828459045 where Code=3"));
+    EXPECT_EQ(Outside("select count(*) from pe where P = " + sum), "2");
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code,P from pe where Code>6 or Code=3 order by Code"),
+              "3|2.7182818285;7|0.30000000000000004;8|2.2250738585072014e-308");
+}
+
+// A change is done only when the table reads back what it wrote: one that
+// would leave a value no select can read is refused and writes nothing.
+TEST_P(OdbcValues, ChangesTheTableCouldNotReadBackAreRefused) {
+    // SQLite takes any number into numeric(14,2); PostgreSQL's needs room for 14 digits.
+    Bind("items", std::string("Code integer, Cu numeric(") + (Sqlite() ? "14" : "16") + ",2), Label text",
+         {"1, 1.5, '0.5'", "2, 2.5, '1'"}, "Code,Cu,Label", "LCF");
+    const struct {
+        const char* statement;
+        const char* after;                  // the table read back, or "" when the change is refused
+        const char* afterSqlite = nullptr;  // when SQLite differs
+    } cases[] = {
+        {"update items set Cu=12345678901234.56 where Code=2", "1|1.5|0.5;2|12345678901234.56|1"},
+        {"update items set Cu=89999999999999.99 where Code=1", "1|89999999999999.98|0.5;2|12345678901234.56|1"},
+        {"update items set Cu=95000000000000 where Code=1", ""},
+        {"insert into items(Code,Cu)values(3,-95000000000000)", ""},
+        {"update items set Label=7 where Code=1", "1|89999999999999.98|7;2|12345678901234.56|1"},
+        // SQLite keeps a number in a text column as its text of 15 digits.
+        {"insert into items(Code,Cu,Label)values(3,1,0.30000000000000004)",
+         "1|89999999999999.98|7;2|12345678901234.56|1;3|1|0.30000000000000004", ""},
+    };
+    for (const auto& c : cases) {
+        const char* expected = Sqlite() && c.afterSqlite ? c.afterSqlite : c.after;
+        const std::string before = odbc_archive_test::ExactRows(archive, "select * from items order by Code");
+        ASSERT_EQ(before.find("ERR"), std::string::npos) << c.statement << ": " << before;
+        const bool done = Exec(archive, c.statement);
+        const std::string reason = Text(archive.StatementError());
+        const std::string after = odbc_archive_test::ExactRows(archive, "select * from items order by Code");
+        if (*expected) {
+            EXPECT_TRUE(done) << c.statement << ": " << reason;
+        } else {
+            EXPECT_FALSE(done) << c.statement;
+            EXPECT_NE(reason.find("column"), std::string::npos) << reason;
+        }
+        EXPECT_EQ(after, *expected ? std::string(expected) : before) << c.statement;
+    }
+}
+
+// A change whose where clause matches no row is done and changes nothing.
+TEST_P(OdbcValues, ChangesMatchingNoRowSucceed) {
+    Bind("nr", "Code integer, Qty integer, P double precision, Cu numeric(12,2)", {"1, 5, 0.5, 2.5"}, "Code,Qty,P,Cu",
+         "LLFC");
+    for (const char* statement : {"update nr set Qty=1 where Code=999", "update nr set P=2.5 where Code=999",
+                                  "update nr set Cu=1.25 where Code=999", "update nr set Qty=Qty+1 where Code=999",
+                                  "update nr set Qty=1, P=0.25, Cu=3 where Code>1", "delete from nr where Code=999"})
+        EXPECT_TRUE(Exec(archive, statement)) << statement << ": " << Text(archive.StatementError());
+    EXPECT_EQ(Outside("select Code, Qty, P, Cu from nr"), Sqlite() ? "1|5|0.5|2.5" : "1|5|0.5|2.50");
+}
+
+// A number field reads a text cell that is a number it can hold, and
+// refuses any other cell, naming the column and the cell as stored.
+TEST_P(OdbcValues, NumberFieldsReadTextCellsThatAreNumbers) {
+    const struct {
+        const char* cell;
+        char letter;
+        const char* read;  // the value read, or "ERR" and what the reason says
+    } cases[] = {
+        {"'7'", 'L', "7"},
+        {"'7'", 'I', "7"},
+        {"'7'", 'U', "7"},
+        {"'7'", 'F', "7"},
+        {"'7'", 'C', "7"},
+        {"'-12'", 'L', "-12"},
+        {"'2.5'", 'F', "2.5"},
+        {"'2.5'", 'C', "2.5"},
+        {"'0.30000000000000004'", 'F', "0.30000000000000004"},
+        {"'2.5'", 'L', "ERR cannot read column V: it holds 2.5, which a field of type L cannot hold"},
+        {"'-1'", 'U', "ERR cannot read column V: it holds -1, which a field of type U cannot hold"},
+        {"'40000'", 'I', "ERR cannot read column V: it holds 40000, which a field of type I cannot hold"},
+        {"'2.555'", 'C', "ERR cannot read column V: it holds 2.555, which a field of type C cannot hold"},
+        {"'abc'", 'L', "ERR cannot read column V: it holds abc, which a field of type L cannot hold"},
+        {"'2.5x'", 'F', "ERR cannot read column V: it holds 2.5x, which a field of type F cannot hold"},
+        {"''", 'F', "ERR cannot read column V: it holds , which a field of type F cannot hold"},
+    };
+    int table = 0;
+    for (const char* column : {"text", Sqlite() ? "" : "varchar(30)"}) {
+        for (const auto& c : cases) {
+            const std::string name = "tn" + std::to_string(++table);
+            Bind(name, std::string("Code integer, V ") + column, {"1, " + std::string(c.cell)}, "Code,V",
+                 std::string("L").append(1, c.letter).c_str());
+            const std::string read = odbc_archive_test::ExactRows(archive, "select V from " + name);
+            EXPECT_EQ(read.substr(0, std::string(c.read).size()), c.read) << column << " " << c.cell << " " << c.letter;
+            // A where clause reads the cell as the select does (there are none on U fields).
+            const bool readable = std::string(c.read).substr(0, 3) != "ERR";
+            if (c.letter == 'U') continue;
+            const std::string where =
+                odbc_archive_test::ExactRows(archive, "select Code from " + name + " where V=" + (readable ? c.read : "1"));
+            EXPECT_EQ(where.substr(0, readable ? where.size() : read.size()), readable ? "1" : read)
+                << column << " " << c.cell << " " << c.letter;
+        }
+    }
+}
+
+// A float field holds a number as a float does (rounded to its precision);
+// a cell that is no number or beyond a float's range is refused.
+TEST_P(OdbcValues, FloatFieldsRefuseWhatAFloatCannotHold) {
+    const struct {
+        const char* cell;
+        const char* read;
+    } cases[] = {
+        {"2.5", "2.5"},
+        {"'2.5'", "2.5"},
+        {"16777217", "16777216"},
+        {"0.1", "0.10000000149011612"},
+        {"-3e38", "-3.0000000054977558e+38"},
+        {"'abc'", "ERR cannot read column V: it holds abc, which a field of type S cannot hold"},
+        {"'1e300'", "ERR cannot read column V: it holds 1e"},
+        {"'-4e38'", "ERR cannot read column V: it holds -4e"},
+        {"'2.5x'", "ERR cannot read column V: it holds 2.5x, which a field of type S cannot hold"},
+    };
+    Bind("fl", Sqlite() ? "Code integer, V" : "Code integer, V text", {"1, NULL"}, "Code,V", "LS");
+    for (const auto& c : cases) {
+        db.shell("update fl set V = " + std::string(c.cell));
+        const std::string read = odbc_archive_test::ExactRows(archive, "select V from fl");
+        EXPECT_EQ(read.substr(0, std::string(c.read).size()), c.read) << c.cell;
+    }
+    // The library writes the float its field holds, and nothing a float cannot read back.
+    db.shell("update fl set V = 2.5");
+    EXPECT_FALSE(Exec(archive, "insert into fl(Code,V)values(2,400000000000000000000000000000000000000)"));
+    EXPECT_FALSE(Exec(archive, "update fl set V=1e300"));
+    ASSERT_TRUE(Exec(archive, "insert into fl(Code,V)values(3,0.1)"));
+    EXPECT_EQ(odbc_archive_test::ExactRows(archive, "select Code,V from fl order by Code"), "1|2.5;3|0.10000000149011612");
+}
+
 // The numbers the program writes into SQL: a where constant only when the
 // field holds it, an insert or update value as the field makes it.
 TEST(OdbcNumbers, ConstantsAndValues) {
@@ -353,10 +495,24 @@ TEST(OdbcNumbers, ConstantsAndValues) {
     };
     for (const auto& c : cases) {
         clsString sql;
-        EXPECT_EQ(orvalle::ExactConstant(c.text, c.letter, sql) ? Text(sql) : "ERR", c.constant) << c.text;
-        EXPECT_EQ(orvalle::FieldValue(c.text, c.letter, SqlDialect::Standard, sql) ? Text(sql) : "ERR", c.value)
+        EXPECT_EQ(orvalle::ExactConstant(c.text, c.letter, SqlDialect::Postgres, sql) ? Text(sql) : "ERR", c.constant) << c.text;
+        EXPECT_EQ(orvalle::FieldValue(c.text, c.letter, c.letter == 'U' ? SqlDialect::Standard : SqlDialect::Postgres, sql)
+                      ? Text(sql)
+                      : "ERR",
+                  c.value)
             << c.text;
     }
+    // SQLite's parser may round a long decimal to a neighbouring double: a
+    // fraction goes as an integer scaled by powers of two.
+    clsString exact;
+    ASSERT_TRUE(orvalle::ExactConstant("0.1", 'F', SqlDialect::Standard, exact));
+    EXPECT_EQ(Text(exact), "(3602879701896397.0 / 36028797018963968.0)");
+    ASSERT_TRUE(orvalle::FieldValue("-2.75", 'F', SqlDialect::Standard, exact));
+    EXPECT_EQ(Text(exact), "-2.75");  // its own value: read exactly
+    ASSERT_TRUE(orvalle::FieldValue("-2.5e-320", 'F', SqlDialect::Postgres, exact));
+    ASSERT_TRUE(orvalle::FieldValue("1e300", 'F', SqlDialect::Standard, exact));
+    ASSERT_TRUE(orvalle::FieldValue("7", 'F', SqlDialect::Standard, exact));
+    EXPECT_EQ(Text(exact), "7");
     clsString sql;
     ASSERT_TRUE(orvalle::FieldValue("18446744073709551615", 'U', SqlDialect::Postgres, sql));
     EXPECT_EQ(Text(sql), "18446744073709551615");
