@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "torvbase/clsstring_ascii.h"
@@ -40,61 +42,99 @@ int64_t TextToInt64(const clsString& text) {
 
 int TextToInt(const clsString& text) { return text.ToInt(0); }
 
-// The digits are written again with the point moved by the exponent and read
-// by ParseDouble, which reads the exponent only after a fraction; "," in the
-// whole part is a thousands mark there too.
-bool ReadExponentNumber(const clsString& text, double& value) {
-    namespace ascii = torvbase::ascii;
-    const char* p = text.GetText();
-    if (p == nullptr) return false;
-    while (*p == ' ') ++p;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    // The digits are only counted first: most number texts have no exponent.
-    const char* start = p;
-    int whole = 0;
-    for (; ascii::IsDigit(*p) || *p == ','; ++p)
-        if (*p != ',') ++whole;
-    const char* fraction = p;
-    int count = whole;
-    if (*p == '.')
-        for (++p; ascii::IsDigit(*p); ++p) ++count;
-    if (count == 0 || (*p != 'e' && *p != 'E')) return false;
-    ++p;
-    const bool negativeExponent = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    if (!ascii::IsDigit(*p)) return false;
-    int exponent = 0;  // kept within +-9999, far past what a double holds
-    for (; ascii::IsDigit(*p); ++p)
-        if (exponent < 9999) exponent = exponent * 10 + (*p - '0');
-    if (exponent > 9999) exponent = 9999;
+namespace {
 
-    std::string digits;
-    digits.reserve(static_cast<size_t>(count));
-    for (const char* q = start; q < fraction; ++q)
-        if (*q != ',') digits += *q;
-    if (*fraction == '.') digits.append(fraction + 1, static_cast<size_t>(count - whole));
-    const int point = whole + (negativeExponent ? -exponent : exponent);
-    std::string fixed(negative ? "-" : "");
-    if (point <= 0) {
-        fixed += "0.";
-        fixed.append(static_cast<size_t>(-point), '0');
-        fixed += digits;
-    } else if (point >= count) {
-        fixed += digits;
-        fixed.append(static_cast<size_t>(point - count), '0');
-    } else {
-        fixed.append(digits, 0, static_cast<size_t>(point));
-        fixed += '.';
-        fixed.append(digits, static_cast<size_t>(point));
+// A decimal number at the start of a text, as a number field reads it:
+// blanks, "-", digits ("," in the whole part is a thousands mark), "." and
+// digits, and an exponent e[+-]digits. The value is the nearest double.
+struct DecimalNumber {
+    bool found = false;     // at least one digit, and no "0x"/"0b" prefix
+    bool exponent = false;  // an exponent was read
+    double value = 0;
+};
+
+DecimalNumber ScanDecimal(const clsString& text) {
+    namespace ascii = torvbase::ascii;
+    DecimalNumber n;
+    const char* p = text.GetText();
+    if (p == nullptr) return n;
+    while (*p == ' ') ++p;
+    const char* begin = p;
+    if (*p == '-') ++p;
+    bool commas = false;
+    int digits = 0;
+    const char* firstDigit = nullptr;  // first non-zero digit, for the range
+    for (; ascii::IsDigit(*p) || *p == ','; ++p) {
+        if (*p == ',') {
+            commas = true;
+        } else {
+            if (*p != '0' && !firstDigit) firstDigit = p;
+            ++digits;
+        }
     }
-    value = clsString::ParseDouble(fixed.c_str());
+    const char* wholeEnd = p;
+    // A base prefix is clsString::ToDouble's own form.
+    if (*p == 'x' || *p == 'X' || *p == 'b' || *p == 'B') return n;
+    if (*p == '.') {
+        for (++p; ascii::IsDigit(*p); ++p) {
+            if (*p != '0' && !firstDigit) firstDigit = p;
+            ++digits;
+        }
+    }
+    if (digits == 0) return n;
+    n.found = true;
+    long exponent = 0;
+    if ((*p == 'e' || *p == 'E') && (ascii::IsDigit(p[1]) || ((p[1] == '-' || p[1] == '+') && ascii::IsDigit(p[2])))) {
+        n.exponent = true;
+        const char* q = p + 1;
+        const bool negative = *q == '-';
+        if (*q == '-' || *q == '+') ++q;
+        for (; ascii::IsDigit(*q); ++q)
+            if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+        if (negative) exponent = -exponent;
+        p = q;
+    }
+    // from_chars takes neither thousands marks nor a "+" after the "e".
+    std::string cleaned;
+    const char* from = begin;
+    const char* to = p;
+    if (commas || std::find(from, to, '+') != to) {
+        for (const char* q = from; q < to; ++q)
+            if (*q != ',' && *q != '+') cleaned += *q;
+        from = cleaned.data();
+        to = from + cleaned.size();
+    }
+    const auto result = std::from_chars(from, to, n.value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Past a double's range: the place of the first non-zero digit and
+        // the exponent say which end.
+        long magnitude = 0;
+        if (firstDigit && firstDigit > wholeEnd) {
+            magnitude = -static_cast<long>(firstDigit - wholeEnd - 1);
+        } else if (firstDigit) {
+            for (const char* q = firstDigit; q < wholeEnd; ++q)
+                if (*q != ',') ++magnitude;
+        }
+        n.value = magnitude + exponent > 0 ? HUGE_VAL : 0.0;
+        if (*begin == '-') n.value = -n.value;
+    } else if (result.ec != std::errc()) {
+        n.found = false;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool ReadExponentNumber(const clsString& text, double& value) {
+    const DecimalNumber n = ScanDecimal(text);
+    if (!n.found || !n.exponent) return false;
+    value = n.value;
     return true;
 }
 
 double TextToDouble(const clsString& text) {
-    double value = 0;
-    return ReadExponentNumber(text, value) ? value : text.ToDouble(0.0);
+    const DecimalNumber n = ScanDecimal(text);
+    return n.found ? n.value : text.ToDouble(0.0);
 }
 
 float NarrowToFloat(double value) {

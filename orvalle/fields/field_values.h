@@ -42,11 +42,12 @@ int64_t TextToInt64(const clsString& text);
 // The runtime-style decimal parse: blanks, a sign, digits; saturated.
 int TextToInt(const clsString& text);
 // True when the text begins with a decimal number with an exponent ("1e2",
-// "-1.5e-3", "2.5E+1", ".5e1"); value is then that number read as its form
-// without an exponent ("0.0015") reads, so both forms give the same double.
+// "-1.5e-3", "2.5E+1", ".5e1"); value is then the nearest double, the same
+// as of the number written without an exponent ("0.0015").
 bool ReadExponentNumber(const clsString& text, double& value);
-// The number of a text given to a number field: clsString::ToDouble, or the
-// exponent form above.
+// The number of a text given to a number field: a decimal number (with or
+// without an exponent) as its nearest double, other forms by
+// clsString::ToDouble.
 double TextToDouble(const clsString& text);
 // A double narrowed to float; out-of-range values become infinities.
 float NarrowToFloat(double value);

@@ -73,8 +73,13 @@ inline std::string ExactRows(orvalle::clsArchivio& archive, const std::string& s
         for (int f = 0; f < rows->GetFieldCount(); ++f) {
             if (f > 0) out += "|";
             const char letter = rows->Definition().FieldType(f);
-            out += letter == 'T' ? archive_test::Text(rows->FieldText(f, r))
-                                 : archive_test::Text(torvbase::text::ShortestDouble(orvalle::HeldDouble(*rows->RowAt(r)->FieldAt(f))));
+            if (letter == 'T') {
+                out += archive_test::Text(rows->FieldText(f, r));
+                continue;
+            }
+            double value = orvalle::HeldDouble(*rows->RowAt(r)->FieldAt(f));
+            if (value == 0) value = 0;  // SQLite keeps no sign on a zero
+            out += archive_test::Text(torvbase::text::ShortestDouble(value));
         }
     }
     archive.CloseHandle(h);

@@ -131,6 +131,37 @@ TEST(ScalarFields, NumberTextsWithAnExponent) {
     huge->SetText(clsString("1e400"), 0);
     EXPECT_EQ(ValueOf<double>(huge), HUGE_VAL);
 
+    // Decimal texts of any length read as their nearest double, as the
+    // compiler reads the same literal.
+    struct Exact {
+        const char* text;
+        double value;
+    };
+    const Exact exact[] = {
+        {"0.30000000000000004", 0.30000000000000004},
+        {"0.3333333333333333", 0.3333333333333333},
+        {"2.718281828459045", 2.718281828459045},
+        {"9007199254740993", 9007199254740993.0},
+        {"123456789012345678901234567890", 123456789012345678901234567890.0},
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"-1.7976931348623157e308", -1.7976931348623157e308},
+        {"0.1e-320", 0.1e-320},
+    };
+    for (const Exact& c : exact) {
+        Field f = Make('F');
+        f->SetText(clsString(c.text), 0);
+        EXPECT_EQ(ValueOf<double>(f), c.value) << c.text;
+    }
+    const std::string longWhole = "1" + std::string(400, '0');
+    const std::string longFraction = "-0." + std::string(400, '0') + "1";
+    Field past = Make('F');
+    past->SetText(clsString(longWhole.c_str()), 0);
+    EXPECT_EQ(ValueOf<double>(past), HUGE_VAL);
+    past->SetText(clsString(longFraction.c_str()), 0);
+    EXPECT_EQ(ValueOf<double>(past), 0.0);
+    EXPECT_TRUE(std::signbit(ValueOf<double>(past)));
+
     // Texts that are no number with an exponent read as before: up to the e.
     struct Plain {
         const char* text;
