@@ -36,6 +36,8 @@ TEST_F(TourneyShortClocks, HoiChessPlaysUnderOneSecond) {
         const std::string log = ReadFile(fs::path(pgn).replace_extension(".log"));
         EXPECT_NE(Tag(ReadFile(pgn), "Reason"), "engine crashed") << log;
         EXPECT_EQ(log.find("has crashed"), std::string::npos) << log;
-        EXPECT_NE(log.find(g == 1 ? "W\tmove " : "B\tmove "), std::string::npos) << "HoiChess moved:\n" << log;
+        const char* const hoiMove = g == 1 ? "W\tmove " : "B\tmove ";
+        EXPECT_NE(log.find(hoiMove), std::string::npos) << "no move of HoiChess:\n"
+                                                        << log;
     }
 }
