@@ -83,11 +83,11 @@ bool clsRedirectedChild::Run() {
         switch (started) {
             case platform::StartResult::Started: break;
             case platform::StartResult::InputPipeFailed:
-                ConsoleOutput.Write("# error std::in pipe", true);
+                ConsoleOutput.Note("# error std::in pipe");
                 FailStart("cannot create a pipe: " + error);
                 return false;
             case platform::StartResult::OutputPipeFailed:
-                ConsoleOutput.Write("# error std::out pipe", true);
+                ConsoleOutput.Note("# error std::out pipe");
                 FailStart("cannot create a pipe: " + error);
                 return false;
             default: FailStart("cannot start " + program + ": " + error); return false;
@@ -117,7 +117,7 @@ bool clsRedirectedChild::Run() {
             }
         }
     }
-    if (!EndNote.IsEmpty()) ConsoleOutput.Write(EndNote, true);
+    if (!EndNote.IsEmpty()) ConsoleOutput.Note(EndNote);
     running_.store(false);
     child_.CloseOutput();
     child_.CloseInput();

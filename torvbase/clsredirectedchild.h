@@ -90,8 +90,8 @@ public:
 
     // Everything the child wrote that nobody has taken yet.
     clsProtectedString Output;
-    // The console line written once the child has ended (none when empty);
-    // set before Run.
+    // The console note written once the child has ended (none when empty),
+    // in the console writer's note form; set before Run.
     clsString EndNote{"# process terminated!"};
     // Bytes Output may hold (0: no bound); beyond it the oldest lines are dropped.
     std::size_t OutputLimit = 0;

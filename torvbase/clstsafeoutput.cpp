@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "torvbase/text.h"
+
 namespace torvbase {
 
 namespace {
@@ -38,6 +40,32 @@ clsTSafeOutput& clsTSafeOutput::Write(const clsString& text, bool newline) {
         if (newline) pending_.emplace_back();
     }
     return *this;
+}
+
+clsString clsTSafeOutput::NoteLine(std::string_view line, NoteForm form) {
+    if (form == NoteForm::AsWritten) return text::ToCls(line);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool comment = !line.empty() && line[0] == '#';
+    if (form == NoteForm::XBoardComment)
+        return comment ? text::ToCls(line) : clsString(line.empty() ? "#" : "# ") + text::ToCls(line);
+    if (comment) line.remove_prefix(line.size() > 1 && text::IsBlank(line[1]) ? 2 : 1);
+    return clsString("info string ") + text::ToCls(line);
+}
+
+clsTSafeOutput& clsTSafeOutput::Note(const clsString& text) {
+    return Note(text, GetNoteForm());
+}
+
+clsTSafeOutput& clsTSafeOutput::Note(const clsString& text, NoteForm form) {
+    if (form == NoteForm::AsWritten) return Write(text);
+    std::vector<std::string> lines = text::SplitLines(text::View(text));
+    if (lines.empty()) lines.emplace_back();
+    clsString all;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) all += "\n";
+        all += NoteLine(lines[i], form);
+    }
+    return Write(all);
 }
 
 void clsTSafeOutput::Flush() {

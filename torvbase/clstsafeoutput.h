@@ -9,10 +9,20 @@
 #include "torvbase/clsmutex.h"
 #include "torvbase/clsstring.h"
 
+#include <atomic>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace torvbase {
+
+// How notes reach the console: the program's remarks ("# ..." lines) and
+// every message of the base library. A GUI reads only its protocol: after
+// "uci" a note is an engine message "info string ..." (its leading "#" and
+// the blank after it dropped), after "xboard" a "#" comment.
+enum class NoteForm { AsWritten,
+                      UciInfo,
+                      XBoardComment };
 
 class clsTSafeOutput {
 public:
@@ -33,8 +43,19 @@ public:
 
     bool IsDirect() const { return direct_; }
 
+    // The form of the notes written from now on (AsWritten at the start).
+    void SetNoteForm(NoteForm form) { noteForm_.store(form); }
+    NoteForm GetNoteForm() const { return noteForm_.load(); }
+    // Writes text, one line or several, as notes in the writer's form, or in
+    // the given one; all its lines in one piece. An empty text is one line.
+    clsTSafeOutput& Note(const clsString& text);
+    clsTSafeOutput& Note(const clsString& text, NoteForm form);
+    // One line (without its line end) as a note in form.
+    static clsString NoteLine(std::string_view line, NoteForm form);
+
 private:
     std::vector<clsString> pending_;
+    std::atomic<NoteForm> noteForm_{NoteForm::AsWritten};
     bool direct_;
     clsMutex mutex_;
     std::FILE* stream_;

@@ -166,6 +166,14 @@ void clsChessApplication::WriteText(const torvbase::clsString& text) {
         m_console->Write(text, true);
 }
 
+void clsChessApplication::GuiSpeaks(int protocol) {
+    const bool uci = protocol == clsEngineInterface::ProtocolUci;
+    if (m_engine)
+        m_engine->Protocol = protocol;
+    m_guiSaidUci = uci;
+    m_console->SetNoteForm(uci ? torvbase::NoteForm::UciInfo : torvbase::NoteForm::XBoardComment);
+}
+
 void clsChessApplication::Message(const std::string& text) {
     if (m_engine)
         m_engine->EngineMessage(ToCls(text));

@@ -283,6 +283,9 @@ private:
     // Whether a GUI has said "uci" (and no "xboard" since): it reads no line
     // that is not UCI, so a tournament's lines become engine messages too.
     bool m_guiSaidUci = false;
+    // A GUI has said "uci" or "xboard": the engine speaks that protocol, and
+    // the console's notes (the base library's too) take its form.
+    void GuiSpeaks(int protocol);
     int64_t m_fixedMoveTime = 0;        // UCI "movetime" of the next search
     bool m_deadlineBeatsDepth = false;  // the search has a clock or move time besides a depth
     GameMoves m_gameMoves;              // moves seen since the position was set

@@ -25,12 +25,11 @@ struct UciCommands {
     static int Ignore(App&, const CommandLine&) { return HandledOk; }
 
     static int XBoard(App& app, const CommandLine&) {
-        app.m_engine->Protocol = Engine::ProtocolXBoard;
-        app.m_guiSaidUci = false;
+        app.GuiSpeaks(Engine::ProtocolXBoard);
         return HandledOk;
     }
     static int Uci(App& app, const CommandLine&) {
-        app.m_guiSaidUci = true;
+        app.GuiSpeaks(Engine::ProtocolUci);
         app.WriteText(torvbase::clsString("id name ") + app.m_engine->GetName());
         app.WriteLine("uciok");
         return HandledOk;

@@ -37,15 +37,13 @@ struct XBoardCommands {
     static int Unsupported(App&, const CommandLine&) { return NotSupported; }
 
     static int Uci(App& app, const CommandLine&) {
-        app.m_engine->Protocol = Engine::ProtocolUci;
-        app.m_guiSaidUci = true;
+        app.GuiSpeaks(Engine::ProtocolUci);
         app.WriteText(torvbase::clsString("id name ") + app.m_engine->GetName());
         app.WriteLine("uciok");
         return HandledOk;
     }
     static int XBoard(App& app, const CommandLine&) {
-        app.m_engine->Protocol = Engine::ProtocolXBoard;
-        app.m_guiSaidUci = false;
+        app.GuiSpeaks(Engine::ProtocolXBoard);
         app.WriteLine("");
         return HandledOk;
     }

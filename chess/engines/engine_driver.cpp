@@ -3,6 +3,7 @@
 // engine implements, so the dialogue does nothing on the built-in engines.
 #include "chess/engines/engine_interface.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "torvbase/text.h"
@@ -20,9 +21,11 @@ bool SameWord(const clsString& word, const char* text) {
 }
 
 // The base time of an XBoard "level" command: whole minutes, or m:ss when
-// the time is not a whole number of minutes.
+// the time is not a whole number of minutes. XBoard counts it in whole
+// seconds, and engines refuse a base of 0 (HoiChess exits): a clock under
+// one second is given as 0:01; "time" tells the engine what is left.
 clsString LevelTime(std::int32_t milliseconds) {
-    const std::int64_t seconds = milliseconds < 0 ? 0 : milliseconds / 1000;
+    const std::int64_t seconds = std::max<std::int64_t>(1, milliseconds / 1000);
     clsString text = Decimal(seconds / 60);
     if (seconds % 60 != 0) {
         text += ":";

@@ -1,5 +1,7 @@
 #include "chess/engines/engine_external.h"
 
+#include <string>
+
 #include "torvbase/platform/clock.h"
 #include "torvbase/text.h"
 
@@ -87,10 +89,9 @@ bool clsExternalEngine::IsAlive() {
 }
 
 void clsExternalEngine::NudgeSilentStart() {
-    if (!IsChildRunning() || HasSpoken()) return;
-    clsString lines;
-    for (int i = 0; i < NudgeLines; ++i) lines += "\n";
-    WriteInput(lines);
+    if (!IsChildRunning() || HasSpoken() || nudged_ >= NudgeLinesInAll) return;
+    nudged_ += NudgeLines;
+    WriteInput(torvbase::text::ToCls(std::string(NudgeLines, '\n')));
 }
 
 bool clsExternalEngine::QuitChild() {

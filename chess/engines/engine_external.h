@@ -60,12 +60,17 @@ public:
     virtual bool IsAlive();
     // Whether the child has written anything since it was started.
     bool HasSpoken() const { return LastOutputMs.load() != 0; }
-    // A burst of empty lines for a child that has said nothing yet. Some
-    // programs (GNU Chess) read their input on one thread while their
-    // protocol thread waits for that reader, which lets it through only
-    // between two lines: the protocol never starts without more input.
+    // A burst of empty lines, in one write, for a child that has said
+    // nothing yet; none once it has spoken or has had NudgeLinesInAll. GNU
+    // Chess reads its input on one thread, which holds the input while it
+    // waits for more; the thread that starts its protocol gets the input
+    // only while that reader passes lines on, so when "xboard" and
+    // "protover 2" came before that thread was waiting, it starts only once
+    // more lines come. A burst of 64 woke it in 20 starts of 20 on a busy
+    // machine, where bursts of 4 often failed.
     void NudgeSilentStart();
-    static constexpr int NudgeLines = 128;
+    static constexpr int NudgeLines = 64;
+    static constexpr int NudgeLinesInAll = 128;
     // "quit", then the child is ended; true when a child was there and has ended.
     virtual bool QuitChild();
 
@@ -77,6 +82,9 @@ public:
     // Pause after every line sent, which paces the dialogue for slow
     // programs; a referee that keeps the clocks itself sets it to 0.
     int LinePauseMs = 100;
+
+private:
+    int nudged_ = 0;
 };
 
 }  // namespace trvChess

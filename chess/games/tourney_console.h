@@ -2,9 +2,7 @@
 // The console lines of a tournament and its games. They are written as they
 // stand (log lines, "# " notes); when the program speaks UCI every line
 // becomes an engine message, "info string ...", since a UCI GUI reads no
-// other line from an engine.
-
-#include <string_view>
+// other line from an engine (the console writer's UCI note form).
 
 #include "torvbase/clsstring.h"
 
@@ -22,8 +20,6 @@ public:
     // Writes text, which may hold several lines. In UCI mode a leading "#"
     // and the blank or tab after it are dropped from each line.
     void Say(const torvbase::clsString& text) const;
-    // One line in the form Say writes it.
-    torvbase::clsString Line(std::string_view line) const;
 
     bool SpeaksUci() const { return uci_; }
 

@@ -186,7 +186,6 @@ std::unique_ptr<clsEngineInterface> clsTourneyGame::CreateEngine(const clsPlayer
     // The referee keeps the clocks and starts a mover's clock only once the
     // move has been relayed: no pause between lines is needed.
     engine->LinePauseMs = 0;
-    engine->EndNote = Console.Line("# process terminated!");
     engine->Protocol = player.Protocol == "uci" ? clsEngineInterface::ProtocolUci : clsEngineInterface::ProtocolXBoard;
     return engine;
 }

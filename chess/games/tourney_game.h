@@ -116,7 +116,8 @@ public:
     int XBoardReadyWaitMs = 2000;      // "done=1" after "protover 2", "pong" after "new"
     int XBoardFeaturesWaitMs = 20000;  // "done=1" after "done=0"
     // An XBoard engine that has said nothing this long after "protover 2"
-    // gets empty lines, again after each pause (clsExternalEngine::NudgeSilentStart).
+    // gets a few empty lines, again after each pause while it is silent, up
+    // to a bound in all (clsExternalEngine::NudgeSilentStart).
     static constexpr int NudgeAfterMs = 100;
     static constexpr int NudgeEveryMs = 50;
 

@@ -100,3 +100,52 @@ TEST(ConsoleWriter, TextEndsAtItsFirstNul) {
 TEST(ConsoleWriter, ProgramWriterIsDirect) {
     EXPECT_TRUE(ConsoleOutput.IsDirect());
 }
+
+// Notes in each form: after "uci" an engine message without the "#", after
+// "xboard" a "#" comment, else as written; a text of several lines is a
+// note per line, a CR before a line end dropped.
+TEST(ConsoleWriter, NotesTakeTheFormOfTheProtocol) {
+    struct Case {
+        const char* text;
+        NoteForm form;
+        const char* written;
+    } cases[] = {
+        {"# file not found: nope.xml", NoteForm::UciInfo, "info string file not found: nope.xml\n"},
+        {"# file not found: nope.xml", NoteForm::XBoardComment, "# file not found: nope.xml\n"},
+        {"# file not found: nope.xml", NoteForm::AsWritten, "# file not found: nope.xml\n"},
+        {"#\tG1\tW\tmove e2e4", NoteForm::UciInfo, "info string G1\tW\tmove e2e4\n"},
+        {"#x", NoteForm::UciInfo, "info string x\n"},
+        {"#", NoteForm::UciInfo, "info string \n"},
+        {"", NoteForm::UciInfo, "info string \n"},
+        {"", NoteForm::XBoardComment, "#\n"},
+        {"", NoteForm::AsWritten, "\n"},
+        {"{", NoteForm::UciInfo, "info string {\n"},
+        {"{", NoteForm::XBoardComment, "# {\n"},
+        {"info string x", NoteForm::XBoardComment, "# info string x\n"},
+        {"<engines>\n<engine name=\"A\"/>\n</engines>\n", NoteForm::UciInfo,
+         "info string <engines>\ninfo string <engine name=\"A\"/>\ninfo string </engines>\n"},
+        {"a\r\n\r\n# b\r\n", NoteForm::UciInfo, "info string a\ninfo string \ninfo string b\n"},
+        {"a\r\n# b", NoteForm::XBoardComment, "# a\n# b\n"},
+        {"a\n# b\n", NoteForm::AsWritten, "a\n# b\n\n"},
+    };
+    for (const Case& c : cases) {
+        Capture cap;
+        clsTSafeOutput out(cap.file);
+        out.Note(c.text, c.form);
+        EXPECT_EQ(cap.Text(), c.written) << "\"" << c.text << "\" in form " << static_cast<int>(c.form);
+    }
+}
+
+TEST(ConsoleWriter, NotesFollowTheWritersFormAndOtherLinesStand) {
+    Capture cap;
+    clsTSafeOutput out(cap.file);
+    EXPECT_EQ(out.GetNoteForm(), NoteForm::AsWritten);
+    out.Note("# a");
+    out.SetNoteForm(NoteForm::UciInfo);
+    out.Note("# b");
+    out.Write("uciok");  // protocol lines are the caller's own
+    out.SetNoteForm(NoteForm::XBoardComment);
+    out.Note("c");
+    out.Write("move e2e4");
+    EXPECT_EQ(cap.Text(), "# a\ninfo string b\nuciok\n# c\nmove e2e4\n");
+}

@@ -42,7 +42,7 @@ struct LoadState {
 
 // The whole file; false when it cannot be opened or read.
 bool ReadFileText(std::string_view path, std::string& out);
-// One diagnostic line on the shared console writer.
+// One diagnostic line on the shared console writer, as a note in its form.
 void ConsoleLine(const std::string& line);
 // The folder of a path (cut at its last separator); empty when it has none.
 std::string ExtractFolder(std::string_view path);

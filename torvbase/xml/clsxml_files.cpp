@@ -47,7 +47,7 @@ bool ReadFileText(std::string_view path, std::string& out) {
     return true;
 }
 
-void ConsoleLine(const std::string& line) { ConsoleOutput.Write(text::ToCls(line), true); }
+void ConsoleLine(const std::string& line) { ConsoleOutput.Note(text::ToCls(line)); }
 
 std::string ExtractFolder(std::string_view path) {
     const std::size_t cut = path.find_last_of("/\\");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/app/tests/tourney_fakes.h"
+#include "chess/engines/engine_external.h"
 #include "torvbase/platform/clock.h"
 #include "torvbase/platform/filesystem.h"
 
@@ -48,6 +49,41 @@ echo "pong ${line#ping }"
     // The game is played with its moves relayed in coordinates.
     EXPECT_EQ(Tag(Game(1, 1), "Reason"), "resign") << Game(1, 1, "log");
     EXPECT_EQ(MoveSection(Game(1, 1)), "1. e2e4 e7e5 0-1");
+}
+
+TEST_F(TourneyFakes, SilentXBoardEngineGetsAFewEmptyLines) {
+    // A silent engine counts the empty lines it is sent in "empty.<pid>"
+    // and never answers; a sleeper (as GNU Chess at its start) says nothing
+    // until an empty line comes, and then plays. Each is sent the wake-up,
+    // and no more than its bound in all.
+    const std::string silent = Script("silent.sh", R"(n=0
+while IFS= read -r line; do
+  case "$line" in
+    "") n=$((n+1)); echo "$n" > "empty.$$";;
+    quit) exit 0;;
+  esac
+done
+)");
+    const std::string sleeper = Script("sleeper.sh", std::string(R"(while IFS= read -r line; do [ -z "$line" ] && break; done
+echo "feature myname=\"sleeper\" done=1"
+)") + FakeXBoard);
+    const RunResult r = Run(TourneyXml("t", {{"Silent", "xboard", silent, ""}, {"Sleeper", "xboard", sleeper, "e2e4"}},
+                                       Options(500, 1), "", "gauntlet"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    int engines = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().rfind("empty.", 0) == 0) {
+            ++engines;
+            const int lines = std::stoi(ReadFile(e.path()));
+            EXPECT_GE(lines, 1) << e.path();
+            EXPECT_LE(lines, trvChess::clsExternalEngine::NudgeLinesInAll) << e.path();
+        }
+    EXPECT_EQ(engines, 2) << "the silent engine plays both games";
+    // The silent side loses on time; the sleeper, woken, plays its move
+    // when it has White (game 2).
+    EXPECT_EQ(Tag(Game(1, 1), "Reason"), "forfeit") << Game(1, 1, "log");
+    EXPECT_EQ(Tag(Game(1, 2), "Reason"), "forfeit") << Game(1, 2, "log");
+    EXPECT_EQ(MoveSection(Game(1, 2)), "1. e2e4 1-0") << Game(1, 2, "log");
 }
 
 TEST_F(TourneyFakes, FullLogFolder) {

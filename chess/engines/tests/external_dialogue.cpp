@@ -134,7 +134,8 @@ TEST(Dialogue, XBoardLevelInMinutes) {
         {5000, 1250, "level 0 0:05 1.25"},
         {3725999, 10999, "level 0 62:05 10.999"},
         {60000, 3000, "level 0 1 3"},
-        {0, 0, "level 0 0 0"},
+        {0, 0, "level 0 0:01 0"},
+        {-5000, -100, "level 0 0:01 0"},
     };
     for (const Case& c : cases) {
         Recorder e(XBoard);
@@ -143,6 +144,40 @@ TEST(Dialogue, XBoardLevelInMinutes) {
         const Sent sent = e.Take();
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_EQ(sent[2], c.line) << c.ms << " ms";
+    }
+}
+
+// Short tournament clocks: the base is whole seconds and never 0 (an engine
+// refuses a zero base), the increment keeps its milliseconds, the moves per
+// session stay 0 (the whole game is one session), and "time"/"otim" give
+// the clocks in centiseconds as they stand.
+TEST(Dialogue, XBoardShortClocks) {
+    struct Case {
+        int ms, incMs, oppMs;
+        Sent lines;  // "level" of the new game, then "time" and "otim" before "go"
+    } cases[] = {
+        {100, 0, 100, {"level 0 0:01 0", "time 10", "otim 10"}},
+        {100, 50, 100, {"level 0 0:01 0.05", "time 10", "otim 10"}},
+        {200, 40, 150, {"level 0 0:01 0.04", "time 20", "otim 15"}},
+        {500, 0, 5, {"level 0 0:01 0", "time 50", "otim 0"}},
+        {999, 10, 999, {"level 0 0:01 0.01", "time 99", "otim 99"}},
+        {1000, 0, 1000, {"level 0 0:01 0", "time 100", "otim 100"}},
+        {1001, 1, 1000, {"level 0 0:01 0.001", "time 100", "otim 100"}},
+        {1500, 250, 1500, {"level 0 0:01 0.25", "time 150", "otim 150"}},
+        {1999, 0, 1999, {"level 0 0:01 0", "time 199", "otim 199"}},
+        {2000, 50, 2000, {"level 0 0:02 0.05", "time 200", "otim 200"}},
+        {0, 0, 0, {"level 0 0:01 0", "time 0", "otim 0"}},
+    };
+    for (const Case& c : cases) {
+        Recorder e(XBoard);
+        e.Clocks(c.ms, c.incMs, c.oppMs, c.incMs);
+        e.SendNewGame();
+        Sent sent = e.Take();
+        ASSERT_EQ(sent.size(), 3u);
+        e.SendGo();
+        const Sent go = e.Take();
+        ASSERT_EQ(go.size(), 3u);
+        EXPECT_EQ(Sent({sent[2], go[0], go[1]}), c.lines) << c.ms << " ms + " << c.incMs << " ms";
     }
 }
 
