@@ -252,7 +252,8 @@ bool clsChessApplication::Run() {
         StartUp();
         if (m_quit)
             return true;
-        if (m_startReader && !torvbase::StdInThread.Start()) {
+        // The table's set-up, begun at the start, gives way to the reader.
+        if (m_startReader && !m_engineShare.StartGivingWay([] { return torvbase::StdInThread.Start(); })) {
             ReportFailure("cannot start the input reader: " + torvbase::StdInThread.StartError());
             return true;
         }

@@ -114,11 +114,7 @@ void ClearMemory(void* memory, std::size_t bytes) noexcept {
         ShareOut(block, bytes, threads, clear);
 }
 
-bool PopulatesAhead(std::size_t bytes) noexcept { return ThreadsFor(bytes) >= 2; }
-
-bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* stop) noexcept {
-    const std::size_t threads = ThreadsFor(bytes);
-    if (threads < 2) return true;
+bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* stop, unsigned threads) noexcept {
     // Each page is written from here, one byte of it or'ed with zero, so
     // that what it holds stays. A fault of a page written so takes the lock
     // of its mapping only, where asking the system to map a range holds the
@@ -127,7 +123,7 @@ bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* st
     const long system = sysconf(_SC_PAGE_SIZE);
     const std::size_t page = system > 0 ? static_cast<std::size_t>(system) : 4096;
     std::atomic<bool> stopped{false};
-    ShareOut(static_cast<char*>(memory), bytes, threads, [stop, &stopped, page](char* start, std::size_t length) {
+    const auto populate = [stop, &stopped, page](char* start, std::size_t length) {
         for (std::size_t done = 0; done < length; done += page) {
             if (done % kPopulateStep == 0 && stop && stop->load(std::memory_order_relaxed)) {
                 stopped.store(true, std::memory_order_relaxed);
@@ -136,7 +132,13 @@ bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* st
             std::atomic_ref<unsigned char>(reinterpret_cast<unsigned char&>(start[done]))
                 .fetch_or(0, std::memory_order_relaxed);
         }
-    });
+    };
+    char* const block = static_cast<char*>(memory);
+    const std::size_t shares = std::min<std::size_t>(ThreadsFor(bytes), threads);
+    if (shares < 2)
+        populate(block, bytes);
+    else
+        ShareOut(block, bytes, shares, populate);
     return !stopped.load(std::memory_order_relaxed);
 }
 

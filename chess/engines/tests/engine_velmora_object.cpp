@@ -152,6 +152,8 @@ TEST(EngineVelmora, PlayMoveTextAndGameHistory) {
 
     clsEngineShare share;
     share.ResizeTT(1);
+    share.StartSetUp();
+    share.FinishSetUp();
     auto e = NewEngine(&share);
     ASSERT_TRUE(e->PlayMoveText("g1f3"));
     const std::uint64_t key = e->Board.TableKey();
@@ -172,40 +174,43 @@ TEST(EngineVelmora, PlayMoveTextAndGameHistory) {
     EXPECT_EQ(slot->key, before.key);
 }
 
-// A search that starts before its large table is set up goes without it:
-// it is the search of an engine without a table and answers a legal move.
-// Once the table is ready the searches use it.
+// A search that starts before its table is set up, small or large, goes
+// without it: it is the search of an engine without a table and answers a
+// legal move. Once the table is ready the searches use it.
 TEST(EngineVelmora, SearchBeforeTheTableIsReadyGoesWithoutIt) {
-    clsEngineShare share;
-    share.ResizeTT(256);
-    if (share.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
-    auto plain = NewEngine();
-    auto e = NewEngine(&share);
-    std::string moves[2];
-    int i = 0;
-    for (clsEngineVelmora* engine : {plain.get(), e.get()}) {
-        ASSERT_TRUE(engine->PlayMoveText("e2e4"));
-        engine->SetDepth(4);
-        ASSERT_TRUE(engine->StartEngine());
-        engine->Join();
-        int score = 0;
-        moves[i++] = Text(engine->GetBestMove(true, score));
-    }
-    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
-    EXPECT_EQ(e->TableHits.load(), 0u);
-    EXPECT_EQ(e->NodeCount.load(), plain->NodeCount.load());
-    EXPECT_EQ(moves[1], moves[0]);
-    EXPECT_TRUE(e->PlayMoveText(clsString(moves[1].c_str()))) << moves[1];
+    for (int megabytes : {16, 256}) {
+        SCOPED_TRACE(megabytes);
+        clsEngineShare share;
+        share.ResizeTT(megabytes);
+        ASSERT_FALSE(share.TableReady());
+        auto plain = NewEngine();
+        auto e = NewEngine(&share);
+        std::string moves[2];
+        int i = 0;
+        for (clsEngineVelmora* engine : {plain.get(), e.get()}) {
+            ASSERT_TRUE(engine->PlayMoveText("e2e4"));
+            engine->SetDepth(4);
+            ASSERT_TRUE(engine->StartEngine());
+            engine->Join();
+            int score = 0;
+            moves[i++] = Text(engine->GetBestMove(true, score));
+        }
+        EXPECT_EQ(share.SearchesBeforeReady(), 1u);
+        EXPECT_EQ(e->TableHits.load(), 0u);
+        EXPECT_EQ(e->NodeCount.load(), plain->NodeCount.load());
+        EXPECT_EQ(moves[1], moves[0]);
+        EXPECT_TRUE(e->PlayMoveText(clsString(moves[1].c_str()))) << moves[1];
 
-    share.FinishSetUp();
-    ASSERT_TRUE(share.TableReady());
-    e->SetDepth(4);
-    ASSERT_TRUE(e->StartEngine());
-    e->Join();
-    EXPECT_GT(e->TableHits.load(), 0u);
-    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
-    int score = 0;
-    EXPECT_TRUE(e->PlayMoveText(e->GetBestMove(true, score)));
+        share.FinishSetUp();
+        ASSERT_TRUE(share.TableReady());
+        e->SetDepth(4);
+        ASSERT_TRUE(e->StartEngine());
+        e->Join();
+        EXPECT_GT(e->TableHits.load(), 0u);
+        EXPECT_EQ(share.SearchesBeforeReady(), 1u);
+        int score = 0;
+        EXPECT_TRUE(e->PlayMoveText(e->GetBestMove(true, score)));
+    }
 }
 
 TEST(EngineVelmora, GameState) {
@@ -372,6 +377,8 @@ TEST(EngineVelmora, RepetitionOfTheGameIsAvoidedAndCounted) {
     const char* moves[] = {"c7d5", "d2d3", "f3f2", "d3d2", "f2f3", "d2d3", "f3e2", "d3d2"};
     clsEngineShare share;
     share.ResizeTT(16);
+    share.StartSetUp();
+    share.FinishSetUp();
     auto e = NewEngine(&share);
     e->SetPositionText(start);
     for (const char* m : moves) ASSERT_TRUE(e->PlayMoveText(m)) << m;
@@ -452,6 +459,8 @@ TEST(EngineVelmora, RandomPlayStopsAfterDepthTwo) {
 TEST(EngineVelmora, SearchesWithASharedTable) {
     clsEngineShare share;
     share.ResizeTT(2);
+    share.StartSetUp();
+    share.FinishSetUp();
     auto e = NewEngine(&share);
     EXPECT_EQ(e->Share(), &share);
     e->SetPositionText("r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2Q1RK1 w - - 0 11");
