@@ -98,8 +98,7 @@ TEST(PlatformMemory, PopulatingABlockKeepsWhatItHolds) {
         std::size_t size;
         unsigned threads;
     };
-    const Case cases[] = {{std::size_t{1} << 20, 8}, {(std::size_t{32} << 20) + 5, 8}, {std::size_t{160} << 20, 8},
-                          {std::size_t{160} << 20, 1}};
+    const Case cases[] = {{std::size_t{1} << 20, 8}, {(std::size_t{32} << 20) + 5, 8}, {std::size_t{160} << 20, 8}, {std::size_t{160} << 20, 1}};
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);

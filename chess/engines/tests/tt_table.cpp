@@ -154,8 +154,12 @@ TEST(EngineShare, SetUpGivesWayToAThreadThatCannotStart) {
         bool gaveWay;
     };
     const Case cases[] = {
-        {false, 0, true, false}, {false, 1, false, false}, {true, 0, true, false},
-        {true, 1, true, true},   {true, 3, true, true},    {true, -1, false, true},
+        {false, 0, true, false},
+        {false, 1, false, false},
+        {true, 0, true, false},
+        {true, 1, true, true},
+        {true, 3, true, true},
+        {true, -1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.setUpUnderWay << " " << c.failures);
