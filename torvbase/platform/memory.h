@@ -6,11 +6,12 @@
 namespace torvbase::platform {
 
 // Bytes of memory this process may use: the machine's physical memory, or a
-// smaller limit of the control group the process runs in. 0 when unknown.
+// smaller limit of the control groups the process runs in (its own group's
+// or a parent's). 0 when unknown.
 std::uint64_t PhysicalMemoryBytes();
 
 // Bytes of memory left for this process to take: what the system reports
-// available, or less when the control group's limit is nearer. 0 when unknown.
+// available, or less when a control group's limit is nearer. 0 when unknown.
 std::uint64_t AvailableMemoryBytes();
 
 // Zero-filled block of `bytes`, or null. Every page is written before the
