@@ -63,6 +63,7 @@ bool clsEngineVelmora::Run() {
              d = fixedDepth > 0 && d < lastDepth && d + 2 > lastDepth ? lastDepth : d + 2) {
             if (StopFlag) break;
             search_.IterationDepth = d;
+            search_.MoveToTableIfReady();
             SearchRoot();
             clsSimpleNode* r = CurrentNode;
             SortMoves(r->MoveList, ListEnd(r), CompareByScore);

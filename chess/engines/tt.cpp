@@ -19,11 +19,11 @@ constexpr unsigned kSetUpThreads = 8;
 constexpr int kGiveWayMs = 200;
 }  // namespace
 
-// Takes the pages of a table's block on its own thread (and up to threads - 1
-// helpers of its own), writing a byte of each page atomically with what it holds. Until
-// it has marked the table ready nothing else touches the entries: the
-// searches go without them and the game history is not written. Stop ends
-// it within about a millisecond.
+// Takes the pages of a table's block on its own thread and on helpers of its
+// own (threads in all), writing a byte of each page atomically with what it
+// holds. Until it has marked the table ready nothing else touches the
+// entries: the searches go without them and the game history is not
+// written. Stop ends it within about a millisecond.
 class clsTableSetUp final : public torvbase::clsThread {
 public:
     clsTableSetUp(void* block, std::uint64_t bytes, unsigned threads, std::atomic<bool>& ready)
@@ -60,6 +60,13 @@ clsEngineShare::clsEngineShare() = default;
 clsEngineShare::~clsEngineShare() {
     StopSetUp();
     torvbase::platform::ReleaseZeroed(table, reserved_);
+    torvbase::platform::FreeCleared(interim_);
+}
+
+clsTT* clsEngineShare::InterimTable() {
+    std::lock_guard<std::mutex> lock(setUpMutex_);
+    if (!interim_) interim_ = static_cast<clsTT*>(torvbase::platform::AllocateCleared(InterimEntries * sizeof(clsTT)));
+    return interim_;
 }
 
 void clsEngineShare::StopSetUp() {
@@ -67,10 +74,11 @@ void clsEngineShare::StopSetUp() {
     setUp_.reset();  // stops and joins it
 }
 
+unsigned clsEngineShare::SetUpThreads() const { return lean_.load(std::memory_order_relaxed) ? 1 : kSetUpThreads; }
+
 bool clsEngineShare::StartSetUpThread() {
     if (TableReady() || setUp_) return true;
-    const unsigned threads = lean_.load(std::memory_order_relaxed) ? 1 : kSetUpThreads;
-    setUp_ = std::make_unique<clsTableSetUp>(table, reserved_, threads, ready_);
+    setUp_ = std::make_unique<clsTableSetUp>(table, reserved_, SetUpThreads(), ready_);
     if (setUp_->Start()) return true;
     setUp_.reset();
     return false;
@@ -80,7 +88,7 @@ void clsEngineShare::StartSetUp() {
     std::lock_guard<std::mutex> lock(setUpMutex_);
     if (StartSetUpThread()) return;
     // No thread for it: the table is set up here, on the caller's time.
-    torvbase::platform::PopulateMemory(table, reserved_);
+    torvbase::platform::PopulateMemory(table, reserved_, nullptr, SetUpThreads());
     ready_.store(true, std::memory_order_release);
 }
 

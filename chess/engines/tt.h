@@ -34,9 +34,10 @@ class clsTableSetUp;
 //
 // A table's memory is taken ahead of the searches, on a thread of its own
 // (StartSetUp), so that neither a command nor a search waits for it. A
-// search that starts before the set-up has ended goes without the table;
-// the next search that finds it ready uses it. Where tasks are few, the
-// set-up gives way to the threads the program needs (StartGivingWay).
+// search that starts before the set-up has ended goes without the table, on
+// a small interim table (InterimTable); the next search that finds the table
+// ready uses it. Where tasks are few, the set-up gives way to the threads
+// the program needs (StartGivingWay).
 class clsEngineShare {
 public:
     std::uint64_t entries = 0;  // entries in use; 0 = no table
@@ -70,6 +71,10 @@ public:
     // that comes before the table is ready goes without it, is counted, and
     // starts the set-up on a thread when nobody has (never on its own time).
     bool PrepareForSearch();
+    // A small table, zero when first made, for the searches that start
+    // before the table is ready; null when it cannot be had.
+    static constexpr std::uint64_t InterimEntries = 32768;
+    clsTT* InterimTable();
     // Searches that started before their table was ready.
     std::uint64_t SearchesBeforeReady() const { return early_.load(std::memory_order_relaxed); }
 
@@ -109,11 +114,14 @@ private:
     // The set-up under way or ended, of the current table; guarded by
     // setUpMutex_, since a search may start it as well as the owner.
     std::unique_ptr<clsTableSetUp> setUp_;
+    clsTT* interim_ = nullptr;
     std::mutex setUpMutex_;
     void StopSetUp();
     // Starts the set-up thread under setUpMutex_; false when none could be
     // started.
     bool StartSetUpThread();
+    // Threads of a set-up: one alone once a set-up has given way.
+    unsigned SetUpThreads() const;
 };
 
 // --- the search's operations on a node's slot ------------------------------

@@ -105,15 +105,10 @@ TEST_F(ControlGroups, LimitsOfTheOwnGroupAndItsParents) {
          {"/mnt/cgroup two/a:b", "/mnt/cgroup two"},
          123456789,
          123456789},
-        {"no limit anywhere", "0::/x\n", kV2Mount, {{"sys/fs/cgroup/x/memory.max", "max\n"}},
-         {"/sys/fs/cgroup/x", "/sys/fs/cgroup"}, 0, 0},
-        {"a group above what this process can see", "0::/../other\n", kV2Mount,
-         {{"sys/fs/cgroup/memory.max", "1000\n"}}, {}, 0, 0},
-        {"the group lies outside the mounted part", "5:memory:/elsewhere\n",
-         "50 40 0:36 /docker/f00d /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
-         {{"sys/fs/cgroup/memory/memory.limit_in_bytes", "1000\n"}}, {}, 0, 0},
-        {"no memory hierarchy mounted", "4:memory:/m\n", "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n",
-         {}, {}, 0, 0},
+        {"no limit anywhere", "0::/x\n", kV2Mount, {{"sys/fs/cgroup/x/memory.max", "max\n"}}, {"/sys/fs/cgroup/x", "/sys/fs/cgroup"}, 0, 0},
+        {"a group above what this process can see", "0::/../other\n", kV2Mount, {{"sys/fs/cgroup/memory.max", "1000\n"}}, {}, 0, 0},
+        {"the group lies outside the mounted part", "5:memory:/elsewhere\n", "50 40 0:36 /docker/f00d /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n", {{"sys/fs/cgroup/memory/memory.limit_in_bytes", "1000\n"}}, {}, 0, 0},
+        {"no memory hierarchy mounted", "4:memory:/m\n", "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n", {}, {}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,8 +24,7 @@ TEST(TaskLimitedTable, AGoDuringTheSetUpPlaysALegalMove) {
     const struct {
         int tasks;
         const char* memory;
-    } cases[] = {{4, "memory=1024"}, {5, "memory=1024"}, {6, "memory=1024"}, {7, "memory=1024"},
-                 {8, "memory=1024"}, {5, ""},            {7, ""}};
+    } cases[] = {{4, "memory=1024"}, {5, "memory=1024"}, {6, "memory=1024"}, {7, "memory=1024"}, {8, "memory=1024"}, {5, ""}, {7, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tasks << " tasks " << c.memory);
         const ProgramRun run = RunProgram(folder.Path(), std::string("-engine=velmora ") + c.memory,
@@ -42,6 +41,7 @@ TEST(TaskLimitedTable, AGoDuringTheSetUpPlaysALegalMove) {
         MoveChecker checker;
         checker.SetPosition(trvChess::StartFen);
         checker.Play("e2e4");
-        EXPECT_TRUE(checker.IsLegal(move)) << move << "\n" << run.output;
+        EXPECT_TRUE(checker.IsLegal(move)) << move << "\n"
+                                           << run.output;
     }
 }
