@@ -16,14 +16,23 @@
 // resident size in KiB when it has just started ("idle_kib"), after its
 // readyok or pong ("ready_kib", 0 without them) and after the move, and the
 // time from "isready" or "ping" to its answer.
+//
+// FirstSearch gives the depth and nodes of a fresh program's first search
+// with a table of range(0) megabytes (0: the default, 64): XBoard new, post,
+// level 40 0:03 0, time 30, otim 30, go, a clock of 300 ms. Its counters are
+// the shallowest and the median depth of the last thinking line, and the
+// median of its nodes; the same search after the table's set-up ("later_")
+// is the program's second go, after a ping.
 // VELMORA_PROGRAM names another build of the program to measure instead.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "torvbase/platform/process.h"
@@ -60,12 +69,15 @@ public:
         const std::string text = line + "\n";
         return child_.WriteInput(text.data(), text.size());
     }
-    // Reads until a line that begins with the prefix; false when the output
-    // ends or nothing comes for ten seconds.
-    bool WaitFor(const std::string& prefix) {
+    // Reads until a line that begins with the prefix, keeping the lines
+    // before it in lines when given; false when the output ends or nothing
+    // comes for ten seconds.
+    bool WaitFor(const std::string& prefix, std::vector<std::string>* lines = nullptr) {
         for (;;) {
             for (size_t lf; (lf = pending_.find('\n')) != std::string::npos;) {
                 const bool found = pending_.compare(0, prefix.size(), prefix) == 0;
+                if (lines && !found)
+                    lines->push_back(pending_.substr(0, lf));
                 pending_.erase(0, lf + 1);
                 if (found)
                     return true;
@@ -162,6 +174,83 @@ void FirstMove(benchmark::State& state) {
     state.counters["ready_ms"] = readyMs / runs;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2]
+                              : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Depth and nodes of the last thinking line ("depth score time nodes pv")
+// before the move; false when there is none.
+bool LastThinking(const std::vector<std::string>& lines, double& depth, double& nodes) {
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        int d = 0, score = 0;
+        long time = 0;
+        double n = 0;
+        if (std::sscanf(line->c_str(), "%d %d %ld %lf", &d, &score, &time, &n) == 4) {
+            depth = d;
+            nodes = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One search of a 300 ms clock from the start position: depth and nodes.
+bool SearchOnce(Program& program, double& depth, double& nodes) {
+    program.Send("new");
+    program.Send("post");
+    program.Send("level 40 0:03 0");
+    program.Send("time 30");
+    program.Send("otim 30");
+    program.Send("go");
+    std::vector<std::string> lines;
+    return program.WaitFor("move ", &lines) && LastThinking(lines, depth, nodes);
+}
+
+void FirstSearch(benchmark::State& state) {
+    std::vector<std::string> args{"-engine=velmora"};
+    if (state.range(0) > 0)
+        args.push_back("memory=" + std::to_string(state.range(0)));
+    std::vector<double> depths, nodes, laterDepths, laterNodes;
+    for (auto _ : state) {
+        Program program(args);
+        if (!program.Started()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        program.Send("xboard");
+        program.Send("protover 2");
+        double depth = 0, count = 0;
+        if (!SearchOnce(program, depth, count)) {
+            state.SkipWithError("no thinking line before the first move");
+            return;
+        }
+        depths.push_back(depth);
+        nodes.push_back(count);
+        // A fresh table of the same size, given time for its set-up.
+        program.Send("force");
+        program.Send("memory " + std::to_string(state.range(0) > 0 ? state.range(0) : 64));
+        benchmark::DoNotOptimize(program.Send("ping 1") && program.WaitFor("pong 1"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0) >= 1024 ? 1500 : 300));
+        if (!SearchOnce(program, depth, count)) {
+            state.SkipWithError("no thinking line before the second move");
+            return;
+        }
+        laterDepths.push_back(depth);
+        laterNodes.push_back(count);
+        program.Send("quit");
+    }
+    state.counters["shallowest"] = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
+    state.counters["depth"] = Median(depths);
+    state.counters["nodes"] = Median(nodes);
+    state.counters["later_shallowest"] =
+        laterDepths.empty() ? 0 : *std::min_element(laterDepths.begin(), laterDepths.end());
+    state.counters["later_depth"] = Median(laterDepths);
+    state.counters["later_nodes"] = Median(laterNodes);
+}
+
 }  // namespace
 
 BENCHMARK(FirstMove)
@@ -170,3 +259,5 @@ BENCHMARK(FirstMove)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(FirstSearch)->ArgName("memory")->Arg(16)->Arg(0)->Arg(128)->Arg(1024)->Iterations(10)->Unit(benchmark::kMillisecond);

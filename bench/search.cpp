@@ -34,9 +34,9 @@ void SearchFixedDepth(benchmark::State& state) {
 }
 
 // The first fixed-depth search on a freshly sized table of range(0)
-// megabytes (the program's memory= setting). A large table is not set up
-// yet: the search goes without it and starts its set-up, which the next
-// sizing stops; compare 1024 with 16.
+// megabytes (the program's memory= setting). The table is not set up yet:
+// the search goes without it and starts its set-up, which the next sizing
+// stops; compare 1024 with 16.
 void FirstSearchOnFreshTable(benchmark::State& state) {
     trvChess::clsEngineShare share;
     auto engine = std::make_unique<clsEngineVelmora>(&share, "bench", nullptr);
@@ -50,7 +50,7 @@ void FirstSearchOnFreshTable(benchmark::State& state) {
 
 // Sizing a table of range(0) megabytes and the first search on it, timed
 // together: what a program started with that memory= setting spends before
-// its first answer (a large table is set up beside the search, not before it).
+// its first answer (the table is set up beside the search, not before it).
 void SizingAndFirstSearch(benchmark::State& state) {
     trvChess::clsEngineShare share;
     auto engine = std::make_unique<clsEngineVelmora>(&share, "bench", nullptr);

@@ -9,6 +9,7 @@
 #include "torvbase/clsstdinthread.h"
 #include "torvbase/clstsafeoutput.h"
 #include "torvbase/platform/clock.h"
+#include "torvbase/platform/memory.h"
 #include "torvbase/text.h"
 
 namespace trvChess {
@@ -62,12 +63,15 @@ clsChessApplication::~clsChessApplication() {
 }
 
 void clsChessApplication::SelectEngine(std::string_view name) {
+    const std::int32_t protocol = m_engine ? m_engine->Protocol : -1;
     if (EqualsNoCase(name, "tivor"))
         ReplaceEngine(NewTivor(&torvbase::ConsoleOutput));
     else if (EqualsNoCase(name, "velmora"))
         ReplaceEngine(NewVelmora(&m_engineShare, &torvbase::ConsoleOutput));
     else
         return;
+    if (protocol >= 0)
+        m_engine->Protocol = protocol;
     SetUpTable();
     // A new engine starts from the start position; the built-in engine has
     // no position at all until one is set.
@@ -94,8 +98,20 @@ bool clsChessApplication::SetMemory(int megabytes) {
 
 void clsChessApplication::SetUpTable() {
     // Only the own engine searches the shared table.
-    if (dynamic_cast<clsEngineVelmora*>(m_engine))
-        m_engineShare.StartSetUp();
+    if (!dynamic_cast<clsEngineVelmora*>(m_engine))
+        return;
+    const clsEngineShare& share = m_engineShare;
+    if (share.entries < share.asked) {
+        const auto megabytes = [](std::uint64_t entries) { return std::to_string((entries * sizeof(clsTT)) >> 20); };
+        const std::string why =
+            share.entries < clsEngineShare::EntriesFor(static_cast<int>(share.size >> 20))
+                ? "no more memory could be reserved"
+                : "this process may use " + std::to_string(torvbase::platform::PhysicalMemoryBytes() >> 20) +
+                      " MB, the table at most a quarter of that";
+        Message("memory: the table is cut to " + megabytes(share.entries) + " MB of " + megabytes(share.asked) +
+                " MB: " + why);
+    }
+    m_engineShare.StartSetUp();
 }
 
 bool clsChessApplication::SetPosition(const torvbase::clsString& fen) {
@@ -238,6 +254,9 @@ bool clsChessApplication::EngineWhiteToMove() const {
 }
 
 void clsChessApplication::StartUp() {
+    // UCI until a GUI says otherwise, from the first line said.
+    if (m_engine)
+        m_engine->Protocol = clsEngineInterface::ProtocolUci;
     SelectEngine(m_arguments.Value("-engine"));
     if (m_engine)
         m_engine->Protocol = clsEngineInterface::ProtocolUci;
@@ -260,7 +279,8 @@ bool clsChessApplication::Run() {
         StartUp();
         if (m_quit)
             return true;
-        if (m_startReader && !torvbase::StdInThread.Start()) {
+        // The table's set-up, begun at the start, gives way to the reader.
+        if (m_startReader && !m_engineShare.StartGivingWay([] { return torvbase::StdInThread.Start(); })) {
             ReportFailure("cannot start the input reader: " + torvbase::StdInThread.StartError());
             return true;
         }

@@ -61,6 +61,7 @@ public:
     virtual void ExecuteCommand(const torvbase::clsString& line);
 
     // --- entry and engine (application.cpp) --------------------------------
+    // The new engine speaks the protocol of the one it replaces.
     void SelectEngine(std::string_view name);
     void ReplaceEngine(clsEngineInterface* engine);
     // Sizes the table; with the own engine its set-up starts at once.
@@ -69,7 +70,8 @@ public:
     // its size and the engine are known (start-up, XBoard's "memory", a
     // switch to the own engine): no command waits for it, and a search that
     // comes first goes without the table. With Tivor, which has no table,
-    // the program takes none of its memory.
+    // the program takes none of its memory. A table cut to fit the memory
+    // the process may use is said first.
     void SetUpTable();
     // False (reported with an error line) when the engine refuses the text.
     bool SetPosition(const torvbase::clsString& fen);

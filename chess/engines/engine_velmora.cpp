@@ -88,14 +88,7 @@ int clsEngineVelmora::SetDepth(int depth) {
 
 bool clsEngineVelmora::PlayMoveText(const clsString& move) {
     if (!clsEngineInterface::PlayMoveText(move)) return false;
-    // A table still being set up is left alone: the set-up writes its pages.
-    clsEngineShare* share = search_.Share;
-    if (share && share->entries && share->TableReady()) {
-        const u64 key = Board.TableKey();
-        clsTT* slot = share->Slot(key);
-        WriteHistoryTT(*slot, key, search_.Game);
-        CurrentNode->Entry = slot;
-    }
+    if (clsTT* slot = search_.RecordHistory(Board.TableKey())) CurrentNode->Entry = slot;
     return true;
 }
 
@@ -103,6 +96,7 @@ bool clsEngineVelmora::SetPositionText(const clsString& text) {
     clsVelmoraBase::SetPositionText(text);
     // The moves played from here on are a game of their own.
     if (search_.Share) search_.Game = search_.Share->NewGame();
+    search_.ForgetHistory();
     return true;
 }
 

@@ -32,7 +32,8 @@ public:
 
     // --- engine slots ---
     // Clears the stop flag, then starts the search thread (a stop asked for
-    // after this call is never lost).
+    // after this call is never lost); a set-up of the table gives way to it
+    // when tasks run short.
     bool Start() override;
     bool Run() override;
     // Sets the stop flag and waits for the search thread; true when it ended.

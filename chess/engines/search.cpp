@@ -173,9 +173,9 @@ enter:
     n->Stage = 0;
     n->Current = nullptr;
     n->Entry = nullptr;
-    if (Table && Table->entries) {
+    if (TableEntries) {
         n->TableKey = c_.Board.TableKey();
-        n->Entry = Table->Slot(n->TableKey);
+        n->Entry = Table + (n->TableKey & (TableEntries - 1));
         const int parentBest = (n - 1)->Best;
         std::uint64_t hits = 0;
         int stored = 0;
@@ -265,6 +265,48 @@ leave:
     --n;
     c_.CurrentNode = n;
     goto score;
+}
+
+void clsVelmoraSearch::UseTableIfReady() {
+    Table = nullptr;
+    TableEntries = 0;
+    if (!Share || Share->entries == 0) return;
+    if (Share->PrepareForSearch()) {
+        Table = Share->table;
+        TableEntries = Share->entries;
+        WritePendingHistory(Table, TableEntries);
+        pendingHistory_.clear();
+    } else if ((Table = Share->InterimTable()) != nullptr) {
+        // The positions stay kept for the table.
+        TableEntries = clsEngineShare::InterimEntries;
+        WritePendingHistory(Table, TableEntries);
+    }
+}
+
+void clsVelmoraSearch::MoveToTableIfReady() {
+    if (!Share || Share->entries == 0 || Table == Share->table || !Share->TableReady()) return;
+    Table = Share->table;
+    TableEntries = Share->entries;
+    WritePendingHistory(Table, TableEntries);
+    pendingHistory_.clear();
+}
+
+clsTT* clsVelmoraSearch::RecordHistory(std::uint64_t key) {
+    if (!Share || Share->entries == 0) return nullptr;
+    // A table still being set up is left alone: the set-up writes its pages.
+    if (!Share->TableReady()) {
+        pendingHistory_.push_back(key);
+        return nullptr;
+    }
+    WritePendingHistory(Share->table, Share->entries);
+    pendingHistory_.clear();
+    clsTT* slot = Share->Slot(key);
+    WriteHistoryTT(*slot, key, Game);
+    return slot;
+}
+
+void clsVelmoraSearch::WritePendingHistory(clsTT* table, std::uint64_t entries) {
+    for (const std::uint64_t key : pendingHistory_) WriteHistoryTT(table[key & (entries - 1)], key, Game);
 }
 
 int clsVelmoraSearch::SearchFixedDepth(int depth, std::uint64_t& nodes) {

@@ -4,6 +4,7 @@
 // iteration over the root list, and the best-move record it fills.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "chess/engines/tt.h"
 #include "chess/engines/velmora_core.h"
@@ -66,9 +67,11 @@ public:
 
     // Not owned; null for an engine without a table.
     clsEngineShare* Share = nullptr;
-    // The share whose table this search uses: Share when its table was
-    // ready as the search started (UseTableIfReady), else null.
-    clsEngineShare* Table = nullptr;
+    // The entries this search uses (UseTableIfReady): the share's table when
+    // it was ready as the search started, else the share's interim table;
+    // none without a share. TableEntries is a power of two, 0 for none.
+    clsTT* Table = nullptr;
+    std::uint64_t TableEntries = 0;
     // The game whose history entries in the table count as repetitions.
     std::uint32_t Game = 0;
     // Depth of the iteration in progress or last finished (read by other threads).
@@ -85,13 +88,28 @@ public:
     // Search of the current position to depth without iterations or record.
     int SearchFixedDepth(int depth, std::uint64_t& nodes);
 
-    // As a search starts: the share's table when it is ready, else none for
-    // this search.
-    void UseTableIfReady() { Table = Share && Share->PrepareForSearch() ? Share : nullptr; }
+    // As a search starts: the share's table when it is ready, else its
+    // interim one for this search. Either first gets the game's positions
+    // played while the table was not ready.
+    void UseTableIfReady();
+    // Between two iterations: a search on the interim table moves to the
+    // share's table once it is ready.
+    void MoveToTableIfReady();
+
+    // A position of the game played: written into the table as history when
+    // the table is ready (its slot is returned), else kept for the first
+    // search that finds the table ready (null).
+    clsTT* RecordHistory(std::uint64_t key);
+    // A new game: the positions kept for the table are dropped.
+    void ForgetHistory() { pendingHistory_.clear(); }
 
     clsTT* Slot(std::uint64_t key) const { return Share ? Share->Slot(key) : nullptr; }
 
 private:
+    // Keys of the game's positions played while the table was not ready.
+    std::vector<std::uint64_t> pendingHistory_;
+    void WritePendingHistory(clsTT* table, std::uint64_t entries);
+
     bool Stopped() const { return c_.StopFlag.load(std::memory_order_relaxed); }
     // Counters have one writer (the search thread): a relaxed add is enough.
     static void Bump(std::atomic<std::uint64_t>& counter, std::uint64_t by = 1) {

@@ -14,7 +14,9 @@ using torvbase::text::Decimal;
 
 bool clsEngineVelmora::Start() {
     if (!IsRunning()) StopFlag = false;
-    return clsVelmoraBase::Start();
+    const auto start = [this] { return clsVelmoraBase::Start(); };
+    // The table's set-up gives way to the search when tasks run short.
+    return search_.Share ? search_.Share->StartGivingWay(start) : start();
 }
 
 // Deepens two plies at a time until stopped or a forced result shows; the
@@ -61,6 +63,7 @@ bool clsEngineVelmora::Run() {
              d = fixedDepth > 0 && d < lastDepth && d + 2 > lastDepth ? lastDepth : d + 2) {
             if (StopFlag) break;
             search_.IterationDepth = d;
+            search_.MoveToTableIfReady();
             SearchRoot();
             clsSimpleNode* r = CurrentNode;
             SortMoves(r->MoveList, ListEnd(r), CompareByScore);

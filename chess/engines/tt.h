@@ -2,6 +2,7 @@
 // Transposition table of the own engine and the share that lends it to engines.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -31,16 +32,17 @@ class clsTableSetUp;
 // Owner of the table. The application keeps one and lends it to the own
 // engines it creates; they use it without a lock, one search at a time.
 //
-// A large table's memory is taken ahead of the searches, on a thread of its
-// own (StartSetUp), so that neither a command nor a search waits for it. A
-// search that starts before the set-up has ended goes without the table;
-// the next search that finds it ready uses it. A small table needs no
-// set-up: it takes its pages as the search writes them, and is ready from
-// its sizing.
+// A table's memory is taken ahead of the searches, on a thread of its own
+// (StartSetUp), so that neither a command nor a search waits for it. A
+// search that starts before the set-up has ended goes without the table, on
+// a small interim table (InterimTable); the next search that finds the table
+// ready uses it. Where tasks are few, the set-up gives way to the threads
+// the program needs (StartGivingWay).
 class clsEngineShare {
 public:
     std::uint64_t entries = 0;  // entries in use; 0 = no table
     std::uint64_t size = 0;     // requested size in bytes
+    std::uint64_t asked = 0;    // entries of the request before a cut to the memory there is
     clsTT* table = nullptr;
 
     clsEngineShare();
@@ -54,23 +56,35 @@ public:
     // first. Called while no search runs.
     void ResizeTT(int megabytes);
 
-    // Starts taking a large table's memory, at once by several threads, on a
-    // thread of its own, and returns at once; nothing when the table is
-    // ready or its set-up under way. When no thread can be started the
-    // table is set up before this returns.
+    // Starts taking the table's memory (a large table's at once by several
+    // threads) on a thread of its own, and returns at once; nothing when the
+    // table is ready or its set-up under way. When no thread can be started
+    // the table is set up before this returns.
     void StartSetUp();
     // Waits for a set-up under way to end (tools and tests that want the
     // table used from their first search).
     void FinishSetUp();
-    // Whether the searches may use the table: set up, or needing no set-up.
+    // Whether the searches may use the table: set up, or no table.
     bool TableReady() const { return ready_.load(std::memory_order_acquire); }
 
     // Called as a search starts: whether this search uses the table. One
     // that comes before the table is ready goes without it, is counted, and
-    // starts the set-up when nobody has.
+    // starts the set-up on a thread when nobody has (never on its own time).
     bool PrepareForSearch();
+    // A small table, zero when first made, for the searches that start
+    // before the table is ready; null when it cannot be had.
+    static constexpr std::uint64_t InterimEntries = 32768;
+    clsTT* InterimTable();
     // Searches that started before their table was ready.
     std::uint64_t SearchesBeforeReady() const { return early_.load(std::memory_order_relaxed); }
+
+    // Starts a thread with start (true when it has one). When the system
+    // gives none while the table is being set up, the set-up is stopped, to
+    // go on later on one thread alone, and start is tried again until the
+    // system has taken back the set-up's tasks.
+    bool StartGivingWay(const std::function<bool()>& start);
+    // Whether a set-up has given way since the table was sized.
+    bool SetUpGaveWay() const { return lean_.load(std::memory_order_relaxed); }
 
     // Slot of a table key, or null without a table.
     clsTT* Slot(std::uint64_t key) const {
@@ -94,13 +108,20 @@ public:
 private:
     std::atomic<std::uint32_t> games_{0};
     std::uint64_t reserved_ = 0;     // bytes of the table's block
-    std::atomic<bool> ready_{true};  // set up since it was sized, or needing none
+    std::atomic<bool> ready_{true};  // set up since it was sized, or no table
+    std::atomic<bool> lean_{false};  // a set-up gave way: the next ones start no helpers
     std::atomic<std::uint64_t> early_{0};
     // The set-up under way or ended, of the current table; guarded by
     // setUpMutex_, since a search may start it as well as the owner.
     std::unique_ptr<clsTableSetUp> setUp_;
+    clsTT* interim_ = nullptr;
     std::mutex setUpMutex_;
     void StopSetUp();
+    // Starts the set-up thread under setUpMutex_; false when none could be
+    // started.
+    bool StartSetUpThread();
+    // Threads of a set-up: one alone once a set-up has given way.
+    unsigned SetUpThreads() const;
 };
 
 // --- the search's operations on a node's slot ------------------------------

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "torvbase/platform/control_group.h"
+
 namespace torvbase::platform {
 
 namespace {
@@ -21,31 +23,6 @@ constexpr unsigned kMaxClearThreads = 8;
 // The stretch of PopulateMemory between two looks at its stop flag: one
 // huge page, well under a millisecond of the system's work.
 constexpr std::size_t kPopulateStep = kHugePage;
-
-// Limit of a cgroup v2 (memory.max) or v1 (memory.limit_in_bytes); 0 when none.
-std::uint64_t ControlGroupLimit() {
-    const char* files[] = {"/sys/fs/cgroup/memory.max",
-                           "/sys/fs/cgroup/memory/memory.limit_in_bytes"};
-    for (const char* name : files) {
-        std::FILE* f = std::fopen(name, "re");
-        if (!f) continue;
-        unsigned long long value = 0;
-        const int got = std::fscanf(f, "%llu", &value);
-        std::fclose(f);
-        if (got == 1 && value > 0) return value;
-    }
-    return 0;
-}
-
-// A number read from the first line of a system file; 0 when none.
-std::uint64_t NumberInFile(const char* name) {
-    std::FILE* f = std::fopen(name, "re");
-    if (!f) return 0;
-    unsigned long long value = 0;
-    const int got = std::fscanf(f, "%llu", &value);
-    std::fclose(f);
-    return got == 1 ? value : 0;
-}
 
 // "MemAvailable" of /proc/meminfo in bytes; 0 when unknown.
 std::uint64_t SystemAvailable() {
@@ -63,12 +40,8 @@ std::uint64_t SystemAvailable() {
 
 std::uint64_t AvailableMemoryBytes() {
     std::uint64_t left = SystemAvailable();
-    const std::uint64_t limit = ControlGroupLimit();
-    if (limit != 0) {
-        const std::uint64_t used = NumberInFile("/sys/fs/cgroup/memory.current");
-        const std::uint64_t room = limit > used ? limit - used : 0;
-        if (left == 0 || room < left) left = room;
-    }
+    const MemoryGroupLimit group = MemoryGroupLimitOfProcess();
+    if (group.limit != 0 && (left == 0 || group.room < left)) left = group.room;
     return left;
 }
 
@@ -114,11 +87,7 @@ void ClearMemory(void* memory, std::size_t bytes) noexcept {
         ShareOut(block, bytes, threads, clear);
 }
 
-bool PopulatesAhead(std::size_t bytes) noexcept { return ThreadsFor(bytes) >= 2; }
-
-bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* stop) noexcept {
-    const std::size_t threads = ThreadsFor(bytes);
-    if (threads < 2) return true;
+bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* stop, unsigned threads) noexcept {
     // Each page is written from here, one byte of it or'ed with zero, so
     // that what it holds stays. A fault of a page written so takes the lock
     // of its mapping only, where asking the system to map a range holds the
@@ -127,7 +96,7 @@ bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* st
     const long system = sysconf(_SC_PAGE_SIZE);
     const std::size_t page = system > 0 ? static_cast<std::size_t>(system) : 4096;
     std::atomic<bool> stopped{false};
-    ShareOut(static_cast<char*>(memory), bytes, threads, [stop, &stopped, page](char* start, std::size_t length) {
+    const auto populate = [stop, &stopped, page](char* start, std::size_t length) {
         for (std::size_t done = 0; done < length; done += page) {
             if (done % kPopulateStep == 0 && stop && stop->load(std::memory_order_relaxed)) {
                 stopped.store(true, std::memory_order_relaxed);
@@ -136,7 +105,13 @@ bool PopulateMemory(void* memory, std::size_t bytes, const std::atomic<bool>* st
             std::atomic_ref<unsigned char>(reinterpret_cast<unsigned char&>(start[done]))
                 .fetch_or(0, std::memory_order_relaxed);
         }
-    });
+    };
+    char* const block = static_cast<char*>(memory);
+    const std::size_t shares = std::min<std::size_t>(ThreadsFor(bytes), threads);
+    if (shares < 2)
+        populate(block, bytes);
+    else
+        ShareOut(block, bytes, shares, populate);
     return !stopped.load(std::memory_order_relaxed);
 }
 
@@ -146,7 +121,7 @@ std::uint64_t PhysicalMemoryBytes() {
     std::uint64_t total = 0;
     if (pages > 0 && pageSize > 0)
         total = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-    const std::uint64_t limit = ControlGroupLimit();
+    const std::uint64_t limit = MemoryGroupLimitOfProcess().limit;
     if (limit != 0 && (total == 0 || limit < total)) total = limit;
     return total;
 }

@@ -6,11 +6,12 @@
 namespace torvbase::platform {
 
 // Bytes of memory this process may use: the machine's physical memory, or a
-// smaller limit of the control group the process runs in. 0 when unknown.
+// smaller limit of the control groups the process runs in (its own group's
+// or a parent's). 0 when unknown.
 std::uint64_t PhysicalMemoryBytes();
 
 // Bytes of memory left for this process to take: what the system reports
-// available, or less when the control group's limit is nearer. 0 when unknown.
+// available, or less when a control group's limit is nearer. 0 when unknown.
 std::uint64_t AvailableMemoryBytes();
 
 // Zero-filled block of `bytes`, or null. Every page is written before the
@@ -29,17 +30,15 @@ void* ReserveZeroed(std::size_t bytes) noexcept;
 void ReleaseZeroed(void* block, std::size_t bytes) noexcept;
 
 // Maps the pages of a block of ReserveZeroed ahead of their use, keeping
-// what they hold, when the block is large enough to be shared out among
-// several threads, which then take its pages at once; a smaller block is
-// left to take them as it is written. Each page is written with an atomic
-// or of zero, which keeps what it holds; other threads may use the block
-// meanwhile only atomically. With a stop flag the work ends soon after the flag is
-// set, the pages not yet taken left to their first use; the result says
-// whether every page was taken.
-bool PopulateMemory(void* block, std::size_t bytes, const std::atomic<bool>* stop = nullptr) noexcept;
-// Whether PopulateMemory maps a block of that size ahead (false: the block
-// takes its pages as it is written, and PopulateMemory does nothing).
-bool PopulatesAhead(std::size_t bytes) noexcept;
+// what they hold. A large block is shared out among several threads (at most
+// `threads`, the calling one among them), which then take its pages at once;
+// a small one is done on the calling thread. Each page is written with an
+// atomic or of zero, which keeps what it holds; other threads may use the
+// block meanwhile only atomically. With a stop flag the work ends soon after
+// the flag is set, the pages not yet taken left to their first use; the
+// result says whether every page was taken.
+bool PopulateMemory(void* block, std::size_t bytes, const std::atomic<bool>* stop = nullptr,
+                    unsigned threads = 8) noexcept;
 
 // Writes zeros over the block; a large block is shared out among several
 // threads.

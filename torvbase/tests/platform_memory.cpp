@@ -90,38 +90,46 @@ TEST(PlatformMemory, ReservedBlocksAreZeroAndTakeMemoryOnlyWhereWritten) {
     }
 }
 
-TEST(PlatformMemory, PopulatingALargeBlockKeepsWhatItHolds) {
-    const std::size_t size = std::size_t{160} << 20;  // shared out among two threads
-    auto* bytes = static_cast<unsigned char*>(torvbase::platform::ReserveZeroed(size));
-    ASSERT_NE(bytes, nullptr);
-    bytes[0] = 5;
-    bytes[12345] = 7;
-    bytes[size - 1] = 9;
-    EXPECT_TRUE(torvbase::platform::PopulateMemory(bytes, size));
-    EXPECT_EQ(bytes[0], 5);
-    EXPECT_EQ(bytes[12345], 7);
-    EXPECT_EQ(bytes[size - 1], 9);
-    EXPECT_EQ(bytes[size / 2], 0);
-    if (torvbase::platform::PopulatesAhead(size)) {
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
-        EXPECT_EQ(ResidentPages(bytes, size), size / page);
+// Small blocks are populated on the calling thread, large ones shared out
+// among threads (one thread alone when asked so); every page is taken and
+// what the block holds stays.
+TEST(PlatformMemory, PopulatingABlockKeepsWhatItHolds) {
+    struct Case {
+        std::size_t size;
+        unsigned threads;
+    };
+    const Case cases[] = {{std::size_t{1} << 20, 8}, {(std::size_t{32} << 20) + 5, 8}, {std::size_t{160} << 20, 8}, {std::size_t{160} << 20, 1}};
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* bytes = static_cast<unsigned char*>(torvbase::platform::ReserveZeroed(c.size));
+        ASSERT_NE(bytes, nullptr);
+        bytes[0] = 5;
+        bytes[12345] = 7;
+        bytes[c.size - 1] = 9;
+        EXPECT_TRUE(torvbase::platform::PopulateMemory(bytes, c.size, nullptr, c.threads));
+        EXPECT_EQ(bytes[0], 5);
+        EXPECT_EQ(bytes[12345], 7);
+        EXPECT_EQ(bytes[c.size - 1], 9);
+        EXPECT_EQ(bytes[c.size / 2], 0);
+        EXPECT_EQ(ResidentPages(bytes, c.size), (c.size + page - 1) / page);
+        torvbase::platform::ReleaseZeroed(bytes, c.size);
     }
-    torvbase::platform::ReleaseZeroed(bytes, size);
 }
 
 // A stop flag set before the work leaves the pages to their first use and
-// says so; small blocks are never populated ahead.
+// says so.
 TEST(PlatformMemory, PopulatingStopsAtItsFlag) {
-    EXPECT_FALSE(torvbase::platform::PopulatesAhead(std::size_t{64} << 20));
-    const std::size_t size = std::size_t{160} << 20;
-    if (!torvbase::platform::PopulatesAhead(size)) GTEST_SKIP() << "one core: nothing is populated ahead";
-    auto* bytes = static_cast<unsigned char*>(torvbase::platform::ReserveZeroed(size));
-    ASSERT_NE(bytes, nullptr);
-    const std::atomic<bool> stop{true};
-    EXPECT_FALSE(torvbase::platform::PopulateMemory(bytes, size, &stop));
-    EXPECT_LT(ResidentPages(bytes, size), size / static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE)) / 2);
-    const std::atomic<bool> go{false};
-    EXPECT_TRUE(torvbase::platform::PopulateMemory(bytes, size, &go));
-    EXPECT_TRUE(AllZero(bytes, 4096));
-    torvbase::platform::ReleaseZeroed(bytes, size);
+    for (std::size_t size : {std::size_t{16} << 20, std::size_t{160} << 20}) {
+        SCOPED_TRACE(size);
+        auto* bytes = static_cast<unsigned char*>(torvbase::platform::ReserveZeroed(size));
+        ASSERT_NE(bytes, nullptr);
+        const std::atomic<bool> stop{true};
+        EXPECT_FALSE(torvbase::platform::PopulateMemory(bytes, size, &stop));
+        EXPECT_LT(ResidentPages(bytes, size), size / static_cast<std::size_t>(sysconf(_SC_PAGE_SIZE)) / 2);
+        const std::atomic<bool> go{false};
+        EXPECT_TRUE(torvbase::platform::PopulateMemory(bytes, size, &go));
+        EXPECT_TRUE(AllZero(bytes, 4096));
+        torvbase::platform::ReleaseZeroed(bytes, size);
+    }
 }

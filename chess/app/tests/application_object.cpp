@@ -13,7 +13,6 @@
 #include "chess/app/text_util.h"
 #include "chess/engines/engine_velmora.h"
 #include "torvbase/clstsafeoutput.h"
-#include "torvbase/platform/memory.h"
 #include "torvbase/text.h"
 
 using namespace trvChess;
@@ -309,7 +308,7 @@ TEST(ApplicationObject, TivorLeavesTheTableUntaken) {
     h.Send("go depth 1");
     ASSERT_TRUE(h.WaitFor("bestmove "));
     const clsEngineShare& share = h.app->EngineShare();
-    EXPECT_EQ(share.TableReady(), !torvbase::platform::PopulatesAhead(share.entries * sizeof(clsTT)));
+    EXPECT_FALSE(share.TableReady());
     EXPECT_EQ(share.SearchesBeforeReady(), 0u);
 }
 

@@ -152,6 +152,8 @@ TEST(EngineVelmora, PlayMoveTextAndGameHistory) {
 
     clsEngineShare share;
     share.ResizeTT(1);
+    share.StartSetUp();
+    share.FinishSetUp();
     auto e = NewEngine(&share);
     ASSERT_TRUE(e->PlayMoveText("g1f3"));
     const std::uint64_t key = e->Board.TableKey();
@@ -172,40 +174,36 @@ TEST(EngineVelmora, PlayMoveTextAndGameHistory) {
     EXPECT_EQ(slot->key, before.key);
 }
 
-// A search that starts before its large table is set up goes without it:
-// it is the search of an engine without a table and answers a legal move.
-// Once the table is ready the searches use it.
+// A search that starts before its table is set up, small or large, goes
+// without it, on the share's interim table, and answers a legal move. Then
+// the searches use the table.
 TEST(EngineVelmora, SearchBeforeTheTableIsReadyGoesWithoutIt) {
-    clsEngineShare share;
-    share.ResizeTT(256);
-    if (share.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
-    auto plain = NewEngine();
-    auto e = NewEngine(&share);
-    std::string moves[2];
-    int i = 0;
-    for (clsEngineVelmora* engine : {plain.get(), e.get()}) {
-        ASSERT_TRUE(engine->PlayMoveText("e2e4"));
-        engine->SetDepth(4);
-        ASSERT_TRUE(engine->StartEngine());
-        engine->Join();
+    for (int megabytes : {16, 256}) {
+        SCOPED_TRACE(megabytes);
+        clsEngineShare share;
+        share.ResizeTT(megabytes);
+        ASSERT_FALSE(share.TableReady());
+        auto e = NewEngine(&share);
+        ASSERT_TRUE(e->PlayMoveText("e2e4"));
+        e->SetDepth(4);
+        ASSERT_TRUE(e->StartEngine());
+        e->Join();
         int score = 0;
-        moves[i++] = Text(engine->GetBestMove(true, score));
-    }
-    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
-    EXPECT_EQ(e->TableHits.load(), 0u);
-    EXPECT_EQ(e->NodeCount.load(), plain->NodeCount.load());
-    EXPECT_EQ(moves[1], moves[0]);
-    EXPECT_TRUE(e->PlayMoveText(clsString(moves[1].c_str()))) << moves[1];
+        const std::string first = Text(e->GetBestMove(true, score));
+        EXPECT_EQ(share.SearchesBeforeReady(), 1u);
+        EXPECT_GT(e->TableHits.load(), 0u);
+        EXPECT_TRUE(e->PlayMoveText(clsString(first.c_str()))) << first;
 
-    share.FinishSetUp();
-    ASSERT_TRUE(share.TableReady());
-    e->SetDepth(4);
-    ASSERT_TRUE(e->StartEngine());
-    e->Join();
-    EXPECT_GT(e->TableHits.load(), 0u);
-    EXPECT_EQ(share.SearchesBeforeReady(), 1u);
-    int score = 0;
-    EXPECT_TRUE(e->PlayMoveText(e->GetBestMove(true, score)));
+        share.FinishSetUp();
+        ASSERT_TRUE(share.TableReady());
+        e->SetDepth(4);
+        ASSERT_TRUE(e->StartEngine());
+        e->Join();
+        EXPECT_GT(e->TableHits.load(), 0u);
+        EXPECT_EQ(share.SearchesBeforeReady(), 1u);
+        EXPECT_EQ(share.Slot(e->Board.TableKey())->key, e->Board.TableKey()) << "the table is used";
+        EXPECT_TRUE(e->PlayMoveText(e->GetBestMove(true, score)));
+    }
 }
 
 TEST(EngineVelmora, GameState) {
@@ -365,33 +363,50 @@ TEST(EngineVelmora, StoppedBeforeTheFirstRootMoveStillGivesALegalMove) {
     }
 }
 
+// The game's positions count as repetitions whenever the table became
+// ready: before the moves, among them, or after them all.
 TEST(EngineVelmora, RepetitionOfTheGameIsAvoidedAndCounted) {
     // White is well ahead; Kf3 would bring back, for the third time, the
     // position after Nd5.
     const char* start = "6k1/2N5/3R1p2/p4Pb1/3P2P1/2P2K2/3r4/8 w - - 1 47";
     const char* moves[] = {"c7d5", "d2d3", "f3f2", "d3d2", "f2f3", "d2d3", "f3e2", "d3d2"};
-    clsEngineShare share;
-    share.ResizeTT(16);
-    auto e = NewEngine(&share);
-    e->SetPositionText(start);
-    for (const char* m : moves) ASSERT_TRUE(e->PlayMoveText(m)) << m;
-    const clsString position = e->GetPositionText();
-    e->SetDepth(4);
-    ASSERT_TRUE(e->StartEngine());
-    e->Join();
-    int score = 0;
-    EXPECT_NE(Text(e->GetBestMove(true, score)), "e2f3");
-    EXPECT_GT(e->Repetitions.load(), 0u);
-    EXPECT_NE(Text(e->Statistics(10)).find("Rept.Hits: " + std::to_string(e->Repetitions.load())),
-              std::string::npos);
+    // Past the moves: the search comes first, on the interim table.
+    for (const size_t readyAfter : {size_t{0}, size_t{3}, std::size(moves), std::size(moves) + 1}) {
+        SCOPED_TRACE(readyAfter);
+        clsEngineShare share;
+        share.ResizeTT(16);
+        auto e = NewEngine(&share);
+        e->SetPositionText(start);
+        for (size_t i = 0; i < std::size(moves); ++i) {
+            if (i == readyAfter) {
+                share.StartSetUp();
+                share.FinishSetUp();
+            }
+            ASSERT_TRUE(e->PlayMoveText(moves[i])) << moves[i];
+        }
+        if (readyAfter == std::size(moves)) {
+            share.StartSetUp();
+            share.FinishSetUp();
+        }
+        const clsString position = e->GetPositionText();
+        e->SetDepth(4);
+        ASSERT_TRUE(e->StartEngine());
+        e->Join();
+        EXPECT_EQ(share.SearchesBeforeReady(), readyAfter > std::size(moves) ? 1u : 0u);
+        int score = 0;
+        EXPECT_NE(Text(e->GetBestMove(true, score)), "e2f3");
+        EXPECT_GT(e->Repetitions.load(), 0u);
+        EXPECT_NE(Text(e->Statistics(10)).find("Rept.Hits: " + std::to_string(e->Repetitions.load())),
+                  std::string::npos);
 
-    // The same position set as a new game has no history: the positions of the
-    // game before do not count.
-    e->SetPositionText(position);
-    ASSERT_TRUE(e->StartEngine());
-    e->Join();
-    EXPECT_EQ(e->Repetitions.load(), 0u);
-    EXPECT_FALSE(e->GetBestMove(true, score).IsEmpty());
+        // The same position set as a new game has no history: the positions
+        // of the game before do not count.
+        e->SetPositionText(position);
+        ASSERT_TRUE(e->StartEngine());
+        e->Join();
+        EXPECT_EQ(e->Repetitions.load(), 0u);
+        EXPECT_FALSE(e->GetBestMove(true, score).IsEmpty());
+    }
 }
 
 TEST(EngineVelmora, PerftStopsOnRequestFromAnotherThread) {
@@ -452,6 +467,8 @@ TEST(EngineVelmora, RandomPlayStopsAfterDepthTwo) {
 TEST(EngineVelmora, SearchesWithASharedTable) {
     clsEngineShare share;
     share.ResizeTT(2);
+    share.StartSetUp();
+    share.FinishSetUp();
     auto e = NewEngine(&share);
     EXPECT_EQ(e->Share(), &share);
     e->SetPositionText("r2q1rk1/pp2bppp/2n1bn2/3p4/3P4/2NBBN2/PP3PPP/R2Q1RK1 w - - 0 11");

@@ -236,6 +236,8 @@ TEST(SearchTable, TableKeepsScoresAndCountsHits) {
 
     clsEngineShare share;
     share.ResizeTT(4);
+    share.StartSetUp();
+    share.FinishSetUp();
     Fixture f;
     f.search.Share = &share;
     f.core->SetPositionFen(fen);

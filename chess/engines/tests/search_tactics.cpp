@@ -26,7 +26,11 @@ std::unique_ptr<clsEngineVelmora> NewEngine(clsEngineShare* share = nullptr) {
 // The searches run without and with a transposition table.
 class Tactics : public ::testing::TestWithParam<bool> {
 protected:
-    Tactics() { share_.ResizeTT(1); }
+    Tactics() {
+        share_.ResizeTT(1);
+        share_.StartSetUp();
+        share_.FinishSetUp();
+    }
     std::unique_ptr<clsEngineVelmora> Engine() { return NewEngine(GetParam() ? &share_ : nullptr); }
     clsEngineShare share_;
 };

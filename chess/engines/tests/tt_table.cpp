@@ -77,12 +77,11 @@ TEST(EngineShare, LargeTableIsZeroAndUsableAtBothEnds) {
     EXPECT_EQ(share.table[share.entries - 1].flags, 0u);
 }
 
-// A large table is set up on a thread of its own; a search that comes
-// before it is ready goes without it and starts the set-up when nobody has.
+// A table is set up on a thread of its own; a search that comes before it
+// is ready goes without it and starts the set-up when nobody has.
 TEST(EngineShare, SearchBeforeTheSetUpGoesWithoutTheTable) {
     clsEngineShare share;
     share.ResizeTT(256);
-    if (share.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
     share.table[7].flags = TT_BOUND;
     EXPECT_FALSE(share.PrepareForSearch());
     EXPECT_EQ(share.SearchesBeforeReady(), 1u);
@@ -109,11 +108,6 @@ TEST(EngineShare, SetUpWithoutAThreadIsDoneAtOnce) {
     GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
 #endif
-    {
-        clsEngineShare probe;
-        probe.ResizeTT(256);
-        if (probe.TableReady()) GTEST_SKIP() << "one core: a table is never set up ahead";
-    }
     // The test runs again in a process of its own, where no earlier thread
     // left a stack to reuse.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -132,18 +126,74 @@ TEST(EngineShare, SetUpWithoutAThreadIsDoneAtOnce) {
     EXPECT_EXIT(setUpHeldToItsAddressSpace(), testing::ExitedWithCode(0), "");
 }
 
-// Tables that take their pages as they are written, and no table, are ready
-// from their sizing: the searches use them from the first.
-TEST(EngineShare, SmallTableAndNoTableNeedNoSetUp) {
-    for (int megabytes : {0, 1, 16, 64}) {
+// Every table, small or large, waits for its set-up; no table is ready
+// from its sizing.
+TEST(EngineShare, EveryTableIsSetUpAhead) {
+    for (int megabytes : {0, 1, 16, 64, 256}) {
+        SCOPED_TRACE(megabytes);
         clsEngineShare share;
         share.ResizeTT(megabytes);
-        EXPECT_TRUE(share.TableReady()) << megabytes;
-        EXPECT_TRUE(share.PrepareForSearch()) << megabytes;
+        EXPECT_EQ(share.TableReady(), megabytes == 0);
         share.StartSetUp();
         share.FinishSetUp();
-        EXPECT_EQ(share.SearchesBeforeReady(), 0u) << megabytes;
+        EXPECT_TRUE(share.TableReady());
+        EXPECT_TRUE(share.PrepareForSearch());
+        EXPECT_EQ(share.SearchesBeforeReady(), 0u);
+        EXPECT_EQ(share.SetUpGaveWay(), false);
     }
+}
+
+// A thread the system does not give is tried again once a set-up under way
+// has given way; with no set-up under way the failure stands at once. The
+// set-up that gave way goes on later with no helpers.
+TEST(EngineShare, SetUpGivesWayToAThreadThatCannotStart) {
+    struct Case {
+        bool setUpUnderWay;
+        int failures;  // starts that fail before one succeeds; -1 every one
+        bool started;
+        bool gaveWay;
+    };
+    const Case cases[] = {
+        {false, 0, true, false},
+        {false, 1, false, false},
+        {true, 0, true, false},
+        {true, 1, true, true},
+        {true, 3, true, true},
+        {true, -1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.setUpUnderWay << " " << c.failures);
+        clsEngineShare share;
+        share.ResizeTT(256);
+        share.table[9].flags = TT_BOUND;
+        if (c.setUpUnderWay) share.StartSetUp();
+        int tries = 0;
+        const bool started = share.StartGivingWay([&] { return c.failures >= 0 && tries++ >= c.failures; });
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(share.SetUpGaveWay(), c.gaveWay);
+        if (c.gaveWay) {
+            EXPECT_FALSE(share.TableReady());
+        }
+        // The next search starts it again; it ends whole and keeps the table.
+        share.PrepareForSearch();
+        share.FinishSetUp();
+        EXPECT_TRUE(share.TableReady());
+        EXPECT_EQ(share.table[9].flags, TT_BOUND);
+    }
+}
+
+// What a request asks for is kept beside what it got: a request beyond the
+// machine's memory is cut.
+TEST(EngineShare, ACutRequestKeepsWhatItAsked) {
+    clsEngineShare share;
+    share.ResizeTT(64);
+    EXPECT_EQ(share.asked, share.entries);
+    share.ResizeTT(0x7FFFFFFF);  // two petabytes: reserved, never set up
+    ASSERT_NE(share.entries, 0u);
+    EXPECT_EQ(share.asked, std::uint64_t{1} << 31);
+    EXPECT_LT(share.entries, share.asked);
+    share.ResizeTT(0);
+    EXPECT_EQ(share.asked, 0u);
 }
 
 // A set-up under way is stopped by a resize and by the share's end; the new
