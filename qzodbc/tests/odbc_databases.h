@@ -107,10 +107,10 @@ public:
     }
 
     // Starts a cluster that outlives this process and writes its port and
-    // folder to file; empty when it runs, else why not (and no file).
+    // folder to file; empty when it runs, else why not (and no file). The
+    // cluster of a run that ended before its stop is stopped first.
     static std::string Share(const fs::path& file) {
-        std::error_code ec;
-        fs::remove(file, ec);
+        Unshare(file);
         PostgresCluster cluster(nullptr);
         if (cluster.error_.empty()) {
             std::ofstream(file) << cluster.port_ << "\n"
