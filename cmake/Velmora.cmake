@@ -185,10 +185,23 @@ function(velmora_tests prefix lib)
     elseif(stem STREQUAL "guide_examples")
       set(processors 3)
     endif()
+    # The tests of a program on the PostgreSQL cluster share one, which ctest
+    # starts before them and stops after them; each test process makes a
+    # database of its own in it (a private cluster a process costs a second).
+    set(shared "")
+    file(READ ${src} text)
+    if(text MATCHES "PostgresCluster|odbc_archive\\.h")
+      set(cluster ${CMAKE_CURRENT_BINARY_DIR}/${exe}.postgres)
+      add_test(NAME ${exe}.postgres_start COMMAND qzodbc_postgres_cluster start ${cluster})
+      add_test(NAME ${exe}.postgres_stop COMMAND qzodbc_postgres_cluster stop ${cluster})
+      set_tests_properties(${exe}.postgres_start PROPERTIES FIXTURES_SETUP ${exe}_postgres TIMEOUT 120)
+      set_tests_properties(${exe}.postgres_stop PROPERTIES FIXTURES_CLEANUP ${exe}_postgres TIMEOUT 120)
+      set(shared FIXTURES_REQUIRED ${exe}_postgres ENVIRONMENT VELMORA_TEST_POSTGRES=${cluster})
+    endif()
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 PROCESSORS ${processors})
+      PROPERTIES TIMEOUT 300 PROCESSORS ${processors} ${shared})
   endforeach()
 endfunction()
 

@@ -3,11 +3,12 @@
 // phalanx and fairymax (XBoard engines that castle and promote in their own
 // notations), and one of GNU Chess (which waits for the answer to each of
 // its features) against the own engine and fairymax, and against Stockfish,
-// which makes it resign, at 10 s + 0.1 s. Every game must end by the rules
-// of chess, every PGN file must pass pgn-extract, and every move in it must
-// be legal on the own move generator; a move refused as illegal must be one
-// that the own move reader cannot read on that position; a resignation ends
-// its game.
+// which makes it resign, at 5 s + 0.1 s (no engine lost on time in these
+// games on two busy cores under the sanitizers; ctest keeps the cores free
+// for them). Every game must end by the rules of chess, every PGN file must
+// pass pgn-extract, and every move in it must be legal on the own move
+// generator; a move refused as illegal must be one that the own move reader
+// cannot read on that position; a resignation ends its game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,7 +167,7 @@ TEST_F(TourneyPeers, RoundRobinOfStockfishFairymaxAndTheOwnEngine) {
         "peers",
         {{"Stockfish", "uci", Stockfish, ""}, {"Fairymax", "xboard", Fairymax, ""}, {"Velmora", "embedded", "", ""}},
         "<rounds>2</rounds><logfolder>logs</logfolder><threads>3</threads>"
-        "<clock game_ms=\"10000\" increment_ms=\"100\"/>");
+        "<clock game_ms=\"5000\" increment_ms=\"100\"/>");
     const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
     EXPECT_EQ(r.status, 0);
@@ -188,7 +189,7 @@ TEST_F(TourneyPeers, GauntletOfTheOwnEngineAgainstPhalanxAndFairymax) {
         "gauntlet",
         {{"Velmora", "embedded", "", ""}, {"Phalanx", "xboard", Phalanx, "-l-"}, {"Fairymax", "xboard", Fairymax, ""}},
         "<rounds>2</rounds><logfolder>logs</logfolder><threads>3</threads>"
-        "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
+        "<clock game_ms=\"5000\" increment_ms=\"100\"/>",
         "", "gauntlet");
     const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
@@ -212,7 +213,7 @@ TEST_F(TourneyPeers, GauntletOfGnuChessAgainstTheOwnEngineAndFairymax) {
         "gnu",
         {{"GNU Chess", "xboard", GnuChess, "--xboard"}, {"Velmora", "embedded", "", ""}, {"Fairymax", "xboard", Fairymax, ""}},
         "<rounds>1</rounds><logfolder>logs</logfolder><threads>2</threads>"
-        "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
+        "<clock game_ms=\"5000\" increment_ms=\"100\"/>",
         "", "gauntlet");
     const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
@@ -239,7 +240,7 @@ TEST_F(TourneyPeers, GnuChessResigningAgainstStockfishEndsEachGame) {
     std::ofstream(dir / "t.xml") << TourneyXml(
         "gnu", {{"GNU Chess", "xboard", GnuChess, "--xboard"}, {"Stockfish", "uci", Stockfish, ""}},
         "<rounds>2</rounds><logfolder>logs</logfolder><threads>2</threads>"
-        "<clock game_ms=\"10000\" increment_ms=\"100\"/>",
+        "<clock game_ms=\"5000\" increment_ms=\"100\"/>",
         "", "gauntlet");
     const RunResult r = RunPeers();
     ASSERT_TRUE(r.ended) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);

@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "chess/app/tests/temp_folder.h"
 #include "torvbase/platform/filesystem.h"
@@ -134,23 +136,32 @@ void CheckGames(const std::string& pgn, const TempFolder& folder) {
 
 }  // namespace
 
-TEST(XBoardMatch, TivorInXBoardModeAgainstFairymax) {
+// The three matches are played at the same time: each waits on its clocks
+// most of the time (together they keep less than one core busy), so they
+// take the time of one.
+TEST(XBoardMatch, TivorAndTheOwnEngineInXBoardAndUciModeAgainstFairymax) {
     if (!Installed())
         GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
-    TempFolder folder;
-    CheckGames(PlayMatch(folder, "-engine=tivor", false, 140), folder);
-}
-
-TEST(XBoardMatch, OwnEngineInXBoardModeAgainstFairymax) {
-    if (!Installed())
-        GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
-    TempFolder folder;
-    CheckGames(PlayMatch(folder, "-engine=velmora", false, 240), folder);
-}
-
-TEST(XBoardMatch, UciModeThroughPolyglotAgainstFairymax) {
-    if (!Installed())
-        GTEST_SKIP() << "xboard, xvfb-run, polyglot or fairymax missing (scripts/run-tests installs them)";
-    TempFolder folder;
-    CheckGames(PlayMatch(folder, "-engine=velmora", true, 340), folder);
+    struct Match {
+        const char* name;
+        const char* engineArgument;
+        bool uci;
+        int firstDisplay;
+    };
+    const Match matches[] = {{"Tivor in XBoard mode", "-engine=tivor", false, 140},
+                             {"the own engine in XBoard mode", "-engine=velmora", false, 240},
+                             {"UCI mode through polyglot", "-engine=velmora", true, 340}};
+    TempFolder folders[std::size(matches)];
+    std::string games[std::size(matches)];
+    std::vector<std::thread> players;
+    for (std::size_t i = 0; i < std::size(matches); ++i)
+        players.emplace_back([&, i] {
+            games[i] = PlayMatch(folders[i], matches[i].engineArgument, matches[i].uci, matches[i].firstDisplay);
+        });
+    for (std::thread& player : players)
+        player.join();
+    for (std::size_t i = 0; i < std::size(matches); ++i) {
+        SCOPED_TRACE(matches[i].name);
+        CheckGames(games[i], folders[i]);
+    }
 }
