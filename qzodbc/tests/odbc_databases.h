@@ -105,7 +105,7 @@ public:
     // unaligned (fields split by "|").
     std::vector<std::string> PsqlCommand() const {
         return {bin_ + "psql", "-X", "-q", "-A", "-t", "-h", "127.0.0.1", "-p", std::to_string(port_), "-U", "tester",
-                "-d", "velmora"};
+                "-d", database_};
     }
     // Runs sql with psql and returns its unaligned output (fields split by "|").
     std::string Psql(const std::string& sql) const {
