@@ -54,7 +54,21 @@ bool clsString::Grow(int capacity) {
 
 clsString::clsString(const char* text) { Assign(-1, text, 0); }
 
-clsString::clsString(const clsString& other) : clsString() { Assign(other.m_length, other.m_text, 0); }
+clsString::clsString(const clsString& other) : clsString() {
+    const int len = other.m_length;
+    if (other.m_text == nullptr || len < 1 || len > INT32_MAX - 3) {
+        Assign(len, other.m_text, 0);
+        return;
+    }
+    // The buffer Assign would make, without clearing what the copy fills.
+    char* fresh = new (std::nothrow) char[static_cast<size_t>(len) + 3];
+    if (fresh == nullptr) return;
+    std::memcpy(fresh, other.m_text, static_cast<size_t>(len));
+    fresh[len] = fresh[len + 1] = fresh[len + 2] = '\0';
+    m_text = fresh;
+    m_length = len;
+    m_capacity = len + 1;
+}
 
 clsString::clsString(clsString&& other) noexcept
     : m_text(other.m_text), m_length(other.m_length), m_capacity(other.m_capacity) {

@@ -217,7 +217,10 @@ public:
     // row) and appends it.
     clsField* CreateField(char letter, const clsString& formula);
     // Makes room for n fields.
-    void ReserveFields(int n) { m_fields.Reserve(n); }
+    void ReserveFields(int n) {
+        if (n > m_fields.Capacity) OwnFieldList();
+        m_fields.Reserve(n);
+    }
 
     // A new row of owner whose field k is a copy of sources[k], or, where
     // that is null, a new field of letters[k] with its start value. Fields of
@@ -277,12 +280,16 @@ private:
     // row's allocation.
     void DropField(clsField* field);
     void DropFields();
+    // Moves a field list made in the row's block to an array of its own,
+    // which the list can grow and free; false when memory runs out.
+    bool OwnFieldList();
     static clsRowData* Make(clsRowSet* owner, const clsField* const* sources, const char* letters, int count,
                             const clsTableDefinition* formulas);
 
     clsPCollection<clsField> m_fields;   // not owning: DropField frees them
     const char* m_blockBegin = nullptr;  // fields made in place by NewCopy
     const char* m_blockEnd = nullptr;
+    clsField** m_blockList = nullptr;  // the field list NewCopy made in the block
 };
 
 class clsRowReference : public clsRow {

@@ -1,5 +1,6 @@
 // clsRowData: the row that owns its fields.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -48,7 +49,25 @@ void clsRowData::DropFields() {
         DropField(m_fields.Items[i]);
         m_fields.Items[i] = nullptr;
     }
+    if (m_blockList && m_fields.Items == m_blockList) {
+        // The block's list goes with the block.
+        m_fields.Items = nullptr;
+        m_fields.Count = 0;
+        m_fields.Capacity = 0;
+    }
+    m_blockList = nullptr;
     m_fields.Clear(false);
+}
+
+bool clsRowData::OwnFieldList() {
+    if (!m_blockList || m_fields.Items != m_blockList) return true;
+    const size_t slots = static_cast<size_t>(m_fields.Capacity < 1 ? 1 : m_fields.Capacity);
+    auto* own = static_cast<clsField**>(std::malloc(slots * sizeof(clsField*)));
+    if (!own) return false;
+    std::memcpy(static_cast<void*>(own), static_cast<const void*>(m_blockList), slots * sizeof(clsField*));
+    m_fields.Items = own;
+    m_blockList = nullptr;
+    return true;
 }
 
 namespace {
@@ -129,7 +148,9 @@ clsRowData* clsRowData::Make(clsRowSet* owner, const clsField* const* sources, c
         placers[k] = PlacerFor(sources ? sources[k] : nullptr, letters[k]);
         if (placers[k]) bytes += placers[k]->size;
     }
-    void* memory = ::operator new(head + bytes);
+    // The block: the row, its field list, then the fields.
+    const size_t listBytes = SlotSize(static_cast<size_t>(count > 0 ? count : 1) * sizeof(clsField*));
+    void* memory = ::operator new(head + listBytes + bytes);
     clsRowData* row;
     try {
         row = new (memory) clsRowData(owner, false);
@@ -137,11 +158,15 @@ clsRowData* clsRowData::Make(clsRowSet* owner, const clsField* const* sources, c
         ::operator delete(memory);
         throw;
     }
-    char* slot = static_cast<char*>(memory) + head;
+    auto* list = reinterpret_cast<clsField**>(static_cast<char*>(memory) + head);
+    std::memset(static_cast<void*>(list), 0, listBytes);
+    row->m_blockList = list;
+    row->m_fields.Items = list;
+    row->m_fields.Capacity = count > 0 ? count : 1;
+    char* slot = static_cast<char*>(memory) + head + listBytes;
     row->m_blockBegin = slot;
     row->m_blockEnd = slot + bytes;
     try {
-        row->m_fields.Reserve(count);
         for (int k = 0; k < count; ++k) {
             const clsField* source = sources ? sources[k] : nullptr;
             const Placer* p = placers[k];
@@ -172,7 +197,7 @@ clsRowData* clsRowData::Make(clsRowSet* owner, const clsField* const* sources, c
 clsField* clsRowData::CreateField(char letter, const clsString& formula) {
     SetModified();
     clsField* field = letter == '=' ? new clsTFormulaField<clsString>(this, formula) : orvalle::CreateField(letter);
-    if (m_fields.Add(field) < 0) {
+    if ((m_fields.Count >= m_fields.Capacity && !OwnFieldList()) || m_fields.Add(field) < 0) {
         delete field;
         return nullptr;
     }
@@ -413,6 +438,7 @@ void clsRowData::SetFieldDateTime(int i, const clsDateTime& v, int e) {
 
 int clsRowData::AddField(clsField* field) {
     SetModified();
+    if (m_fields.Count >= m_fields.Capacity && !OwnFieldList()) return -1;
     return m_fields.Add(field);
 }
 

@@ -276,6 +276,9 @@ struct JoinMatcher {
     }
 };
 
+// The index that stands for the missing side of an outer join's row.
+constexpr size_t NoRow = static_cast<size_t>(-1);
+
 // A right join of two sides in one order: each right row meets the left
 // rows up to the first greater one, a point that only moves forward.
 template <class Emit>
@@ -287,8 +290,8 @@ void MergeOrderedRight(const JoinMatcher& match, const std::vector<clsRow*>& lef
         while (lo < nL && match.Compare(lo, j) < 0) ++lo;
         if (hi < lo) hi = lo;
         while (hi < nL && match.Compare(hi, j) == 0) ++hi;
-        for (size_t i = lo; i < hi; ++i) emit(leftRows[i], rightRows[j]);
-        if (lo == hi) emit(nullptr, rightRows[j]);
+        for (size_t i = lo; i < hi; ++i) emit(i, j);
+        if (lo == hi) emit(NoRow, j);
     }
 }
 
@@ -304,9 +307,9 @@ void MergeJoin(int type, const JoinMatcher& match, const std::vector<clsRow*>& l
         const clsRow* r = j < nR ? rightRows[j] : nullptr;
         int c = 0;
         if (l && r) c = match.Compare(i, j);
-        if (l && r && c == 0) emit(l, r);
+        if (l && r && c == 0) emit(i, j);
         if (type == 2) {
-            if (r && (!l || c > 0) && !matched) emit(nullptr, r);
+            if (r && (!l || c > 0) && !matched) emit(NoRow, j);
             if (l && c <= 0) {
                 ++i;
                 matched = c == 0;
@@ -316,7 +319,7 @@ void MergeJoin(int type, const JoinMatcher& match, const std::vector<clsRow*>& l
                 if (i > 0) i = 0;
             }
         } else {
-            if (type == 1 && l && (!r || c < 0) && !matched) emit(l, nullptr);
+            if (type == 1 && l && (!r || c < 0) && !matched) emit(i, NoRow);
             if (r && c >= 0) {
                 ++j;
                 matched = c == 0;
@@ -423,11 +426,18 @@ int clsRowSet::JoinTable(int type, const clsString& selectList, const std::vecto
         std::vector<int> rightAt(static_cast<size_t>(total - nA));
         for (int k = 0; k < total; ++k) letters[static_cast<size_t>(k)] = m_definition.FieldType(k);
         for (int k = nA; k < total; ++k) rightAt[static_cast<size_t>(k - nA)] = rightField(k - nA);
+        // Each side's fields, looked up once a row rather than once a joined row.
+        const size_t widthL = static_cast<size_t>(nA), widthR = static_cast<size_t>(total - nA);
+        std::vector<const clsField*> leftCells(leftRows.size() * widthL), rightCells(rightRows.size() * widthR);
+        for (size_t i = 0; i < leftRows.size(); ++i)
+            for (size_t k = 0; k < widthL; ++k) leftCells[i * widthL + k] = leftRows[i]->FieldAt(static_cast<int>(k));
+        for (size_t j = 0; j < rightRows.size(); ++j)
+            for (size_t k = 0; k < widthR; ++k) rightCells[j * widthR + k] = rightRows[j]->FieldAt(rightAt[k]);
         std::vector<const clsField*> sources(static_cast<size_t>(total));
-        const auto emit = [&](const clsRow* l, const clsRow* r) {
-            for (int k = 0; k < nA; ++k) sources[static_cast<size_t>(k)] = l ? l->FieldAt(k) : nullptr;
-            for (int k = nA; k < total; ++k)
-                sources[static_cast<size_t>(k)] = r ? r->FieldAt(rightAt[static_cast<size_t>(k - nA)]) : nullptr;
+        const auto emit = [&](size_t l, size_t r) {
+            for (size_t k = 0; k < widthL; ++k) sources[k] = l != NoRow ? leftCells[l * widthL + k] : nullptr;
+            for (size_t k = 0; k < widthR; ++k)
+                sources[widthL + k] = r != NoRow ? rightCells[r * widthR + k] : nullptr;
             clsRowData* row = clsRowData::NewCopy(this, sources.data(), letters.data(), total);
             if (m_rows.Add(row) < 0) {
                 delete row;

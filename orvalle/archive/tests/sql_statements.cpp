@@ -270,6 +270,39 @@ TEST_F(SqlJoin, PrefixesAndEmptyFirstTable) {
     EXPECT_EQ(Rows(archive, "select * from E left join B on E.k=B.k"), "");
 }
 
+// A joined row is a data row: its fields change, and its field list grows,
+// shrinks and moves as any row's, before and after the result is closed.
+TEST_F(SqlJoin, JoinedRowsAreEditableDataRows) {
+    const int h = archive.Execute("select * from A inner join B on A.k=B.k order by A.a,B.b", 0);
+    ASSERT_GE(h, 0);
+    clsRowSet* rows = archive.GetRows(h);
+    ASSERT_EQ(rows->RowCount(), 4);
+    orvalle::clsRow* first = rows->RowAt(0);
+    first->SetFieldText(1, "a longer text than the copy held", 0);
+    first->SetFieldInt(2, 7, 0);
+    EXPECT_EQ(Text(first->GetFieldText(1, 0)), "a longer text than the copy held");
+    EXPECT_EQ(first->GetFieldInt(2, 0), 7);
+    for (int k = 0; k < 3; ++k) ASSERT_GE(first->AddField(orvalle::CreateField('L')), 0);
+    first->SetFieldInt(6, 42, 0);
+    EXPECT_EQ(first->GetFieldCount(), 7);
+    EXPECT_TRUE(first->MoveField(6, 0));
+    EXPECT_TRUE(first->SwapFields(1, 2));
+    EXPECT_TRUE(first->RemoveField(3));
+    EXPECT_EQ(first->GetFieldCount(), 6);
+    EXPECT_EQ(first->GetFieldInt(0, 0), 42);
+    EXPECT_EQ(Text(first->GetFieldText(1, 0)), "a longer text than the copy held");
+    EXPECT_EQ(first->GetFieldInt(2, 0), 2);
+    EXPECT_EQ(Text(first->GetFieldText(3, 0)), "b2");
+    orvalle::clsRow* second = rows->RowAt(1);
+    second->Clear();
+    EXPECT_EQ(second->GetFieldCount(), 0);
+    ASSERT_GE(second->AddField(orvalle::CreateField('T')), 0);
+    second->SetFieldText(0, "again", 0);
+    EXPECT_EQ(Text(second->GetFieldText(0, 0)), "again");
+    EXPECT_EQ(Text(rows->FieldText(3, 2)), "b4");  // the rows not touched keep their values
+    EXPECT_TRUE(archive.CloseHandle(h));
+}
+
 TEST_F(SqlJoin, ReadOnlySelectTakesNoAutoNumber) {
     ASSERT_TRUE(MakeTable(archive, "N", "id,k", "LL", 0));
     ASSERT_TRUE(Exec(archive, "insert into N(k)values(2)"));
