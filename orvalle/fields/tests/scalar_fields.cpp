@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <typeinfo>
 
@@ -161,6 +165,22 @@ TEST(ScalarFields, NumberTextsWithAnExponent) {
     past->SetText(clsString(longFraction.c_str()), 0);
     EXPECT_EQ(ValueOf<double>(past), 0.0);
     EXPECT_TRUE(std::signbit(ValueOf<double>(past)));
+
+    // Generated: doubles of every size in the forms other programs print,
+    // each read as the C library reads it.
+    std::mt19937_64 random(20261226);
+    const char* formats[] = {"%.17g", "%.20e", "%.3E", "%.15g", "%g"};
+    for (int i = 0; i < 4000; ++i) {
+        double value = 0;
+        const uint64_t bits = random();
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        char text[64];
+        std::snprintf(text, sizeof text, formats[i % 5], value);
+        Field f = Make('F');
+        f->SetText(clsString(text), 0);
+        ASSERT_EQ(ValueOf<double>(f), std::strtod(text, nullptr)) << text;
+    }
 
     // Texts that are no number with an exponent read as before: up to the e.
     struct Plain {
